@@ -1,0 +1,50 @@
+// The keyboard's command set: one operation per command, each built on the
+// request exchange. Results are the DeviceResult codes; a transfer of
+// several packets stops at the first exchange that does not give kResultOk.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace t740 {
+
+class DeviceLink;
+
+inline constexpr size_t kInfoBlockSize = 44;
+inline constexpr size_t kKeyMapSize = 420;
+inline constexpr int kProfileCount = 3;
+inline constexpr uint16_t kKeyMapStride = 512; // address of profile p's map: p * 512
+inline constexpr uint16_t kKeyColorPageStride = 512;
+
+int SendBegin(DeviceLink& link);
+int SendEnd(DeviceLink& link);
+// Commands that carry nothing (11-14); the system sends only 13.
+int SendBareCommand(DeviceLink& link, uint8_t command);
+
+int ReadInfoBlock(DeviceLink& link, std::span<uint8_t, kInfoBlockSize> out);
+int WriteInfoBlock(DeviceLink& link, std::span<const uint8_t, kInfoBlockSize> info);
+
+// Copies the whole 56 bytes of reply data whatever length was asked.
+int ReadParams(DeviceLink& link, std::span<uint8_t, 56> out, uint8_t length, uint16_t address);
+// At most 56 bytes.
+int WriteParams(DeviceLink& link, std::span<const uint8_t> data, uint16_t address);
+
+int ReadKeyMap(DeviceLink& link, std::span<uint8_t, kKeyMapSize> out, int profile);
+int WriteKeyMap(DeviceLink& link, std::span<const uint8_t, kKeyMapSize> map, int profile);
+int ReadDefaultKeyMap(DeviceLink& link, std::span<uint8_t, kKeyMapSize> out);
+
+// The byte count is the span's size; 0 sends nothing.
+int ReadMacroArea(DeviceLink& link, std::span<uint8_t> out);
+int WriteMacroArea(DeviceLink& link, std::span<const uint8_t> area);
+
+int ReadKeyColors(DeviceLink& link, std::span<uint8_t, 56> out, uint8_t length, int position,
+                  int page);
+// Writes at set * 512 + position * 3; at most 56 bytes.
+int WriteKeyColors(DeviceLink& link, std::span<const uint8_t> data, int position, int set);
+
+// The packet that sends the keyboard to its boot loader: no checksum, no
+// reply. Returns the write's result; only exactly 1 counts as success.
+int SendBootPacket(DeviceLink& link);
+
+} // namespace t740
