@@ -1,1 +1,4 @@
-# Sources of core/util.
+target_sources(t740core PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/AtomicFile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/IniFile.cpp
+)

@@ -1,0 +1,21 @@
+// Whole-file writes that never leave a half-written file: the bytes go to a
+// temporary file in the same folder, are flushed to disk, and the temporary
+// file is renamed over the target.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace t740 {
+
+// On failure returns false with a reason in *error; the old file, if any, is
+// untouched and no temporary file is left behind.
+bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                         std::string* error = nullptr);
+
+// Reads a whole file; false when it cannot be opened or read.
+bool ReadWholeFile(const std::filesystem::path& path, std::string& bytes,
+                   std::string* error = nullptr);
+
+} // namespace t740

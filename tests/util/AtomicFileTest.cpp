@@ -1,0 +1,47 @@
+#include "core/util/AtomicFile.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+using namespace t740;
+namespace fs = std::filesystem;
+
+namespace {
+
+class AtomicFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("t740-atomic-" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    size_t Entries() const {
+        return size_t(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
+    }
+    fs::path dir;
+};
+
+TEST_F(AtomicFile, ReplacesTheWholeFile) {
+    const fs::path file = dir / "store";
+    ASSERT_TRUE(WriteFileAtomically(file, std::string(5000, 'a')));
+    ASSERT_TRUE(WriteFileAtomically(file, "short"));
+    std::string back;
+    ASSERT_TRUE(ReadWholeFile(file, back));
+    EXPECT_EQ(back, "short");
+    EXPECT_EQ(Entries(), 1u);
+}
+
+TEST_F(AtomicFile, FailureLeavesNoTemporaryFile) {
+    // A folder in the way of the target: the rename fails after the data
+    // was written to the temporary file.
+    fs::create_directories(dir / "target" / "inside");
+    std::string error;
+    EXPECT_FALSE(WriteFileAtomically(dir / "target", "data", &error));
+    EXPECT_NE(error.find("cannot replace"), std::string::npos) << error;
+    EXPECT_EQ(Entries(), 1u);
+    EXPECT_FALSE(WriteFileAtomically(dir / "no-such-folder" / "x", "data", &error));
+    EXPECT_FALSE(ReadWholeFile(dir / "missing", error, &error));
+}
+
+} // namespace
