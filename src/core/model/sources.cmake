@@ -1,1 +1,7 @@
 # Sources of core/model.
+target_sources(t740core PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/KeyEvents.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KeyNames.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KeyTable.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TextConvert.cpp
+)
