@@ -224,13 +224,23 @@ constexpr KeyInfo kEmptyRow{};
 constexpr uint8_t kDeviceCodeNone = 0x00;
 constexpr uint8_t kDeviceCodeNoneFF = 0xFF;
 
-// The first row with device code `code`, as a key code; 0 for code 0.
+// For each device code the key of the first row that has it; 0 for code 0
+// and for codes no row has.
+constexpr std::array<KeyCode, 256> MakeDeviceCodeIndex() {
+    std::array<KeyCode, 256> index{};
+    for (int row = kKeyTableRows - 1; row >= 0; --row) {
+        const KeyInfo& k = kKeyTable[row];
+        if (k.code != 0 && k.deviceCode != kDeviceCodeNone) index[k.deviceCode] = k.code;
+    }
+    return index;
+}
+
+constexpr std::array<KeyCode, 256> kDeviceCodeIndex = MakeDeviceCodeIndex();
+static_assert(kDeviceCodeIndex[0x48] == 0x045); // Pause before Break
+static_assert(kDeviceCodeIndex[0xE5] == 0x036); // the first Right Shift row
+
 KeyCode KeyCodeOfDeviceCode(uint8_t code) {
-    if (code == kDeviceCodeNone) return 0;
-    for (int row = 0; row < kKeyTableRows; ++row)
-        if (KeyTable[row].code != 0 && KeyTable[row].deviceCode == code)
-            return KeyCodeOfRow(KeyRow(row));
-    return 0;
+    return kDeviceCodeIndex[code];
 }
 
 } // namespace
