@@ -1,6 +1,9 @@
 # Sources of core/model.
 target_sources(t740core PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/Assignment.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ImageModel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KeyEvents.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KeyMap.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KeyNames.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KeyTable.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Macro.cpp
