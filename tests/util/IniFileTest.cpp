@@ -74,6 +74,36 @@ TEST(IniFile, Utf8WithByteOrderMark) {
     EXPECT_EQ(ini.Get("TEXT", "Key"), "\xE4\xBF\x9D\xE5\xAD\x98");
 }
 
+TEST(IniFile, RawValueKeepsItsQuotes) {
+    const IniFile ini = IniFile::Parse(kSample);
+    EXPECT_EQ(ini.GetRaw("Text", "Quoted"), "\"  padded  \"");
+    EXPECT_EQ(ini.GetRaw("Text", "Caption"), "Hello world");
+}
+
+// A write that would not read back under the same name and value changes nothing.
+TEST(IniFile, RefusesWritesThatWouldChangeTheFileStructure) {
+    IniFile ini = IniFile::Parse(kSample);
+    const std::string before = ini.Text();
+    struct Case {
+        const char *section, *key, *value;
+    } refused[] = {{"Text", "Key", "line\n[Injected]"},
+                   {"Text", "Key", "cr\r"},
+                   {"Text", "a=b", "1"},
+                   {"Text", "[x", "1"},
+                   {"Text", ";x", "1"},
+                   {"Text", "#x", "1"},
+                   {"Text", " x", "1"},
+                   {"Text", "", "1"},
+                   {"Te]xt", "Key", "1"},
+                   {"", "Key", "1"},
+                   {"Text", "two\nlines", "1"}};
+    for (const auto& c : refused)
+        EXPECT_FALSE(ini.Set(c.section, c.key, c.value)) << c.section << "/" << c.key;
+    EXPECT_EQ(ini.Text(), before);
+    EXPECT_TRUE(ini.Set("Text", "Name with spaces", "  ; not a comment  "));
+    EXPECT_EQ(IniFile::Parse(ini.Text()).Get("text", "name with spaces"), "; not a comment");
+}
+
 TEST(IniFile, MissingFileIsEmptyAndNotLoaded) {
     const IniFile ini = IniFile::Load("/nonexistent/t740/x.ini");
     EXPECT_FALSE(ini.Loaded());

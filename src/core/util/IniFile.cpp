@@ -22,13 +22,29 @@ struct IniFile::Impl {
 
 namespace {
 
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
 std::string Unquote(std::string_view v) {
-    while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
-    while (!v.empty() && (v.back() == ' ' || v.back() == '\t' || v.back() == '\r'))
-        v.remove_suffix(1);
+    while (!v.empty() && IsBlank(v.front())) v.remove_prefix(1);
+    while (!v.empty() && (IsBlank(v.back()) || v.back() == '\r')) v.remove_suffix(1);
     if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
         v = v.substr(1, v.size() - 2);
     return std::string(v);
+}
+
+// Characters that end a line, or the text, for the parser.
+constexpr std::string_view kLineEnds("\r\n\0", 3);
+
+// A name written into the file must be found again under the same name on
+// the next load; anything else would silently split or hide an entry.
+bool WritableName(std::string_view name, bool section) {
+    if (name.empty() || IsBlank(name.front()) || IsBlank(name.back())) return false;
+    if (name.find_first_of(kLineEnds) != std::string_view::npos) return false;
+    if (section) return name.find(']') == std::string_view::npos;
+    return name.find('=') == std::string_view::npos && name.front() != '[' && name.front() != ';' &&
+           name.front() != '#';
 }
 
 template <typename List> std::vector<std::string> InLoadOrder(List list) {
@@ -73,6 +89,13 @@ std::string IniFile::Get(std::string_view section, std::string_view key,
     return v ? *v : std::string(fallback);
 }
 
+std::optional<std::string> IniFile::GetRaw(std::string_view section, std::string_view key) const {
+    const char* v =
+        impl_->ini.GetValue(std::string(section).c_str(), std::string(key).c_str(), nullptr);
+    if (!v) return std::nullopt;
+    return std::string(v);
+}
+
 std::vector<std::string> IniFile::Sections() const {
     CSimpleIniA::TNamesDepend list;
     impl_->ini.GetAllSections(list);
@@ -94,7 +117,10 @@ std::vector<std::string> IniFile::Keys(std::string_view section) const {
     return unique;
 }
 
-void IniFile::Set(std::string_view section, std::string_view key, std::string_view value) {
+bool IniFile::Set(std::string_view section, std::string_view key, std::string_view value) {
+    if (!WritableName(section, true) || !WritableName(key, false) ||
+        value.find_first_of(kLineEnds) != std::string_view::npos)
+        return false;
     auto& ini = impl_->ini;
     const std::string s(section), k(key), v(value);
     // Replace the first value in place, as a profile-string write does.
@@ -102,6 +128,7 @@ void IniFile::Set(std::string_view section, std::string_view key, std::string_vi
         ini.SetValue(s.c_str(), k.c_str(), v.c_str(), nullptr, true);
     else
         ini.SetValue(s.c_str(), k.c_str(), v.c_str());
+    return true;
 }
 
 bool IniFile::Remove(std::string_view section, std::string_view key) {
@@ -126,8 +153,7 @@ std::string ReadProfileString(const std::filesystem::path& file, std::string_vie
 bool WriteProfileString(const std::filesystem::path& file, std::string_view section,
                         std::string_view key, std::string_view value) {
     IniFile f = IniFile::Load(file);
-    f.Set(section, key, value);
-    return f.Save(file);
+    return f.Set(section, key, value) && f.Save(file);
 }
 
 } // namespace t740

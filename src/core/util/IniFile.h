@@ -29,10 +29,17 @@ public:
     std::optional<std::string> Get(std::string_view section, std::string_view key) const;
     std::string Get(std::string_view section, std::string_view key,
                     std::string_view fallback) const;
+    // The value as it stands in the file, blanks trimmed but quotes kept:
+    // for readers that give quoting a meaning of their own.
+    std::optional<std::string> GetRaw(std::string_view section, std::string_view key) const;
     std::vector<std::string> Sections() const;                     // in file order
     std::vector<std::string> Keys(std::string_view section) const; // in file order
 
-    void Set(std::string_view section, std::string_view key, std::string_view value);
+    // False, and nothing changed, for a name or value that would not read
+    // back as written: a line break anywhere, an empty name, a section name
+    // with ']', a key with '=' or blanks around it or that would start a
+    // comment or a section line.
+    bool Set(std::string_view section, std::string_view key, std::string_view value);
     bool Remove(std::string_view section, std::string_view key);
     std::string Text() const;
     // Written atomically.
