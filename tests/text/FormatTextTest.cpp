@@ -12,6 +12,10 @@ struct NumberCase {
     const char* expected;
 };
 
+void PrintTo(const NumberCase& c, std::ostream* os) {
+    *os << '"' << c.format << "\", " << c.number;
+}
+
 class FormatNumber : public ::testing::TestWithParam<NumberCase> {};
 
 TEST_P(FormatNumber, Formats) {

@@ -22,6 +22,10 @@ struct ChoiceCase {
     const char* file;
 };
 
+void PrintTo(const ChoiceCase& c, std::ostream* os) {
+    *os << (c.storedLine ? *c.storedLine : "absent") << ", system " << c.systemDefault;
+}
+
 class LanguageChoice : public ::testing::TestWithParam<ChoiceCase> {};
 
 TEST_P(LanguageChoice, StoresAndKeepsTheLanguage) {

@@ -26,6 +26,10 @@ struct GetCase {
     std::optional<std::string> value;
 };
 
+void PrintTo(const GetCase& c, std::ostream* os) {
+    *os << c.section << '/' << c.key;
+}
+
 class IniGet : public ::testing::TestWithParam<GetCase> {};
 
 TEST_P(IniGet, ReadsLikeTheProfileStringFunctions) {

@@ -37,19 +37,37 @@ TEST_F(Settings, DwordKeepsItsType) {
 }
 
 // Strings read back exactly, however they look; none of them reads as a DWORD.
-class SettingsString : public Settings, public ::testing::WithParamInterface<const char*> {};
+struct StringCase {
+    const char* name;
+    const char* value;
+};
+
+void PrintTo(const StringCase& c, std::ostream* os) {
+    *os << '"' << c.value << '"';
+}
+
+class SettingsString : public Settings, public ::testing::WithParamInterface<StringCase> {};
 
 TEST_P(SettingsString, ReadsBackUnchanged) {
-    ASSERT_TRUE(key.WriteString("Value", GetParam()));
+    const std::string value = GetParam().value;
+    ASSERT_TRUE(key.WriteString("Value", value));
     EXPECT_EQ(key.TypeOf("Value"), SettingType::String);
-    EXPECT_EQ(key.ReadString("Value"), std::string(GetParam()));
+    EXPECT_EQ(key.ReadString("Value"), value);
     EXPECT_EQ(key.ReadDword("Value"), std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, SettingsString,
-                         ::testing::Values("", "plain", "  padded  ", "\"quoted\"", "'single'",
-                                           "dword:00000409", "DWORD:1", "a=b;c", "\"",
-                                           "/home/u/T740LMX/$Profile0.kbp", "录制延时"));
+                         ::testing::Values(StringCase{"Empty", ""}, StringCase{"Plain", "plain"},
+                                           StringCase{"Padded", "  padded  "},
+                                           StringCase{"Quoted", "\"quoted\""},
+                                           StringCase{"SingleQuoted", "'single'"},
+                                           StringCase{"OneQuote", "\""},
+                                           StringCase{"LooksLikeDword", "dword:00000409"},
+                                           StringCase{"LooksLikeDwordUpper", "DWORD:1"},
+                                           StringCase{"Separators", "a=b;c"},
+                                           StringCase{"Path", "/home/u/T740LMX/$Profile0.kbp"},
+                                           StringCase{"Chinese", "录制延时"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Settings, HandWrittenValues) {
     fs::create_directories(key.File().parent_path());
