@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <sys/stat.h>
 
 namespace t740 {
@@ -29,11 +30,19 @@ struct ParsedFile {
 
 std::mutex parsedLock;
 std::map<std::string, ParsedFile> parsedFiles;
+std::set<std::string> reportedFiles;
+
+// Every text of a missing file reads "#Error"; say once why.
+std::shared_ptr<const IniFile> Missing(const fs::path& path) {
+    if (reportedFiles.insert(path.string()).second)
+        std::fprintf(stderr, "t740lmx: cannot read the language file %s\n", path.c_str());
+    return nullptr;
+}
 
 std::shared_ptr<const IniFile> LanguageFile(const fs::path& path) {
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0) return nullptr;
     std::lock_guard<std::mutex> lock(parsedLock);
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return Missing(path);
     auto it = parsedFiles.find(path.string());
     if (it != parsedFiles.end()) {
         const ParsedFile& p = it->second;
@@ -42,7 +51,7 @@ std::shared_ptr<const IniFile> LanguageFile(const fs::path& path) {
             return p.ini;
     }
     auto ini = std::make_shared<const IniFile>(IniFile::Load(path));
-    if (!ini->Loaded()) return nullptr;
+    if (!ini->Loaded()) return Missing(path);
     parsedFiles[path.string()] = {st.st_dev, st.st_ino, st.st_size, st.st_mtim, ini};
     return ini;
 }
