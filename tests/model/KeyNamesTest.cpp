@@ -59,21 +59,6 @@ TEST_F(KeyNames, ListIndexNames) {
     EXPECT_EQ(ListIndexName(texts, -1), u"");
 }
 
-TEST(FormatOneNumber, SubstitutesOnlyTheFirstIntegerConversion) {
-    struct Case {
-        const char* format;
-        const char* result;
-    };
-    for (const Case& c :
-         {Case{"Key %d", "Key 100"}, Case{"0x%04X", "0x0064"}, Case{"%x|%-5u|", "64|%-5u|"},
-          Case{"%-5d|", "100  |"}, Case{"%+d", "+100"}, Case{"%#o", "0144"}, Case{"%lu", "100"},
-          Case{"%hx", "64"}, Case{"%lld", "100"}, Case{"%.5i", "00100"}, Case{"%s %d", "%s 100"},
-          Case{"%n%d", "%n100"}, Case{"100%% %d", "100% 100"}, Case{"%", "%"}, Case{"%5", "%5"},
-          Case{"%9999d", "%9999d"}, Case{"%*d", "%*d"}, Case{"", ""},
-          Case{"no conversion", "no conversion"}})
-        EXPECT_EQ(FormatOneNumber(c.format, 100), c.result) << c.format;
-}
-
 TEST(Utf, ConvertsBothWaysAndReplacesBadBytes) {
     EXPECT_EQ(Utf8ToUtf16("a\xC3\xA9\xE2\x86\x91\xF0\x9F\x98\x80"), u"a\u00E9\u2191\U0001F600");
     EXPECT_EQ(Utf16ToUtf8(u"a\u00E9\u2191\U0001F600"), "a\xC3\xA9\xE2\x86\x91\xF0\x9F\x98\x80");

@@ -2,6 +2,8 @@
 
 #include "core/model/KeyTable.h"
 #include "core/model/TextConvert.h"
+#include "core/text/FormatText.h"
+#include "core/text/TextKeys.h"
 #include "core/text/TextSource.h"
 
 #include <algorithm>
@@ -12,7 +14,7 @@ std::u16string KeyName(const TextSource& texts, KeyCode key) {
     const KeyInfo& row = KeyInfoOfCode(key);
     std::string text;
     if (row.textKey) text = texts.Text(row.textKey);
-    if (text.empty()) text = FormatOneNumber(texts.Text("UNKNOWN_KEY"), key);
+    if (text.empty()) text = FormatText(texts.Text(TextKey("UNKNOWN_KEY")), key);
     return Utf8ToUtf16(text);
 }
 

@@ -3,6 +3,7 @@
 #include "core/model/ByteOrder.h"
 #include "core/model/KeyTable.h"
 #include "core/model/TextConvert.h"
+#include "core/text/TextKeys.h"
 #include "core/text/TextSource.h"
 
 #include <algorithm>
@@ -142,7 +143,7 @@ MacroList DecodeMacroArea(std::span<const uint8_t> area, const TextSource& texts
             const size_t kept = std::min(nameLength, kMaxMacroNameLength);
             for (size_t c = 0; c < kept; ++c) m.name[c] = le::U16(p + nameAt + 2 * c);
         } else {
-            if (prefix.empty()) prefix = Utf8ToUtf16(texts.Text("MACRO_NEW_PREFIX"));
+            if (prefix.empty()) prefix = Utf8ToUtf16(texts.Text(TextKey("MACRO_NEW_PREFIX")));
             SetMacroName(m, NumberedName(prefix, i + 1));
         }
     }

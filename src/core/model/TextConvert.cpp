@@ -1,8 +1,5 @@
 #include "core/model/TextConvert.h"
 
-#include <cstdio>
-#include <cstring>
-
 namespace t740 {
 
 std::u16string Utf8ToUtf16(std::string_view text) {
@@ -84,62 +81,6 @@ std::string Utf16ToUtf8(std::u16string_view text) {
             out += char(0x80 | ((cp >> 6) & 0x3F));
             out += char(0x80 | (cp & 0x3F));
         }
-    }
-    return out;
-}
-
-std::string FormatOneNumber(std::string_view format, uint64_t value) {
-    std::string out;
-    bool used = false;
-    size_t i = 0;
-    while (i < format.size()) {
-        const char ch = format[i];
-        if (ch != '%') {
-            out += ch;
-            ++i;
-            continue;
-        }
-        if (i + 1 < format.size() && format[i + 1] == '%') {
-            out += '%';
-            i += 2;
-            continue;
-        }
-        // Parse one conversion; anything unexpected leaves the '%' literal.
-        size_t j = i + 1;
-        std::string spec = "%";
-        while (j < format.size() && std::strchr("-+ #0", format[j]) && spec.size() < 6)
-            spec += format[j++];
-        size_t digits = 0;
-        while (j < format.size() && format[j] >= '0' && format[j] <= '9' && digits < 3) {
-            spec += format[j++];
-            ++digits;
-        }
-        if (j < format.size() && format[j] == '.') {
-            spec += format[j++];
-            digits = 0;
-            while (j < format.size() && format[j] >= '0' && format[j] <= '9' && digits < 3) {
-                spec += format[j++];
-                ++digits;
-            }
-        }
-        while (j < format.size() && (format[j] == 'h' || format[j] == 'l')) ++j;
-        const char conv = j < format.size() ? format[j] : '\0';
-        if (used || conv == '\0' || !std::strchr("diuxXo", conv)) {
-            out += '%';
-            ++i;
-            continue;
-        }
-        spec += "ll";
-        spec += conv;
-        char buffer[1100];
-        if (conv == 'd' || conv == 'i')
-            std::snprintf(buffer, sizeof buffer, spec.c_str(), static_cast<long long>(value));
-        else
-            std::snprintf(buffer, sizeof buffer, spec.c_str(),
-                          static_cast<unsigned long long>(value));
-        out += buffer;
-        used = true;
-        i = j + 1;
     }
     return out;
 }
