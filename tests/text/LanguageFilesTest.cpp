@@ -1,5 +1,6 @@
 // The four language files as shipped: complete, consistent with each other
 // and with the keys the code looks up, and fit for where their texts go.
+#include "core/model/KeyTable.h"
 #include "core/text/FormatText.h"
 #include "core/text/TextKeys.h"
 #include "core/text/TextTables.h"
@@ -196,6 +197,18 @@ TEST(LanguageFilesList, EnglishHoldsExactlyTheListedKeys) {
     EXPECT_EQ(AsSet(english.Keys("LIGHT")), light);
     EXPECT_EQ(AsSet(english.Keys("MODE")), mode);
     EXPECT_EQ(text.size(), std::size(kTextKeys)) << "a key listed twice";
+}
+
+// The key tables of the key model name their texts by key too.
+TEST(LanguageFilesList, KeyTablesNameOnlyListedKeys) {
+    std::vector<const char*> keys;
+    for (const auto& row : KeyTable) keys.push_back(row.textKey);
+    for (const auto& f : MediaFunctionTable) keys.push_back(f.textKey);
+    for (const auto& f : MouseFunctionTable) keys.push_back(f.textKey);
+    for (const char* k : DeviceFunctionTable) keys.push_back(k);
+    keys.erase(std::remove(keys.begin(), keys.end(), nullptr), keys.end());
+    EXPECT_GT(keys.size(), 150u);
+    for (const char* k : keys) EXPECT_TRUE(IsTextKey(k)) << k << " is not in kTextKeys";
 }
 
 // Keys named in code are checked when it compiles.
