@@ -1,1 +1,6 @@
-# Sources of core/lighting.
+target_sources(t740core PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/ColorSetFile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/InfoBlock.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KeyColors.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Lighting.cpp
+)

@@ -1,0 +1,65 @@
+// Per-key colours: the tool's copy of each profile's current colour set and
+// the writes that carry it to the keyboard's colour pages.
+#pragma once
+
+#include "core/lighting/ColorSetFile.h"
+#include "core/lighting/Lighting.h"
+
+#include <array>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace t740 {
+
+inline constexpr int kKeyPositions = 140;
+
+struct KeyColorTable {
+    std::array<std::array<Color, kKeyPositions>, 3> colors{};
+    std::array<std::array<bool, kKeyPositions>, 3> followsBase{};
+};
+
+// The colour set of one profile as the lighting view edits it.
+struct ColorSetState {
+    int set = 0;
+    ColorSetSettings settings;
+    std::array<std::string, kColorSetCount> names;
+};
+
+// Loads the set the profile's file names as present, its settings and the
+// entries of the given light positions, then sends an empty begin/end pair.
+// Nothing reaches the keyboard's colour page.
+void LoadColorSet(DeviceLink& link, const ColorSetFile& file, int profile,
+                  std::span<const int> positions, ColorSetState& state, KeyColorTable& table);
+void LoadColorSetNames(const ColorSetFile& file, ColorSetState& state);
+
+// One key painted: the keyboard's page of `set` gets the 3 bytes, the table
+// and the file the colour and its base flag.
+void PaintKeyColor(DeviceLink& link, ColorSetFile& file, int profile, int set, int position,
+                   const KeyColorEntry& entry, KeyColorTable& table);
+
+// A click on a key in the lighting view: paints with the brush or the base
+// colour by the set's tool. Nothing happens unless the keyboard offers the
+// per-key mode, the tool is known and the key has a light position; the
+// entry painted is returned for the key's colour frame.
+std::optional<KeyColorEntry> PaintKey(DeviceLink& link, const LightingState& lighting,
+                                      const ColorSetState& state, ColorSetFile& file,
+                                      KeyColorTable& table, int position);
+
+// A new base colour: every key that follows the base takes it, on screen,
+// in the file and on the keyboard. Returns the positions repainted, in the
+// order given; empty (and nothing written) when the colour is unchanged.
+std::vector<int> ChangeBaseColor(DeviceLink& link, int profile, ColorSetState& state,
+                                 ColorSetFile& file, KeyColorTable& table,
+                                 std::span<const int> positions, Color color);
+
+// The whole page of `set`: 8 writes of 54 bytes (18 positions each). The
+// last one covers positions 126-143; the four past the table go as zeros.
+void UploadColorSet(DeviceLink& link, int set, const std::array<Color, kKeyPositions>& colors);
+
+// After a connection: a key follows the base colour when its colour equals
+// the base colour the keyboard holds for that profile.
+void RecomputeFollowsBase(const LightingState& state, std::span<const int> positions,
+                          KeyColorTable& table);
+
+} // namespace t740

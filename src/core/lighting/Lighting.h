@@ -1,0 +1,130 @@
+// The lighting parameters of the keyboard's three on-board profiles, the
+// state the lighting controls show, and the writes of single fields.
+#pragma once
+
+#include "core/lighting/InfoBlock.h"
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <initializer_list>
+#include <span>
+#include <vector>
+
+namespace t740 {
+
+class DeviceLink;
+
+// 24-bit colour, red in the low byte, then green, then blue.
+using Color = uint32_t;
+inline constexpr Color MakeColor(uint8_t r, uint8_t g, uint8_t b) {
+    return Color(r) | (Color(g) << 8) | (Color(b) << 16);
+}
+inline constexpr uint8_t Red(Color c) {
+    return uint8_t(c & 0xFF);
+}
+inline constexpr uint8_t Green(Color c) {
+    return uint8_t((c >> 8) & 0xFF);
+}
+inline constexpr uint8_t Blue(Color c) {
+    return uint8_t((c >> 16) & 0xFF);
+}
+
+using LightingMode = int; // 1-20; the tool knows 1-18 and 20 (per-key colours)
+inline constexpr LightingMode kPerKeyMode = 20;
+
+// One profile's parameter block, at parameter address profile * 42.
+inline constexpr size_t kLightingBlockSize = 42;
+using ProfileLightingBlock = std::array<uint8_t, kLightingBlockSize>;
+
+namespace block {
+enum Offset : uint16_t {
+    kMode = 0,
+    kBrightness = 1,
+    kSpeed = 2,
+    kDirection = 3,
+    kMulticolor = 4,
+    kColor = 5, // red, green, blue
+    kBaseColor = 9,
+    kReportRate = 15,
+    kColorChoice = 17,
+    kMode7Option = 18,
+    kTrigger = 19,
+    kColorSet = 23,
+    kSecondColor = 25,
+    kThirdColor = 30,
+    kLocalWord = 40,
+};
+} // namespace block
+
+inline constexpr uint16_t BlockAddress(int profile, uint16_t offset) {
+    return uint16_t(profile * kLightingBlockSize + offset);
+}
+
+// What a lighting restore writes from offset 0: mode 1, brightness 5, speed
+// 3, direction 0, multicolour on, white, everything else 0.
+inline constexpr std::array<uint8_t, 35> kDefaultLightingBlock = {1, 5, 3, 0, 255, 255, 255, 255};
+
+// The modes in the order the mode list shows them: list index -> mode.
+class ModeTable {
+public:
+    static ModeTable FromSupported(std::span<const uint8_t, InfoBlock::kModeSlots> modes);
+    int IndexOfMode(LightingMode mode) const;  // -1 when not listed
+    LightingMode ModeOfIndex(int index) const; // 0 when out of range
+    int Count() const { return int(modes_.size()); }
+    bool Contains(LightingMode mode) const { return IndexOfMode(mode) >= 0; }
+    const std::vector<LightingMode>& Modes() const { return modes_; }
+
+private:
+    std::vector<LightingMode> modes_;
+};
+
+struct LightingState {
+    int currentProfile = 0;
+    std::array<uint8_t, InfoBlock::kModeSlots> supportedModes{};
+    ModeTable modeTable;
+    LightingMode mode = 0;
+    int brightness = 0;
+    int speed = 0;
+    int direction = 0;   // 255 or 0
+    int reportRate = 0;  // 0-3
+    int colorChoice = 0; // 0 red, 1 yellow, 2 green, 3 blue
+    bool multicolor = false;
+    Color effectColor = 0;
+    int colorSet = 0; // 0-3
+    bool lightingViewOn = false;
+    std::array<ProfileLightingBlock, 3> blocks{};
+
+    Color BaseColorOf(int profile) const;
+};
+
+enum class LightingRead {
+    Refresh,       // profile buttons, device notice, language change
+    ProfileReload, // after a connection: keeps the colour set index, view flag as stored
+};
+
+// Reads the information block and the three parameter blocks into state.
+// 0, or -1 when the information block cannot be read (state then keeps all
+// but the emptied mode list). wskbIni is the lighting view flag file.
+int ReadLightingState(DeviceLink& link, LightingState& state, const std::filesystem::path& wskbIni,
+                      LightingRead kind = LightingRead::Refresh);
+
+// Decodes the current profile's local block copy into the state's fields.
+void DecodeCurrentBlock(LightingState& state, bool keepColorSet);
+
+struct BlockField {
+    uint16_t offset;
+    std::vector<uint8_t> bytes;
+};
+// One begin/end pair around the writes, lowest offset first, at the current
+// profile's block. The local copy follows. Results are not checked: a
+// lighting write is fire-and-forget.
+void WriteBlockBytes(DeviceLink& link, LightingState& state, std::vector<BlockField> fields);
+void WriteBlockBytes(DeviceLink& link, LightingState& state, uint16_t offset,
+                     std::initializer_list<uint8_t> bytes);
+
+// The lighting view flag ("KEYCOLOR"/"DengCheck" of wskb.ini).
+bool ReadLightingViewFlag(const std::filesystem::path& wskbIni);
+bool WriteLightingViewFlag(const std::filesystem::path& wskbIni, bool on);
+
+} // namespace t740

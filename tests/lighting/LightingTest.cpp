@@ -1,0 +1,172 @@
+#include "core/lighting/Lighting.h"
+
+#include "FakePortmux.h"
+#include "MemoryKeyboard.h"
+#include "core/device/DeviceLink.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+using namespace t740;
+namespace fs = std::filesystem;
+
+namespace {
+
+class Lighting : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fake.SetResponder(keyboard.AsResponder());
+        ASSERT_TRUE(link.Attach(fake.Api()).ok);
+        dir = fs::temp_directory_path() / ("t740-lighting-" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+        wskb = dir / "wskb.ini";
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    // The parameter writes since the last call, as (address, bytes).
+    std::vector<std::pair<int, std::vector<uint8_t>>> ParamWrites() {
+        std::vector<std::pair<int, std::vector<uint8_t>>> out;
+        for (const auto& w : fake.Writes()) {
+            const uint8_t* p = w.packet.data();
+            if (PacketCommand(p) == CMD_WRITE_PARAM)
+                out.emplace_back(PacketAddress(p),
+                                 std::vector<uint8_t>(p + 8, p + 8 + PacketLength(p)));
+        }
+        return out;
+    }
+    fake::MemoryKeyboard keyboard;
+    fake::FakePortmux fake;
+    DeviceLink link;
+    fs::path dir, wskb;
+};
+
+TEST_F(Lighting, ReadsTheCurrentProfilesBlockAndTheModeList) {
+    keyboard.info[10] = 1;
+    keyboard.info[12] = 1;
+    keyboard.info[13] = 0; // an empty slot, not an end mark
+    keyboard.info[14] = 5;
+    keyboard.info[15] = 20;
+    auto& b1 = keyboard.params;
+    b1[42 + 0] = 5; // mode
+    b1[42 + 1] = 4; // brightness
+    b1[42 + 4] = 1; // multicolour
+    b1[42 + 5] = 0x10;
+    b1[42 + 6] = 0x20;
+    b1[42 + 7] = 0x30;
+    b1[42 + 15] = 7; // report rate past the buttons
+    b1[42 + 23] = 2; // colour set
+    LightingState s;
+    ASSERT_EQ(ReadLightingState(link, s, wskb), 0);
+    EXPECT_EQ(s.currentProfile, 1);
+    EXPECT_EQ(s.modeTable.Modes(), (std::vector<LightingMode>{1, 5, 20}));
+    EXPECT_EQ(s.modeTable.ModeOfIndex(1), 5);
+    EXPECT_EQ(s.modeTable.IndexOfMode(5), 1);
+    EXPECT_EQ(s.modeTable.IndexOfMode(7), -1);
+    EXPECT_EQ(s.mode, 5);
+    EXPECT_EQ(s.brightness, 4);
+    EXPECT_TRUE(s.multicolor);
+    EXPECT_EQ(s.effectColor, MakeColor(0x10, 0x20, 0x30));
+    EXPECT_EQ(s.reportRate, 3);
+    EXPECT_EQ(s.colorSet, 2);
+    EXPECT_FALSE(s.lightingViewOn);
+    // Begin, three block reads, end; each read asks 56 bytes at p * 42.
+    std::vector<int> reads;
+    for (const auto& w : fake.Writes())
+        if (PacketCommand(w.packet.data()) == CMD_READ_PARAM)
+            reads.push_back(PacketAddress(w.packet.data()));
+    EXPECT_EQ(reads, (std::vector<int>{0, 42, 84}));
+}
+
+TEST_F(Lighting, FailedInfoReadEmptiesOnlyTheModeList) {
+    LightingState s;
+    s.mode = 9;
+    s.blocks[0][0] = 9;
+    s.supportedModes[0] = 3;
+    keyboard.failInfo = true;
+    EXPECT_EQ(ReadLightingState(link, s, wskb), -1);
+    EXPECT_EQ(s.modeTable.Count(), 0);
+    EXPECT_EQ(s.supportedModes[0], 0);
+    EXPECT_EQ(s.mode, 9);
+    EXPECT_EQ(s.blocks[0][0], 9);
+}
+
+struct FieldCase {
+    int profile;
+    uint16_t offset;
+    int address;
+};
+
+class BlockWrite : public Lighting, public ::testing::WithParamInterface<FieldCase> {};
+
+TEST_P(BlockWrite, GoesToTheCurrentProfilesBlock) {
+    LightingState s;
+    s.currentProfile = GetParam().profile;
+    WriteBlockBytes(link, s, GetParam().offset, {1});
+    const auto writes = ParamWrites();
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0].first, GetParam().address);
+    EXPECT_EQ(keyboard.params[size_t(GetParam().address)], 1);
+    EXPECT_EQ(s.blocks[size_t(GetParam().profile)][GetParam().offset], 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BlockWrite,
+                         ::testing::Values(FieldCase{1, block::kMulticolor, 46},
+                                           FieldCase{2, block::kBrightness, 85},
+                                           FieldCase{0, block::kColorSet, 23}));
+
+TEST_F(Lighting, TwoFieldsShareOneBeginEndLowestOffsetFirst) {
+    LightingState s;
+    s.currentProfile = 2;
+    WriteBlockBytes(link, s,
+                    {BlockField{block::kColor, {1, 2, 3}}, BlockField{block::kMulticolor, {0}}});
+    std::vector<uint8_t> commands;
+    for (const auto& w : fake.Writes()) commands.push_back(PacketCommand(w.packet.data()));
+    EXPECT_EQ(commands,
+              (std::vector<uint8_t>{CMD_BEGIN, CMD_WRITE_PARAM, CMD_WRITE_PARAM, CMD_END}));
+    const auto writes = ParamWrites();
+    EXPECT_EQ(writes[0].first, 84 + 4);
+    EXPECT_EQ(writes[1].first, 84 + 5);
+    EXPECT_EQ(writes[1].second, (std::vector<uint8_t>{1, 2, 3}));
+}
+
+TEST_F(Lighting, ViewFlagRefreshSetsOnlyOnWhileReloadFollowsTheFile) {
+    LightingState s;
+    s.lightingViewOn = true;
+    ASSERT_TRUE(WriteLightingViewFlag(wskb, false));
+    ASSERT_EQ(ReadLightingState(link, s, wskb, LightingRead::Refresh), 0);
+    EXPECT_TRUE(s.lightingViewOn); // a stored "0" leaves it as it was
+    ASSERT_EQ(ReadLightingState(link, s, wskb, LightingRead::ProfileReload), 0);
+    EXPECT_FALSE(s.lightingViewOn);
+    ASSERT_TRUE(WriteLightingViewFlag(wskb, true));
+    ASSERT_EQ(ReadLightingState(link, s, wskb, LightingRead::Refresh), 0);
+    EXPECT_TRUE(s.lightingViewOn);
+}
+
+TEST_F(Lighting, ProfileReloadKeepsTheColorSetIndex) {
+    keyboard.params[23] = 3;
+    LightingState s;
+    s.colorSet = 1;
+    ASSERT_EQ(ReadLightingState(link, s, wskb, LightingRead::ProfileReload), 0);
+    EXPECT_EQ(s.colorSet, 1);
+    ASSERT_EQ(ReadLightingState(link, s, wskb, LightingRead::Refresh), 0);
+    EXPECT_EQ(s.colorSet, 3);
+}
+
+TEST(InfoBlock, DecodesAndEncodesEveryByte) {
+    std::array<uint8_t, 44> raw;
+    for (size_t i = 0; i < raw.size(); ++i) raw[i] = uint8_t(i * 5 + 1);
+    const InfoBlock info = InfoBlock::Decode(raw);
+    EXPECT_EQ(info.firmwareVersion, uint16_t(raw[8] | raw[9] << 8));
+    EXPECT_EQ(info.currentProfile, raw[10]);
+    EXPECT_EQ(info.MacroCapacityBytes(), raw[11] * 128);
+    EXPECT_EQ(info.Encode(), raw);
+}
+
+TEST(FirmwareCheck, TooLowOnlyBetweenZeroAndTheMinimum) {
+    EXPECT_TRUE(FirmwareTooLow(0x0103));
+    EXPECT_TRUE(FirmwareTooLow(1));
+    EXPECT_FALSE(FirmwareTooLow(0));
+    EXPECT_FALSE(FirmwareTooLow(0x0104));
+    EXPECT_FALSE(FirmwareTooLow(0x0200));
+}
+
+} // namespace
