@@ -1,0 +1,3 @@
+target_sources(t740core PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/Notifications.cpp
+)
