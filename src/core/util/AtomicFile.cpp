@@ -1,10 +1,13 @@
 #include "core/util/AtomicFile.h"
 
+#include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <signal.h>
 #include <unistd.h>
 
 namespace t740 {
@@ -16,45 +19,86 @@ bool Fail(std::string* error, const std::string& what, int code) {
     return false;
 }
 
-} // namespace
+// Temporary names carry the writer's process id, so a name left by a
+// writer that was killed can be told from one still being written.
+std::string TempPrefix(const std::filesystem::path& path) {
+    return "." + path.filename().string() + ".tmp-";
+}
 
-bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes,
-                         std::string* error) {
-    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
-    std::string pattern = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
-    const int fd = mkstemp(pattern.data());
-    if (fd < 0) return Fail(error, "cannot create a file in " + folder.string(), errno);
-    auto abandon = [&](const std::string& what) {
-        const int code = errno;
-        close(fd);
-        unlink(pattern.c_str());
-        return Fail(error, what, code);
-    };
+void SweepDeadWriters(const std::filesystem::path& folder, const std::filesystem::path& path) {
+    const std::string prefix = TempPrefix(path);
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
+        if (pid > 0 && pid != long(getpid()) && kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+            std::filesystem::remove(entry.path(), ec);
+    }
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
     const char* p = bytes.data();
     size_t left = bytes.size();
     while (left > 0) {
         const ssize_t n = write(fd, p, left);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return abandon("cannot write " + path.string());
+            return false;
         }
         p += n;
         left -= size_t(n);
     }
-    // mkstemp makes the file 0600; user data files keep that, which suits them.
+    return true;
+}
+
+} // namespace
+
+bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                         std::string* error) {
+    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+    SweepDeadWriters(folder, path);
+    static std::atomic<unsigned> serial{0};
+    const std::filesystem::path temp =
+        folder / (TempPrefix(path) + std::to_string(getpid()) + "-" + std::to_string(serial++));
+
+    // The data is written to an unnamed file first, so a writer killed
+    // while writing leaves nothing behind; it gets a name only for the
+    // moment between linking and renaming. Filesystems without unnamed
+    // files get a named one from the start.
+    bool unnamed = true;
+    int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        unnamed = false;
+        fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    }
+    if (fd < 0) return Fail(error, "cannot create a file in " + folder.string(), errno);
+    auto abandon = [&](const std::string& what) {
+        const int code = errno;
+        close(fd);
+        if (!unnamed) unlink(temp.c_str());
+        return Fail(error, what, code);
+    };
+    if (!WriteAll(fd, bytes)) return abandon("cannot write " + path.string());
     if (fsync(fd) != 0) return abandon("cannot flush " + path.string());
+    if (unnamed) {
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) != 0)
+            return abandon("cannot name " + path.string());
+        unnamed = false;
+    }
     if (close(fd) != 0) {
         const int code = errno;
-        unlink(pattern.c_str());
+        unlink(temp.c_str());
         return Fail(error, "cannot close " + path.string(), code);
     }
-    if (rename(pattern.c_str(), path.c_str()) != 0) {
+    if (rename(temp.c_str(), path.c_str()) != 0) {
         const int code = errno;
-        unlink(pattern.c_str());
+        unlink(temp.c_str());
         return Fail(error, "cannot replace " + path.string(), code);
     }
     // Make the rename itself durable.
-    const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         fsync(dir);
         close(dir);
