@@ -59,7 +59,7 @@ TEST_F(Notifications, ArrivalReadsTheMatrixAndCapacityThenReloadsAndOpensOnce) {
     expected.push_back(CMD_READ_INFO);
     EXPECT_EQ(Commands(), expected);
     EXPECT_EQ(context.macroCapacity.load(), 64 * 128);
-    EXPECT_EQ(context.DefaultKeyMapBytes()[56], 56); // the chunk at offset 56
+    EXPECT_EQ(context.GetDefaultKeyMap()[56 / 3 + 1].type, 56); // byte 57: the chunk at offset 56
     EXPECT_EQ(context.connectionState.load(), 1);
 
     // Away and back: hidden, then reloaded without opening again.
@@ -107,13 +107,13 @@ TEST_F(Notifications, TheSameCountTwiceDoesNothing) {
 }
 
 TEST_F(Notifications, FailedMatrixReadKeepsThePreviousMatrix) {
-    std::array<uint8_t, kKeyMapSize> previous{};
-    previous[0] = 0x77;
+    DefaultKeyMap previous{};
+    previous[0].type = 0x77;
     context.SetDefaultKeyMap(previous);
     fake.Script({fake::Refuse()});
     fake.DeliverDeviceChange(1);
     Settle();
-    EXPECT_EQ(context.DefaultKeyMapBytes()[0], 0x77);
+    EXPECT_EQ(context.GetDefaultKeyMap()[0].type, 0x77);
     EXPECT_EQ(frontEnd.Calls().front(), "error: MAIN_DEFAULT_MATRIX_PROMPT");
 }
 

@@ -30,6 +30,24 @@ Packet MemoryKeyboard::Answer(const Packet& r) {
         if (address + length <= params.size())
             std::memcpy(params.data() + address, r.data() + 8, length);
         break;
+    case CMD_READ_KEYMAP:
+        if (address + length <= keyMaps.size()) return copyOut(keyMaps.data() + address, length);
+        return ReplyWith(r, 0xFF);
+    case CMD_WRITE_KEYMAP:
+        if (address + length > keyMaps.size()) return ReplyWith(r, 0xFF);
+        std::memcpy(keyMaps.data() + address, r.data() + 8, length);
+        break;
+    case CMD_READ_DEFAULT_KEYMAP:
+        if (address + length <= defaultKeyMap.size())
+            return copyOut(defaultKeyMap.data() + address, length);
+        return ReplyWith(r, 0xFF);
+    case CMD_READ_MACROS:
+        if (address + length <= macros.size()) return copyOut(macros.data() + address, length);
+        return ReplyWith(r, 0xFF);
+    case CMD_WRITE_MACROS:
+        if (address + length > macros.size()) return ReplyWith(r, 0xFF);
+        std::memcpy(macros.data() + address, r.data() + 8, length);
+        break;
     case CMD_WRITE_KEYCOLORS:
         if (address + length <= colors.size())
             std::memcpy(colors.data() + address, r.data() + 8, length);

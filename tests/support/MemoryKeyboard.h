@@ -16,6 +16,9 @@ struct MemoryKeyboard {
     std::array<uint8_t, 44> info{};
     std::array<uint8_t, 512> params{};
     std::array<uint8_t, 4 * 512> colors{};
+    std::array<uint8_t, 3 * 512> keyMaps{};
+    std::array<uint8_t, 420> defaultKeyMap{};
+    std::vector<uint8_t> macros = std::vector<uint8_t>(8192);
     bool failInfo = false;
 
     Responder AsResponder() {

@@ -1,15 +1,17 @@
-// The process-wide state that several parts of the application share.
+// The process-wide state that the application's operations share, and the
+// places they reach: the keyboard, the front end, the texts, the folders.
 #pragma once
 
-#include "core/device/Commands.h"
+#include "core/model/KeyMap.h"
 
-#include <array>
 #include <atomic>
-#include <cstdint>
+#include <filesystem>
 #include <mutex>
 
 namespace t740 {
 
+class DeviceLink;
+class FrontEnd;
 class TextSource;
 
 struct AppContext {
@@ -17,20 +19,31 @@ struct AppContext {
     std::atomic<int> macroCapacity{0};   // bytes of the keyboard's macro area
     std::atomic<int> currentProfile{-1}; // cached; -1 = not known
     std::atomic<bool> quietStart{false}; // do not open the window when a keyboard is found
-    const TextSource* texts = nullptr;
+    std::atomic<int> layer{0};           // G-key layer: 0 = A, 1 = B
 
-    void SetDefaultKeyMap(const std::array<uint8_t, kKeyMapSize>& matrix) {
+    DeviceLink* link = nullptr;
+    FrontEnd* frontEnd = nullptr;
+    const TextSource* texts = nullptr;
+    std::filesystem::path storeFolder;   // profile store and colour set files
+    std::filesystem::path programFolder; // skins, templates, help
+
+    // The working model holds changes not yet on the keyboard.
+    bool SettingsModified() const { return modified_.load(); }
+    void SetSettingsModified(bool modified);
+
+    void SetDefaultKeyMap(const DefaultKeyMap& matrix) {
         std::lock_guard lock(defaultKeyMapMutex_);
         defaultKeyMap_ = matrix;
     }
-    std::array<uint8_t, kKeyMapSize> DefaultKeyMapBytes() const {
+    DefaultKeyMap GetDefaultKeyMap() const {
         std::lock_guard lock(defaultKeyMapMutex_);
         return defaultKeyMap_;
     }
 
 private:
+    std::atomic<bool> modified_{false};
     mutable std::mutex defaultKeyMapMutex_;
-    std::array<uint8_t, kKeyMapSize> defaultKeyMap_{};
+    DefaultKeyMap defaultKeyMap_ = BuiltInDefaultKeyMap();
 };
 
 } // namespace t740

@@ -43,6 +43,18 @@ public:
     virtual void OpenWindow() = 0;
     // Blocks until the main window finished its initialisation.
     virtual void WaitUntilInitialised() = 0;
+
+    // The modified flag changed: the Apply button follows it.
+    virtual void SettingsModifiedChanged(bool /*modified*/) {}
+    // Profile switching asks these of the desktop program's dialogs; a front
+    // end without them keeps the defaults.
+    virtual bool AssignmentEditorOpen() { return false; }
+    virtual bool ProfileManagerChanged() { return false; }
+    // The main window's Apply, run when a switch is to keep the changes.
+    // Returns once it is done.
+    virtual void RunApply() {}
+    // A switch made n current: the profile manager marks its row.
+    virtual void ProfileSwitched(int /*profile*/) {}
 };
 
 } // namespace t740

@@ -4,6 +4,7 @@
 #include "core/device/Commands.h"
 #include "core/device/Result.h"
 #include "core/lighting/InfoBlock.h"
+#include "core/text/TextKeys.h"
 #include "core/text/TextSource.h"
 
 namespace t740 {
@@ -33,6 +34,7 @@ void DeviceNotifications::OnNotification(uint16_t code) {
             layerStatus_[1] ^= 1;
             layer = layerStatus_[1] & 1;
         }
+        context_.layer = layer;
         WriteLayerStatus();
         frontEnd_.LayerChanged(layer);
         break;
@@ -96,9 +98,9 @@ void DeviceNotifications::ConnectionWorker(int count) {
     if (count != 0) {
         std::array<uint8_t, kKeyMapSize> matrix{};
         if (ReadDefaultKeyMap(link_, matrix) == kResultOk) {
-            context_.SetDefaultKeyMap(matrix);
+            context_.SetDefaultKeyMap(ReadDeviceKeyMap(matrix));
         } else if (context_.texts) {
-            frontEnd_.ShowMessage(context_.texts->Text("MAIN_DEFAULT_MATRIX_PROMPT"),
+            frontEnd_.ShowMessage(context_.texts->Text(TextKey("MAIN_DEFAULT_MATRIX_PROMPT")),
                                   FrontEnd::MessageStyle::Error);
         }
         std::array<uint8_t, InfoBlock::kSize> info{};
@@ -130,6 +132,7 @@ std::array<uint8_t, 2> DeviceNotifications::LayerStatus() const {
 void DeviceNotifications::ResetLayerStatus() {
     std::lock_guard lock(layerMutex_);
     layerStatus_ = {5, 2};
+    context_.layer = 0;
 }
 
 void DeviceNotifications::WriteLayerStatus() {

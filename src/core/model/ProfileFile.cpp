@@ -92,18 +92,18 @@ ProfileImage BlankImage(uint8_t flag) {
     return image;
 }
 
-std::string SerializeImageFile(ImageModel& model) {
-    const uint32_t stringBytes = model.strings.Bytes();
+void StampImageHeader(ImageModel& model) {
     const auto count = uint16_t(std::min(model.macros.size(), kMaxMacros));
     ImageHeader h;
     h.macroCount = count;
-    h.stringBytes = stringBytes;
-    h.totalSize = uint32_t(kProfileImageSize + size_t(count) * kMacroRecordSize + stringBytes);
+    h.stringBytes = model.strings.Bytes();
+    h.totalSize = uint32_t(kProfileImageSize + size_t(count) * kMacroRecordSize + h.stringBytes);
     model.image.header = h.Encode();
     model.image.deviceBlock = DeviceBlockBytes();
+}
 
-    // Texts back to back in record order, each record pointing at its own.
-    std::string strings(stringBytes, '\0');
+std::string PackStrings(ImageModel& model) {
+    std::string strings(model.strings.Bytes(), '\0');
     size_t used = 0;
     for (int t = 0; t < kImageTableCount; ++t) {
         for (KeyRow r = 0; r < kAssignmentRows; ++r) {
@@ -121,7 +121,14 @@ std::string SerializeImageFile(ImageModel& model) {
             used += size;
         }
     }
+    return strings;
+}
 
+std::string SerializeImageFile(ImageModel& model) {
+    StampImageHeader(model);
+    const std::string strings = PackStrings(model);
+    const ImageHeader h = ImageHeader::Decode(model.image.header);
+    const size_t count = h.macroCount;
     std::string out(h.totalSize, '\0');
     auto* p = reinterpret_cast<uint8_t*>(out.data());
     WriteProfileImage(model.image, std::span<uint8_t, kProfileImageSize>(p, kProfileImageSize));

@@ -46,6 +46,13 @@ std::array<uint8_t, kDeviceBlockSize> DeviceBlockBytes();
 // 1-3 all zero.
 ProfileImage BlankImage(uint8_t flag = 0);
 
+// The string data of a profile file: the texts of kind 3 and 6 records in
+// record order, each such record's value set to its text's offset.
+std::string PackStrings(ImageModel& model);
+// Sets the image's header from the model's macro count and string bytes
+// (flag 0) and its device block.
+void StampImageHeader(ImageModel& model);
+
 // The file's bytes. Texts of kind 3 and 6 records are packed in record
 // order and each such record's value becomes its text's offset, in the
 // model too, as the classic writer does.

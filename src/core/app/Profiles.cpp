@@ -1,0 +1,146 @@
+#include "core/app/Profiles.h"
+
+#include "core/app/AppContext.h"
+#include "core/app/FrontEnd.h"
+#include "core/app/Sync.h"
+#include "core/device/Commands.h"
+#include "core/device/Result.h"
+#include "core/lighting/ColorSetFile.h"
+#include "core/lighting/InfoBlock.h"
+#include "core/model/ProfileFile.h"
+#include "core/text/FormatText.h"
+#include "core/text/TextKeys.h"
+#include "core/text/TextSource.h"
+
+namespace t740 {
+
+namespace {
+
+std::string Text(const AppContext& context, std::string_view key) {
+    return context.texts ? context.texts->Text(key) : std::string(key);
+}
+
+void Show(AppContext& context, const std::string& text) {
+    if (context.frontEnd) context.frontEnd->ShowMessage(text, FrontEnd::MessageStyle::Error);
+}
+
+// Discards the model's changes: the store file again, or a blank model.
+void ReloadStore(AppContext& context) {
+    std::lock_guard lock(ModelLock());
+    ImageModel& model = WorkingModel();
+    model.strings.ClearAll();
+    model.FreeMacros();
+    if (!LoadImageFile(ProfileFilePath(context.storeFolder, 0), model)) InstallBlankModel();
+}
+
+} // namespace
+
+int GetCurrentProfile(AppContext& context) {
+    const int cached = context.currentProfile.load();
+    if (cached >= 0) return cached;
+    if (!context.link) return -1;
+    std::array<uint8_t, InfoBlock::kSize> info{};
+    if (ReadInfoBlock(*context.link, info) != kResultOk) return -1;
+    // A profile number the tool has no table for is no profile at all.
+    const int profile = info[10] < kProfileCount ? info[10] : -1;
+    context.currentProfile = profile;
+    return profile;
+}
+
+bool SetCurrentProfile(AppContext& context, int profile) {
+    if (profile < 0) return false;
+    if (!context.link) return false;
+    std::array<uint8_t, InfoBlock::kSize> info{};
+    bool ok = ReadInfoBlock(*context.link, info) == kResultOk;
+    if (ok) {
+        info[10] = uint8_t(profile);
+        ok = WriteInfoBlock(*context.link, info) == kResultOk;
+    }
+    context.currentProfile = ok ? profile : -1;
+    return ok;
+}
+
+std::filesystem::path ColorSetTemplatePath(const AppContext& context) {
+    return context.programFolder / "Skins" / "UserDengColor_3.userd";
+}
+
+void EnsureStoreFolder(AppContext& context) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(context.storeFolder, ec)) return;
+    std::filesystem::create_directories(context.storeFolder, ec);
+    InstallColorSetFiles(context.storeFolder, ColorSetTemplatePath(context));
+}
+
+bool SwitchProfile(AppContext& context, int profile) {
+    const int n = profile >= kProfileCount ? 0 : profile;
+    FrontEnd* ui = context.frontEnd;
+    if (ui && ui->AssignmentEditorOpen()) {
+        Show(context, Text(context, TextKey("PROFILE_SEELCT_PROMPT2")));
+        return false;
+    }
+    const bool changes = context.SettingsModified() || (ui && ui->ProfileManagerChanged());
+    if (changes && ui) {
+        if (ui->Ask(Text(context, TextKey("PROFILE_SELECT_PROMPT")))) {
+            ui->RunApply();
+        } else {
+            context.SetSettingsModified(false);
+            if (GetCurrentProfile(context) >= 0) ReloadStore(context);
+        }
+        SetCurrentProfile(context, n);
+    } else {
+        SetCurrentProfile(context, n);
+        if (ui) ui->ProfileSwitched(n);
+    }
+    std::lock_guard lock(ModelLock());
+    if (ui) ui->RefreshKeyButtons();
+    return true;
+}
+
+ProfileMenuContent ProfileMenu(AppContext& context) {
+    ProfileMenuContent menu;
+    menu.items.push_back({kProfileMenuDefault, Text(context, TextKey("DEFAULT_PROFILE_NAME"))});
+    menu.items.push_back({0, {}});
+    for (int n = 0; n < kProfileCount; ++n)
+        menu.items.push_back(
+            {kProfileMenuFirst + n, ProfileFilePath(context.storeFolder, n).stem().string()});
+    const int current = context.currentProfile.load();
+    ProfileMenuItem& checked = menu.items[current >= 0 ? size_t(current) + 2 : 0];
+    checked.checked = true;
+    menu.buttonCaption = checked.caption;
+    menu.buttonTooltip = Text(context, TextKey("PROFILE_TIP")) + checked.caption;
+    return menu;
+}
+
+ImportResult ImportProfileFile(AppContext& context, const std::filesystem::path& path) {
+    const Validation v = ValidateImageFile(path);
+    if (v.result != kFileValid) {
+        if (v.formatError)
+            Show(context,
+                 FormatText(Text(context, TextKey("PROFILE_FORMAT_ERROR")), path.string()));
+        Show(context, Text(context, TextKey("MAIN_PROMPT_INPORT")));
+        return ImportResult::Invalid;
+    }
+    bool uploaded;
+    {
+        std::lock_guard lock(ModelLock());
+        ImageModel& model = WorkingModel();
+        ImageModel loaded;
+        if (!LoadImageFile(path, loaded)) {
+            Show(context, Text(context, TextKey("MAIN_PROMPT_INPORT")));
+            return ImportResult::Invalid;
+        }
+        model = std::move(loaded);
+        SaveImageFile(ProfileFilePath(context.storeFolder, 0), model);
+        uploaded = UploadImage(context, true);
+        if (context.frontEnd) context.frontEnd->RefreshKeyButtons();
+    }
+    context.SetSettingsModified(false);
+    return uploaded ? ImportResult::Imported : ImportResult::NotUploaded;
+}
+
+bool ExportProfileFile(const std::filesystem::path& path, std::string* error) {
+    std::lock_guard lock(ModelLock());
+    return ExportImageFile(path, WorkingModel(), error);
+}
+
+} // namespace t740

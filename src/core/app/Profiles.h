@@ -1,0 +1,53 @@
+// The keyboard's current on-board profile, switching it, the profile store
+// folder, the profile menu, and importing and exporting profile files.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace t740 {
+
+struct AppContext;
+
+// The cached current profile; read from the keyboard when not known. -1
+// when it cannot be read (or the keyboard names no profile 0-2).
+int GetCurrentProfile(AppContext& context);
+// Makes p current on the keyboard; p below 0 is ignored. False on failure,
+// which leaves the profile unknown.
+bool SetCurrentProfile(AppContext& context, int profile);
+
+// Creates the store folder when missing; creating it installs the colour
+// set files from the template in the program's skin folder.
+void EnsureStoreFolder(AppContext& context);
+std::filesystem::path ColorSetTemplatePath(const AppContext& context);
+
+// Makes on-board profile n current (3 and more become 0), asking first when
+// the model holds changes. False when the assignment editor is open.
+bool SwitchProfile(AppContext& context, int profile);
+
+struct ProfileMenuItem {
+    int command;         // 9000 the default profile, 9001 + n profile n, 0 a separator
+    std::string caption; // UTF-8
+    bool checked = false;
+};
+struct ProfileMenuContent {
+    std::vector<ProfileMenuItem> items;
+    std::string buttonCaption; // of the main window's profile manager button
+    std::string buttonTooltip;
+};
+ProfileMenuContent ProfileMenu(AppContext& context);
+inline constexpr int kProfileMenuDefault = 9000;
+inline constexpr int kProfileMenuFirst = 9001;
+
+enum class ImportResult {
+    Imported,    // loaded, stored and uploaded
+    NotUploaded, // loaded and stored; the keyboard did not take it
+    Invalid,     // refused; nothing changed
+};
+// Validates, loads, stores and uploads all three profiles.
+ImportResult ImportProfileFile(AppContext& context, const std::filesystem::path& path);
+// Writes the working model to a file.
+bool ExportProfileFile(const std::filesystem::path& path, std::string* error = nullptr);
+
+} // namespace t740

@@ -1,0 +1,325 @@
+#include "core/app/Sync.h"
+
+#include "FakePortmux.h"
+#include "MemoryKeyboard.h"
+#include "RecordingFrontEnd.h"
+#include "core/app/AppContext.h"
+#include "core/app/Profiles.h"
+#include "core/device/DeviceLink.h"
+#include "core/model/KeyButtons.h"
+#include "core/model/KeyTable.h"
+#include "core/model/MacroArea.h"
+#include "core/model/ProfileFile.h"
+#include "core/text/TextSource.h"
+#include "core/util/AtomicFile.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+using namespace t740;
+namespace fs = std::filesystem;
+using Calls = std::vector<std::string>;
+
+namespace {
+
+struct KeyTexts : TextSource {
+    std::string Text(std::string_view key) const override {
+        if (key == "MACRO_NEW_PREFIX") return "Macro ";
+        if (key == "PROFILE_FORMAT_ERROR") return "Bad file %s!";
+        return std::string(key);
+    }
+    std::string LightText(std::string_view key) const override { return std::string(key); }
+    std::string ModeText(int mode) const override { return std::to_string(mode); }
+};
+
+// Where the keyboard's default matrix puts a key.
+int PositionOf(KeyCode key) {
+    const DefaultKeyMap& defaults = BuiltInDefaultKeyMap();
+    for (int p = 0; p < kKeyPositionCount; ++p)
+        if (DecodeDeviceKeyCode(defaults[size_t(p)]) == key) return p;
+    return -1;
+}
+
+MacroRecord Macro(uint16_t id, std::u16string name, size_t actions) {
+    MacroRecord m;
+    m.id = id;
+    SetMacroName(m, name);
+    m.actionCount = uint16_t(actions);
+    for (size_t i = 0; i < actions; ++i) m.actions[i] = MacroAction{100, 0x01E, uint16_t(i & 1)};
+    return m;
+}
+
+class Sync : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fake.SetResponder(keyboard.AsResponder());
+        ASSERT_TRUE(link.Attach(fake.Api()).ok);
+        dir = fs::temp_directory_path() / ("t740-sync-" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        context.link = &link;
+        context.frontEnd = &frontEnd;
+        context.texts = &texts;
+        context.storeFolder = dir / "T740LMX";
+        context.programFolder = dir / "program";
+        context.macroCapacity = 8192;
+        keyboard.info[10] = 1;
+        // The keyboard's default matrix is the built-in one.
+        WriteDeviceKeyMap(BuiltInDefaultKeyMap(), keyboard.defaultKeyMap);
+        for (int p = 0; p < 3; ++p)
+            std::copy(keyboard.defaultKeyMap.begin(), keyboard.defaultKeyMap.end(),
+                      keyboard.keyMaps.begin() + p * 512);
+        std::lock_guard lock(ModelLock());
+        WorkingModel() = ImageModel{};
+        WorkingModel().image = BlankImage();
+    }
+    void TearDown() override {
+        fs::remove_all(dir);
+        std::lock_guard lock(ModelLock());
+        WorkingModel() = ImageModel{};
+    }
+    std::vector<std::pair<uint8_t, int>> Sent() { // command, address
+        std::vector<std::pair<uint8_t, int>> out;
+        for (const auto& w : fake.Writes())
+            out.emplace_back(PacketCommand(w.packet.data()), PacketAddress(w.packet.data()));
+        return out;
+    }
+    KeyTexts texts;
+    fake::MemoryKeyboard keyboard;
+    fake::FakePortmux fake;
+    fake::RecordingFrontEnd frontEnd;
+    DeviceLink link;
+    AppContext context;
+    fs::path dir;
+};
+
+TEST_F(Sync, UploadOfTheCurrentProfileWritesOnlyItsMapAfterTheMacros) {
+    {
+        std::lock_guard lock(ModelLock());
+        WorkingModel().macros.push_back(Macro(1, u"ab", 2));
+        WorkingModel().Record(1, 0x01E) = KeyAssignment{kAssignDisabled, 0, 0, 0, 0};
+        ASSERT_TRUE(UploadImage(context, false));
+    }
+    const auto sent = Sent();
+    ASSERT_GE(sent.size(), 4u);
+    EXPECT_EQ(sent.front().first, CMD_READ_INFO); // the current profile, once
+    EXPECT_EQ(sent[1].first, CMD_BEGIN);
+    EXPECT_EQ(sent.back().first, CMD_END);
+    std::vector<int> mapAddresses;
+    size_t lastMacro = 0, firstMap = sent.size();
+    for (size_t i = 0; i < sent.size(); ++i) {
+        if (sent[i].first == CMD_WRITE_MACROS) lastMacro = i;
+        if (sent[i].first == CMD_WRITE_KEYMAP) {
+            mapAddresses.push_back(sent[i].second);
+            firstMap = std::min(firstMap, i);
+        }
+    }
+    EXPECT_LT(lastMacro, firstMap);
+    EXPECT_EQ(mapAddresses, (std::vector<int>{512, 568, 624, 680, 736, 792, 848, 904}));
+    EXPECT_EQ(keyboard.keyMaps[size_t(512 + PositionOf(0x01E) * 3)], 0); // A disabled on profile 1
+    EXPECT_EQ(keyboard.macros[0], 0xAA);
+    EXPECT_TRUE(frontEnd.Calls().empty());
+}
+
+TEST_F(Sync, UploadOfAllProfilesWritesThreeMaps) {
+    std::lock_guard lock(ModelLock());
+    ASSERT_TRUE(UploadImage(context, true));
+    int maps = 0;
+    for (const auto& [command, address] : Sent()) maps += command == CMD_WRITE_KEYMAP;
+    EXPECT_EQ(maps, 24);
+}
+
+TEST_F(Sync, NoCapacityRefusesWithoutAPacket) {
+    context.macroCapacity = 0;
+    context.currentProfile = 1;
+    std::lock_guard lock(ModelLock());
+    EXPECT_FALSE(UploadImage(context, false));
+    EXPECT_TRUE(fake.Writes().empty());
+    EXPECT_EQ(frontEnd.Calls(), Calls{"topmost: EXTRA_MACRO_TOO_LONG"});
+}
+
+TEST_F(Sync, NamesThatDoNotFitAreDroppedAndComeBackNumbered) {
+    {
+        std::lock_guard lock(ModelLock());
+        WorkingModel().macros.push_back(Macro(1, u"first macro with a long name", 10));
+        WorkingModel().macros.push_back(Macro(2, u"second", 10));
+        const MacroSizes sizes = MacroAreaSizes(WorkingModel().macros);
+        context.macroCapacity = int(sizes.withoutNames);
+        ASSERT_TRUE(UploadImage(context, false));
+    }
+    EXPECT_EQ(frontEnd.Calls(), Calls{"topmost: EXTRA_PROFILE_SPACE_TIGHT"});
+    const fs::path file = dir / "download.kbp";
+    fs::create_directories(dir);
+    ASSERT_TRUE(DownloadImage(context, file));
+    ImageModel back;
+    ASSERT_TRUE(LoadImageFile(file, back));
+    ASSERT_EQ(back.macros.size(), 2u);
+    EXPECT_EQ(MacroName(back.macros[0]), u"Macro 1");
+    EXPECT_EQ(MacroName(back.macros[1]), u"Macro 2");
+    EXPECT_EQ(back.macros[1].actionCount, 10);
+}
+
+TEST_F(Sync, KeyboardWithoutTheMagicHasNoMacros) {
+    keyboard.macros[0] = 0x12;
+    fs::create_directories(dir);
+    ASSERT_TRUE(DownloadImage(context, dir / "d.kbp"));
+    ImageModel back;
+    ASSERT_TRUE(LoadImageFile(dir / "d.kbp", back));
+    EXPECT_TRUE(back.macros.empty());
+    EXPECT_EQ(ValidateImageFile(dir / "d.kbp").result, kFileValid);
+}
+
+TEST_F(Sync, ReloadDropsAProgramAssignment) {
+    context.SetSettingsModified(true);
+    {
+        std::lock_guard lock(ModelLock());
+        WorkingModel().Record(1, 0x01E) = KeyAssignment{kAssignProgram, 0, 0, 0, 0};
+        WorkingModel().strings.Set(StringTable::EntryOf(1, 0x01E), u"/bin/true");
+    }
+    ReloadFromDevice(context);
+    std::lock_guard lock(ModelLock());
+    EXPECT_EQ(WorkingModel().Record(1, 0x01E).kind, kAssignDefault);
+    EXPECT_EQ(WorkingModel().strings.Bytes(), 0u);
+    EXPECT_FALSE(context.SettingsModified());
+    EXPECT_TRUE(fs::exists(ProfileFilePath(context.storeFolder, 0)));
+    EXPECT_EQ(frontEnd.Calls().back(), "refresh");
+}
+
+TEST_F(Sync, ReloadWithoutAKeyboardInstallsABlankModel) {
+    keyboard.failInfo = true;
+    {
+        std::lock_guard lock(ModelLock());
+        WorkingModel().Record(0, 2).kind = kAssignDisabled;
+        WorkingModel().macros.push_back(Macro(1, u"x", 1));
+    }
+    ReloadFromDevice(context);
+    std::lock_guard lock(ModelLock());
+    EXPECT_EQ(WorkingModel().Record(0, 2).kind, kAssignDefault);
+    EXPECT_TRUE(WorkingModel().macros.empty());
+    EXPECT_EQ(WorkingModel().image, BlankImage());
+}
+
+TEST_F(Sync, RestoringDefaultsOnLayerBResetsItsSlotsOnly) {
+    context.currentProfile = 0;
+    context.layer = 1;
+    {
+        std::lock_guard lock(ModelLock());
+        for (KeyRow r = 256; r < 274; ++r) WorkingModel().Record(0, r).kind = kAssignDisabled;
+        WorkingModel().Record(0, 0x01E).kind = kAssignDisabled;
+        WorkingModel().Record(1, 0x01E).kind = kAssignDisabled;
+    }
+    ASSERT_TRUE(RestoreDefaultAssignments(context));
+    std::lock_guard lock(ModelLock());
+    for (KeyRow r = 256; r < 265; ++r) EXPECT_EQ(WorkingModel().Record(0, r).kind, kAssignDisabled);
+    for (KeyRow r = 265; r < 274; ++r) EXPECT_EQ(WorkingModel().Record(0, r).kind, kAssignDefault);
+    EXPECT_EQ(WorkingModel().Record(0, 0x01E).kind, kAssignDefault);
+    EXPECT_EQ(WorkingModel().Record(1, 0x01E).kind, kAssignDisabled);
+    EXPECT_TRUE(context.SettingsModified());
+}
+
+TEST_F(Sync, ApplyFollowsTheModifiedFlag) {
+    EnsureStoreFolder(context);
+    ASSERT_TRUE(CreateBlankImageFile(ProfileFilePath(context.storeFolder, 0)));
+    EXPECT_TRUE(Apply(context).Ok());
+    EXPECT_TRUE(fake.Writes().empty());
+
+    {
+        std::lock_guard lock(ModelLock());
+        WorkingModel().Record(1, 0x01E).kind = kAssignDisabled;
+    }
+    context.SetSettingsModified(true);
+    fake.Script({fake::Respond(), fake::Respond(), fake::Refuse()}); // fails inside the macro area
+    ApplyResult r = Apply(context);
+    EXPECT_TRUE(r.saved);
+    EXPECT_FALSE(r.uploaded);
+    EXPECT_TRUE(context.SettingsModified());
+    ImageModel stored;
+    ASSERT_TRUE(LoadImageFile(ProfileFilePath(context.storeFolder, 0), stored));
+    EXPECT_EQ(stored.Record(1, 0x01E).kind, kAssignDisabled);
+
+    r = Apply(context);
+    EXPECT_TRUE(r.Ok());
+    EXPECT_FALSE(context.SettingsModified());
+    EXPECT_EQ(keyboard.keyMaps[size_t(512 + PositionOf(0x01E) * 3)], 0);
+}
+
+TEST_F(Sync, ImportRefusesABadFileWithItsMessages) {
+    fs::create_directories(dir);
+    const fs::path bad = dir / "bad.kbp";
+    ImageModel m;
+    m.image = BlankImage();
+    std::string bytes = SerializeImageFile(m);
+    bytes[31] = char(bytes[31] ^ 1);
+    ASSERT_TRUE(WriteFileAtomically(bad, bytes));
+    EXPECT_EQ(ImportProfileFile(context, bad), ImportResult::Invalid);
+    EXPECT_EQ(frontEnd.Calls(),
+              (Calls{"error: Bad file " + bad.string() + "!", "error: MAIN_PROMPT_INPORT"}));
+    frontEnd.Clear();
+    EXPECT_EQ(ImportProfileFile(context, dir / "missing.kbp"), ImportResult::Invalid);
+    EXPECT_EQ(frontEnd.Calls(), Calls{"error: MAIN_PROMPT_INPORT"});
+    EXPECT_TRUE(fake.Writes().empty());
+}
+
+TEST_F(Sync, ImportLoadsStoresAndUploadsAllProfiles) {
+    EnsureStoreFolder(context);
+    ASSERT_TRUE(CreateBlankImageFile(ProfileFilePath(context.storeFolder, 0)));
+    ImageModel m;
+    m.image = BlankImage();
+    m.Record(2, 0x030).kind = kAssignDisabled;
+    const fs::path file = dir / "backup.kbp";
+    ASSERT_TRUE(ExportImageFile(file, m));
+    context.SetSettingsModified(true);
+    EXPECT_EQ(ImportProfileFile(context, file), ImportResult::Imported);
+    EXPECT_FALSE(context.SettingsModified());
+    ASSERT_GE(PositionOf(0x030), 0);
+    EXPECT_EQ(keyboard.keyMaps[size_t(1024 + PositionOf(0x030) * 3)], 0); // B on profile 2
+    ImageModel stored;
+    ASSERT_TRUE(LoadImageFile(ProfileFilePath(context.storeFolder, 0), stored));
+    EXPECT_EQ(stored.Record(2, 0x030).kind, kAssignDisabled);
+}
+
+TEST_F(Sync, SwitchingAskesFirstAndNoDiscardsTheChanges) {
+    EnsureStoreFolder(context);
+    ASSERT_TRUE(CreateBlankImageFile(ProfileFilePath(context.storeFolder, 0)));
+    context.currentProfile = 1;
+    {
+        std::lock_guard lock(ModelLock());
+        WorkingModel().Record(1, 0x01E).kind = kAssignDisabled;
+    }
+    context.SetSettingsModified(true);
+    frontEnd.answer = false;
+    ASSERT_TRUE(SwitchProfile(context, 5)); // 5 is 0
+    EXPECT_EQ(keyboard.info[10], 0);
+    EXPECT_EQ(context.currentProfile.load(), 0);
+    EXPECT_FALSE(context.SettingsModified());
+    EXPECT_EQ(frontEnd.Calls(), (Calls{"ask: PROFILE_SELECT_PROMPT", "refresh"}));
+    std::lock_guard lock(ModelLock());
+    EXPECT_EQ(WorkingModel().Record(1, 0x01E).kind, kAssignDefault);
+}
+
+TEST_F(Sync, ProfileMenuChecksTheCurrentProfile) {
+    context.currentProfile = 2;
+    const ProfileMenuContent menu = ProfileMenu(context);
+    ASSERT_EQ(menu.items.size(), 5u);
+    EXPECT_EQ(menu.items[0].command, 9000);
+    EXPECT_EQ(menu.items[1].command, 0);
+    EXPECT_EQ(menu.items[4].command, 9003);
+    EXPECT_TRUE(menu.items[4].checked);
+    EXPECT_EQ(menu.buttonCaption, "$Profile0");
+    EXPECT_EQ(menu.buttonTooltip, "PROFILE_TIP$Profile0");
+    context.currentProfile = -1;
+    EXPECT_TRUE(ProfileMenu(context).items[0].checked);
+}
+
+TEST_F(Sync, CurrentProfileIsReadOnceAndForgottenOnFailure) {
+    EXPECT_EQ(GetCurrentProfile(context), 1);
+    EXPECT_EQ(GetCurrentProfile(context), 1);
+    EXPECT_EQ(fake.Writes().size(), 1u);
+    keyboard.failInfo = true;
+    EXPECT_FALSE(SetCurrentProfile(context, 2));
+    EXPECT_EQ(context.currentProfile.load(), -1);
+    keyboard.failInfo = false;
+    keyboard.info[10] = 7; // no such profile
+    EXPECT_EQ(GetCurrentProfile(context), -1);
+}
+
+} // namespace
