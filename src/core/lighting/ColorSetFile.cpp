@@ -59,6 +59,9 @@ std::string FormatColorValue(Color c, int flag) {
 ColorSetFile::ColorSetFile(std::filesystem::path path)
     : path_(std::move(path)), ini_(IniFile::Load(path_)) {}
 
+ColorSetFile::ColorSetFile(std::filesystem::path path, IniFile content)
+    : path_(std::move(path)), ini_(std::move(content)) {}
+
 bool ColorSetFile::Save() {
     return ini_.Save(path_);
 }

@@ -31,6 +31,8 @@ std::filesystem::path ColorSetFilePath(const std::filesystem::path& folder, int 
 class ColorSetFile {
 public:
     explicit ColorSetFile(std::filesystem::path path);
+    // A file's content already read; saves go to path.
+    ColorSetFile(std::filesystem::path path, IniFile content);
 
     int PresentSet() const;
     bool SetPresentSet(int set);

@@ -221,6 +221,10 @@ Validation ValidateImageFile(const std::filesystem::path& path) {
         return {kFileInvalid, false};
     std::string bytes;
     if (!ReadWholeFile(path, bytes)) return {kFileCannotOpen, false};
+    return ValidateImageBytes(bytes);
+}
+
+Validation ValidateImageBytes(std::string_view bytes) {
     if (bytes.size() < kProfileImageSize) return {kFileInvalid, false};
     std::array<uint8_t, kImageHeaderSize> headerBytes;
     std::copy_n(reinterpret_cast<const uint8_t*>(bytes.data()), kImageHeaderSize,

@@ -88,6 +88,8 @@ struct Validation {
 // Checks a file before an import. Missing, too short (under 32832 bytes) or
 // 4 GiB and more: invalid without a format error.
 Validation ValidateImageFile(const std::filesystem::path& path);
+// The same checks on a file's bytes.
+Validation ValidateImageBytes(std::string_view bytes);
 
 // The store: one file named "$Profile0" in the store folder, for every
 // on-board profile.
