@@ -310,6 +310,18 @@ TEST_F(Sync, ProfileMenuChecksTheCurrentProfile) {
     EXPECT_TRUE(ProfileMenu(context).items[0].checked);
 }
 
+TEST_F(Sync, FirmwareCheckOffersTheUpdaterOnlyBelowTheMinimum) {
+    keyboard.info[8] = 0x03;
+    keyboard.info[9] = 0x01;
+    EXPECT_TRUE(CheckFirmware(context).tooLow);
+    keyboard.info[8] = 0x04;
+    EXPECT_FALSE(CheckFirmware(context).tooLow);
+    keyboard.failInfo = true;
+    const FirmwareCheck failed = CheckFirmware(context);
+    EXPECT_EQ(failed.version, 0);
+    EXPECT_FALSE(failed.tooLow);
+}
+
 TEST_F(Sync, CurrentProfileIsReadOnceAndForgottenOnFailure) {
     EXPECT_EQ(GetCurrentProfile(context), 1);
     EXPECT_EQ(GetCurrentProfile(context), 1);

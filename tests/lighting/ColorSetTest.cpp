@@ -180,6 +180,19 @@ TEST_F(ColorSets, FollowsBaseComparesWithTheKeyboardsBaseColor) {
     EXPECT_TRUE(table.followsBase[0][61]); // profile 0: black key, black base
 }
 
+TEST(LightPositions, CoverTheKeyButtonsGOneToFiveAndFn) {
+    const auto& positions = LightPositions();
+    // Every key button but the right Win key has a light.
+    ASSERT_EQ(positions.size(), 103u + 5u + 1u);
+    EXPECT_EQ(positions[103], 74);
+    EXPECT_EQ(positions[107], 76);
+    EXPECT_EQ(positions.back(), 105);
+    std::vector<int> sorted = positions;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()),
+              sorted.end()); // no two keys share a light
+}
+
 TEST_F(ColorSets, TemplateInstallsForAllThreeProfiles) {
     const fs::path tmpl = dir / "UserDengColor_3.userd";
     ASSERT_TRUE(WriteFileAtomically(tmpl, "[PRESENTMODE]\nmode=1\n"));

@@ -111,6 +111,15 @@ ProfileMenuContent ProfileMenu(AppContext& context) {
     return menu;
 }
 
+FirmwareCheck CheckFirmware(AppContext& context) {
+    FirmwareCheck check;
+    std::array<uint8_t, InfoBlock::kSize> info{};
+    if (context.link && ReadInfoBlock(*context.link, info) == kResultOk)
+        check.version = InfoBlock::Decode(info).firmwareVersion;
+    check.tooLow = FirmwareTooLow(check.version);
+    return check;
+}
+
 ImportResult ImportProfileFile(AppContext& context, const std::filesystem::path& path) {
     const Validation v = ValidateImageFile(path);
     if (v.result != kFileValid) {

@@ -2,6 +2,7 @@
 // folder, the profile menu, and importing and exporting profile files.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -39,6 +40,14 @@ struct ProfileMenuContent {
 ProfileMenuContent ProfileMenu(AppContext& context);
 inline constexpr int kProfileMenuDefault = 9000;
 inline constexpr int kProfileMenuFirst = 9001;
+
+// The firmware version check when the window is opened: too low means the
+// updater is offered. A failed read reads as version 0, never too low.
+struct FirmwareCheck {
+    uint16_t version = 0;
+    bool tooLow = false;
+};
+FirmwareCheck CheckFirmware(AppContext& context);
 
 enum class ImportResult {
     Imported,    // loaded, stored and uploaded

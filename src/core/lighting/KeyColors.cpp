@@ -1,6 +1,7 @@
 #include "core/lighting/KeyColors.h"
 
 #include "core/device/Commands.h"
+#include "core/model/KeyButtons.h"
 
 #include <vector>
 
@@ -11,6 +12,19 @@ bool ValidPosition(int p) {
     return p >= 0 && p < kKeyPositions;
 }
 } // namespace
+
+const std::vector<int>& LightPositions() {
+    static const std::vector<int> positions = [] {
+        std::vector<int> out;
+        for (const KeyButton& b : KeyButtonTable)
+            if (b.position != kNoPosition) out.push_back(b.position);
+        for (const GButton& g : GButtonTable)
+            if (g.position != kNoPosition) out.push_back(g.position);
+        out.push_back(kFnPosition);
+        return out;
+    }();
+    return positions;
+}
 
 void LoadColorSetNames(const ColorSetFile& file, ColorSetState& state) {
     for (int n = 0; n < kColorSetCount; ++n) state.names[size_t(n)] = file.SetName(n);

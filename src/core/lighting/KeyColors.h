@@ -26,6 +26,10 @@ struct ColorSetState {
     std::array<std::string, kColorSetCount> names;
 };
 
+// The light positions of the keys the colour sets cover: the 104 key
+// buttons, G1-G5 and Fn, in that order.
+const std::vector<int>& LightPositions();
+
 // Loads the set the profile's file names as present, its settings and the
 // entries of the given light positions, then sends an empty begin/end pair.
 // Nothing reaches the keyboard's colour page.
