@@ -83,7 +83,7 @@ void CSkinColorBtn::paintEvent(QPaintEvent*) {
     painter.drawRect(0, 0, w - 1, h - 1);
     if (isEnabled())
         painter.fillRect(QRect(1, 1, middleX + 5 - 1, h - 2), FromColorRef(EffectiveColor()));
-    painter.fillRect(QRect(middleX + 3, 1, w - 2 - (middleX + 3), h - 2), FromColorRef(kBoxColor));
+    painter.fillRect(QRect(middleX + 3, 1, w - 1 - (middleX + 3), h - 2), FromColorRef(kBoxColor));
     const QPoint triangle[3] = {{w - 11, middleY - 2}, {w - 5, middleY - 2}, {w - 8, middleY + 1}};
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::black);

@@ -1,0 +1,330 @@
+// The skin the build generates: every name the windows use is in it, every
+// picture loads, every control lies inside its dialog without overlapping
+// another, and each button's pictures sit under the button.
+#include "core/util/IniFile.h"
+#include "gui/skin/SkinNames.h"
+#include "gui/skin/SkinReader.h"
+
+#include <QImage>
+#include <QRect>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <map>
+#include <set>
+
+using namespace t740;
+using namespace t740::skin;
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kSkins = T740_SKIN_DIR;
+
+// The key codes of the main window's 104 key buttons, in button-table order.
+const std::uint16_t kKeyCodes[] = {
+    0x01E, 0x030, 0x02E, 0x020, 0x012, 0x021, 0x022, 0x023, 0x017, 0x024, 0x025, 0x026, 0x032,
+    0x031, 0x018, 0x019, 0x010, 0x013, 0x01F, 0x014, 0x016, 0x02F, 0x011, 0x02D, 0x015, 0x02C,
+    0x002, 0x003, 0x004, 0x005, 0x006, 0x007, 0x008, 0x009, 0x00A, 0x00B, 0x01C, 0x001, 0x00E,
+    0x00F, 0x039, 0x00C, 0x00D, 0x01A, 0x01B, 0x02B, 0x027, 0x028, 0x029, 0x033, 0x034, 0x035,
+    0x03B, 0x03C, 0x03D, 0x03E, 0x03F, 0x040, 0x041, 0x042, 0x043, 0x044, 0x057, 0x058, 0x137,
+    0x045, 0x152, 0x153, 0x147, 0x14F, 0x149, 0x151, 0x148, 0x150, 0x14B, 0x14D, 0x046, 0x03A,
+    0x15D, 0x01D, 0x11D, 0x02A, 0x036, 0x038, 0x138, 0x15B, 0x15C, 0x04F, 0x050, 0x051, 0x04B,
+    0x04C, 0x04D, 0x047, 0x048, 0x049, 0x052, 0x145, 0x11C, 0x053, 0x135, 0x037, 0x04A, 0x04E};
+static_assert(std::size(kKeyCodes) == 104);
+
+std::uint16_t KeyRowOfCode(std::uint16_t code) {
+    return code < 0x100 ? code : std::uint16_t(0x80 + (code & 0x7F));
+}
+
+QRect ToQRect(const SkinRect& r) {
+    return QRect(r.x, r.y, r.w, r.h);
+}
+
+QImage Load(std::string_view name) {
+    return QImage(QString::fromStdString((kSkins / name).string()));
+}
+
+struct DialogSkin {
+    std::string_view file;
+    std::vector<std::string> imageButtons;
+    std::vector<std::string> placedControls;
+    std::vector<std::string_view> sheets;
+};
+
+template <typename List> void Append(std::vector<std::string>& out, const List& list) {
+    for (std::string_view k : list) out.emplace_back(k);
+}
+
+std::vector<DialogSkin> Dialogs() {
+    DialogSkin main{kMainSkin, {}, {}, {std::begin(kMainSheets), std::end(kMainSheets)}};
+    for (std::uint16_t code : kKeyCodes)
+        main.imageButtons.push_back(KeyButtonKey(KeyRowOfCode(code)));
+    for (int g = 1; g <= 9; ++g) main.imageButtons.push_back(GButtonKey(g));
+    Append(main.imageButtons, kMainImageButtons);
+    Append(main.placedControls, kMainPlacedControls);
+    Append(main.placedControls, kLightingControls);
+    Append(main.placedControls, kHiddenLightingControls);
+
+    DialogSkin profile{
+        kProfileSkin, {}, {}, {std::begin(kProfileSheets), std::end(kProfileSheets)}};
+    Append(profile.imageButtons, kProfileImageButtons);
+    Append(profile.placedControls, kProfilePlacedControls);
+
+    DialogSkin composite{kCompositeSkin, {}, {}, {}};
+    Append(composite.imageButtons, kCompositeKeyButtons);
+    Append(composite.imageButtons, kCompositeMacroButtons);
+    Append(composite.placedControls, kCompositePlacedControls);
+    for (const PictureSet* set : kCompositeSets)
+        composite.sheets.insert(composite.sheets.end(),
+                                {set->normal, set->hover, set->pressed, set->disabled});
+
+    DialogSkin update{kUpdateSkin, {}, {}, {std::begin(kUpdateSheets), std::end(kUpdateSheets)}};
+    Append(update.imageButtons, kUpdateImageButtons);
+    Append(update.placedControls, kUpdatePlacedControls);
+    return {main, profile, composite, update};
+}
+
+IniFile SkinOf(const DialogSkin& d) {
+    return IniFile::Load(kSkins / d.file);
+}
+
+QImage BackgroundOf(const IniFile& skin) {
+    return Load(ReadScreenValue(skin, kScreenMain).value_or(""));
+}
+
+// The editor shows one page of controls at a time, all on its page picture.
+std::string PageOf(std::string_view key) {
+    static const std::map<std::string_view, std::string> pages = {
+        {"TISHI_SINGLE_STATIC", "key"},       {"FUNC_KEY_INPUT", "key"},
+        {"FUNC_KEY_RADIO_KB", "key"},         {"FUNC_KEY_RADIO_KB_STATIC", "key"},
+        {"FUNC_KEY_RADIO_MOU", "key"},        {"FUNC_KEY_RADIO_MOU_STATIC", "key"},
+        {"FUNC_MOUSE_SELECT", "key"},         {"MEDIA_SETTING_TISHI", "media"},
+        {"FUNC_MEDIA_SELECT", "media"},       {"FUNCTION_KEY_SETTING_TISHI", "function"},
+        {"FUNC_FUNCTION_SELECT", "function"}, {"MARCO_NAME_SETTING", "macro"},
+        {"FUNC_MACRO_LIST", "macro"},         {"FUNC_MACRO_ADD", "macro"},
+        {"FUNC_MACRO_DELETE", "macro"},       {"FUNC_MACRO_CYCLES", "macro"},
+        {"FUNC_MACRO_LIST2", "macro"},        {"FUNC_MACRO_RECORD", "macro"},
+        {"FUNC_MACRO_DELETE2", "macro"},      {"FUNC_MACRO_CLEAR", "macro"},
+        {"FUNC_MACRO_UP_TOP", "macro"},       {"FUNC_MACRO_UP", "macro"},
+        {"FUNC_MACRO_DOWN", "macro"},         {"FUNC_MACRO_DOWN_BOTTOM", "macro"},
+        {"FUNC_MACRO_RECORD_DELAY", "macro"}, {"FUNC_MACRO_RECORD_DELAY2", "macro"}};
+    const auto it = pages.find(key);
+    return it == pages.end() ? "" : it->second;
+}
+
+bool MayOverlap(const std::string& a, const std::string& b) {
+    // The direction controls move between their alternative places.
+    if (a.rfind("CONTROL_BLFX", 0) == 0 && b.rfind("CONTROL_BLFX", 0) == 0) return true;
+    if (a == "CONTROL_MASK" || b == "CONTROL_MASK") return true;
+    const std::string pa = PageOf(a), pb = PageOf(b);
+    return !pa.empty() && !pb.empty() && pa != pb;
+}
+
+TEST(SkinData, EveryKeyTheWindowsUseIsPlacedInsideItsDialog) {
+    for (const DialogSkin& d : Dialogs()) {
+        const IniFile skin = SkinOf(d);
+        ASSERT_TRUE(skin.Loaded()) << d.file;
+        const QImage background = BackgroundOf(skin);
+        ASSERT_FALSE(background.isNull()) << d.file;
+        std::vector<std::string> keys = d.imageButtons;
+        keys.insert(keys.end(), d.placedControls.begin(), d.placedControls.end());
+        for (const std::string& key : keys) {
+            ASSERT_TRUE(skin.Get(kButtonSection, key).has_value()) << d.file << " " << key;
+            const QRect r = ToQRect(ReadSkinRect(skin, kButtonSection, key));
+            EXPECT_TRUE(background.rect().contains(r) && !r.isEmpty()) << d.file << " " << key;
+        }
+    }
+}
+
+TEST(SkinData, NoTwoControlsOverlapUnlessTheyTakeTurns) {
+    for (const DialogSkin& d : Dialogs()) {
+        const IniFile skin = SkinOf(d);
+        const std::vector<std::string> keys = skin.Keys(kButtonSection);
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            for (std::size_t j = i + 1; j < keys.size(); ++j) {
+                const QRect a = ToQRect(ReadSkinRect(skin, kButtonSection, keys[i]));
+                const QRect b = ToQRect(ReadSkinRect(skin, kButtonSection, keys[j]));
+                EXPECT_TRUE(!a.intersects(b) || MayOverlap(keys[i], keys[j]))
+                    << d.file << ": " << keys[i] << " and " << keys[j];
+            }
+    }
+}
+
+TEST(SkinData, ScreenPicturesLoadAndShapeARoundedWindow) {
+    for (const DialogSkin& d : Dialogs()) {
+        const IniFile skin = SkinOf(d);
+        const QImage background = BackgroundOf(skin);
+        const QImage mask = Load(ReadScreenValue(skin, kScreenMask).value_or(""));
+        ASSERT_FALSE(mask.isNull()) << d.file;
+        EXPECT_EQ(mask.size(), background.size()) << d.file;
+        const QRect all = background.rect();
+        for (QPoint corner : {all.topLeft(), all.topRight(), all.bottomLeft(), all.bottomRight()})
+            EXPECT_EQ(mask.pixel(corner) & 0xFFFFFF, 0xFFFFFFu) << d.file;
+        EXPECT_NE(mask.pixel(all.center()) & 0xFFFFFF, 0xFFFFFFu) << d.file;
+        for (std::string_view sheet : d.sheets) {
+            const QImage picture = Load(sheet);
+            ASSERT_FALSE(picture.isNull()) << sheet;
+            EXPECT_EQ(picture.size(), background.size()) << sheet;
+        }
+    }
+    EXPECT_EQ(IniFile::Load(kSkins / kMainSkin)
+                  .Get(kScreenSection, kScreenLink)
+                  .value_or("")
+                  .rfind("https://", 0),
+              0u);
+}
+
+TEST(SkinData, LightingPicturesLoadAndFitTheirControls) {
+    const IniFile skin = IniFile::Load(kSkins / kMainSkin);
+    std::map<std::string, std::vector<std::string>> picturesOf = {
+        {"CONTROL_DengStaPic", {"dengup.bmp", "dengdown.bmp"}},
+        {"CONTROL_HONGPIC", {"hong.bmp", "hongok.bmp"}},
+        {"CONTROL_HUANGPIC", {"huang.bmp", "huangok.bmp"}},
+        {"CONTROL_LVPIC", {"lv.bmp", "lvok.bmp"}},
+        {"CONTROL_LANPIC", {"lan.bmp", "lanok.bmp"}},
+        {"CONTROL_USERgjStaPic1", {"user1up.bmp", "user1down.bmp"}},
+        {"CONTROL_USERgjStaPic2", {"user2up.bmp", "user2down.bmp"}}};
+    for (const char* key : {"CONTROL_FYSJSStaPic", "CONTROL_HXsjsStaPic"})
+        picturesOf[key] = {"sjsup.bmp", "sjsdown.bmp"};
+    const std::vector<std::string> directions = {
+        "leftup.bmp", "leftdown.bmp",   "rightup.bmp", "rightdown.bmp",
+        "upup.bmp",   "updown.bmp",     "downup.bmp",  "downdown.bmp",
+        "julong.bmp", "julongdown.bmp", "kuosan.bmp",  "kuosandown.bmp"};
+    for (const char* suffix : {"", "2", "3"}) {
+        picturesOf[std::string("CONTROL_BLFXLStaPic") + suffix] = directions;
+        picturesOf[std::string("CONTROL_BLFXRStaPic") + suffix] = directions;
+    }
+    for (int p = 0; p <= 5; ++p) {
+        picturesOf["CONTROL_LightSlider"].push_back(SliderPicture(p));
+        picturesOf["CONTROL_SpeedSlider"].push_back(SliderPicture(10 + p));
+    }
+    for (int n = 1; n <= kProgressPictureCount; ++n)
+        picturesOf["CONTROL_JDTStatic"].push_back(ProgressPicture(n));
+    for (int n = 1; n <= kPresetColorCount; ++n)
+        picturesOf["CONTROL_Color" + std::to_string(n)] = {PresetColorPicture(n)};
+
+    std::set<std::string> checked;
+    for (const auto& [key, pictures] : picturesOf) {
+        const SkinRect r = ReadSkinRect(skin, kButtonSection, key);
+        for (const std::string& name : pictures) {
+            const QImage picture = Load(name);
+            ASSERT_FALSE(picture.isNull()) << name;
+            EXPECT_EQ(picture.size(), QSize(r.w, r.h)) << key << " " << name;
+            checked.insert(name);
+        }
+    }
+    // The rest load as well: the spare slider pictures and any named one
+    // not tied to a control above.
+    for (int n = 0; n < kSliderPictureCount; ++n)
+        EXPECT_FALSE(Load(SliderPicture(n)).isNull()) << n;
+    for (std::string_view name : kLightingPictures)
+        EXPECT_TRUE(checked.count(std::string(name))) << name;
+}
+
+// Mean of the per-channel differences over a rectangle of two pictures.
+double MeanDifference(const QImage& a, QPoint atA, const QImage& b, QPoint atB, QSize size) {
+    double sum = 0;
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) {
+            const QRgb p = a.pixel(atA + QPoint(x, y)), q = b.pixel(atB + QPoint(x, y));
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
+                   std::abs(qBlue(p) - qBlue(q));
+        }
+    return sum / (3.0 * size.width() * size.height());
+}
+
+// The normal and hover sheets a button is read against.
+std::pair<std::string_view, std::string_view> HoverPairOf(const DialogSkin& d,
+                                                          const std::string& key) {
+    if (d.file == kCompositeSkin) {
+        for (std::string_view k : kCompositeMacroButtons)
+            if (k == key) return {kMacroSet.normal, kMacroSet.hover};
+        return {kKeySet.normal, kKeySet.hover};
+    }
+    return {d.sheets[0], d.sheets[1]};
+}
+
+TEST(SkinData, EachButtonsPicturesSitUnderIt) {
+    // Pictures, not buttons: they look the same in every state.
+    const std::set<std::string> still = {"CONTROL_MASK", "CONTROL_TITLE", "SOLVEN_VER", "FLIP_0"};
+    for (const DialogSkin& d : Dialogs()) {
+        const IniFile skin = SkinOf(d);
+        const QImage background = BackgroundOf(skin);
+        std::map<std::pair<std::string_view, std::string_view>, QRegion> buttonsBySheets;
+        QRegion buttons;
+        for (const std::string& key : d.imageButtons) {
+            const QRect r = ToQRect(ReadSkinRect(skin, kButtonSection, key));
+            if (r.topLeft() == QPoint(1, 1)) continue; // no place: the right Windows key
+            const QPoint sheetAt = r.topLeft() - QPoint(1, 1);
+            buttons += QRect(sheetAt, r.size());
+            const auto pair = HoverPairOf(d, key);
+            const QImage normal = Load(pair.first), hover = Load(pair.second);
+            // The hover picture is there, and looks different.
+            if (!still.count(key)) {
+                EXPECT_GT(MeanDifference(normal, sheetAt, hover, sheetAt, r.size()), 4.0)
+                    << d.file << " " << key;
+            }
+            // Buttons that are always on show look the same drawn as not. (Two
+            // JPEG encodings differ by up to 4 here; a picture one pixel off
+            // differs by 7 or more.)
+            if (d.file == kMainSkin && (key.rfind("KEY_", 0) == 0 || key.rfind("FUNC_G", 0) == 0)) {
+                EXPECT_LT(MeanDifference(background, r.topLeft(), normal, sheetAt, r.size()), 5.5)
+                    << key;
+            }
+            buttonsBySheets[pair] += QRect(sheetAt, r.size());
+        }
+        // Away from the buttons the sheets agree: nothing drawn out of place.
+        for (const auto& [pair, unused] : buttonsBySheets) {
+            const QImage normal = Load(pair.first), hover = Load(pair.second);
+            int astray = 0;
+            for (int y = 0; y < normal.height(); y += 2)
+                for (int x = 0; x < normal.width(); x += 2) {
+                    if (buttons.contains(QPoint(x, y))) continue;
+                    const QRgb p = normal.pixel(x, y), q = hover.pixel(x, y);
+                    if (std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
+                            std::abs(qBlue(p) - qBlue(q)) >
+                        90)
+                        ++astray;
+                }
+            EXPECT_EQ(astray, 0) << pair.first;
+        }
+    }
+}
+
+TEST(SkinData, ColourSetTemplateHoldsFourCompleteSets) {
+    const IniFile sets = IniFile::Load(kSkins / kColorSetTemplate);
+    ASSERT_TRUE(sets.Loaded());
+    EXPECT_EQ(sets.Get("PRESENTMODE", "mode"), "0");
+    // Light positions of the key buttons (all but the right Windows key),
+    // G1-G5 and Fn.
+    std::set<int> positions = {74, 94, 75, 96, 76, 105};
+    const int keyPositions[] = {
+        61, 86,  84,  63,  43,  64,  65,  66,  48,  67, 68, 69,  88,  87,  49, 50, 41, 44,
+        62, 45,  47,  85,  42,  83,  46,  82,  21,  22, 23, 24,  25,  26,  27, 28, 29, 30,
+        73, 0,   33,  40,  103, 31,  32,  51,  52,  53, 70, 71,  20,  89,  90, 91, 1,  2,
+        3,  4,   5,   6,   7,   8,   9,   10,  11,  12, 14, 16,  34,  54,  35, 55, 36, 56,
+        95, 115, 114, 116, 15,  60,  106, 100, 108, 80, 93, 102, 104, 101, 97, 98, 99, 77,
+        78, 79,  57,  58,  59,  118, 37,  109, 119, 38, 39, 107, 110};
+    positions.insert(std::begin(keyPositions), std::end(keyPositions));
+    ASSERT_EQ(positions.size(), 109u);
+    for (int set = 0; set < 4; ++set) {
+        const std::string section = "Mode" + std::to_string(set);
+        EXPECT_FALSE(sets.Get("MODENAME", std::to_string(set)).value_or("").empty());
+        EXPECT_TRUE(sets.Get(section, "tool").has_value());
+        for (const char* key : {"jcolor", "color"}) {
+            const SkinRect c = ParseSkinRect(sets.Get(section, key).value_or("-1"));
+            EXPECT_TRUE(c.x >= 0 && c.x <= 255 && c.y >= 0 && c.y <= 255 && c.w >= 0 && c.w <= 255)
+                << section << " " << key;
+        }
+        for (int position : positions) {
+            const auto value = sets.Get(section, std::to_string(position));
+            ASSERT_TRUE(value.has_value()) << section << " " << position;
+            const SkinRect c = ParseSkinRect(*value); // red, green, blue, follows base
+            EXPECT_TRUE(c.x >= 0 && c.x <= 255 && c.y >= 0 && c.y <= 255 && c.w >= 0 &&
+                        c.w <= 255 && (c.h == 0 || c.h == 1))
+                << section << " " << position << " " << *value;
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,133 @@
+#include "gui/skin/SkinReader.h"
+
+#include "gui/skin/CPngButton.h"
+
+#include <QImage>
+#include <climits>
+#include <gtest/gtest.h>
+
+using namespace t740;
+
+namespace {
+
+struct ParseCase {
+    const char* value;
+    SkinRect expected;
+};
+
+void PrintTo(const ParseCase& c, std::ostream* os) {
+    *os << '"' << c.value << '"';
+}
+
+class ParseSkinRectTest : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(ParseSkinRectTest, ReadsTheFirstFourIntegers) {
+    EXPECT_EQ(ParseSkinRect(GetParam().value), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, ParseSkinRectTest,
+    ::testing::Values(ParseCase{"20,300,80,24", {20, 300, 80, 24}},
+                      ParseCase{"1,1,1,1,x", {1, 1, 1, 1}},      // the missing-key default
+                      ParseCase{"5,6,7,8,9,10", {5, 6, 7, 8}},   // the rest ignored
+                      ParseCase{"10,20,30", {10, 20, 30, 0}},    // three numbers
+                      ParseCase{"", {0, 0, 0, 0}},               // present but empty
+                      ParseCase{"-5,+7,8,9junk", {-5, 7, 8, 9}}, // signs
+                      ParseCase{" 3, 4,\t5, 6", {3, 4, 5, 6}},   // blanks before a number
+                      ParseCase{"3 ,4,5,6", {3, 0, 0, 0}},       // but not before a comma
+                      ParseCase{"7,x,8,9", {7, 0, 0, 0}},        // reading stops at the fault
+                      ParseCase{"99999999999,-99999999999,1,2", {INT_MAX, INT_MIN, 1, 2}}));
+
+const char* kSkin = "[BUTTONINFO]\n"
+                    "CONTROL_OK=20,300,80,24\n"
+                    "FUNC_ADD=1,1,40,20\n"
+                    "FUNC_LOAD=10,20,30\n"
+                    "[SCREEN]\n"
+                    "Main=bg.jpg\n"
+                    "Mask=\n";
+
+TEST(SkinReader, MissingKeyReadsAsTheDisabledDefault) {
+    const IniFile skin = IniFile::Parse(kSkin);
+    EXPECT_EQ(ReadSkinRect(skin, "BUTTONINFO", "NOWHERE"), (SkinRect{1, 1, 1, 1}));
+    EXPECT_EQ(ReadSkinRect(IniFile::Load("/nonexistent/skin.ini"), "BUTTONINFO", "CONTROL_OK"),
+              (SkinRect{1, 1, 1, 1}));
+}
+
+TEST(SkinReader, ValueIsReadThroughA260CharacterBuffer) {
+    // The fourth number starts at character 265: past the buffer, so it is lost.
+    const std::string value = "10,20,30," + std::string(255, ' ') + "40";
+    const IniFile skin = IniFile::Parse("[B]\nK=" + value + "\n");
+    EXPECT_EQ(ReadSkinRect(skin, "B", "K"), (SkinRect{10, 20, 30, 0}));
+    const IniFile shorter = IniFile::Parse("[B]\nK=10,20,30," + std::string(240, ' ') + "40\n");
+    EXPECT_EQ(ReadSkinRect(shorter, "B", "K"), (SkinRect{10, 20, 30, 40}));
+}
+
+TEST(SkinReader, ScreenValuesTreatEmptyAsAbsent) {
+    const IniFile skin = IniFile::Parse(kSkin);
+    EXPECT_EQ(ReadScreenValue(skin, "Main"), "bg.jpg");
+    EXPECT_EQ(ReadScreenValue(skin, "Mask"), std::nullopt);
+    EXPECT_EQ(ReadScreenValue(skin, "Link"), std::nullopt);
+}
+
+// A sheet whose every pixel tells where it is: red and green the low bytes of
+// x and y, blue their high bits.
+SheetRef CoordinateSheet(QSize size) {
+    QImage picture(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            picture.setPixel(x, y, qRgb(x & 0xFF, y & 0xFF, (x >> 8) | (y >> 8) << 4));
+    return PictureSheet::FromImage(picture, size);
+}
+
+QPoint SheetPointOf(QRgb pixel) {
+    return QPoint(qRed(pixel) | (qBlue(pixel) & 0x0F) << 8, qGreen(pixel) | (qBlue(pixel) >> 4)
+                                                                                << 8);
+}
+
+TEST(PlaceImageButton, PlacesTheButtonAndCutsItsPictureOnePixelUpAndLeft) {
+    const IniFile skin = IniFile::Parse(kSkin);
+    const SheetRef sheet = CoordinateSheet(QSize(400, 400));
+    CPngButton button;
+    PlaceImageButton(button, skin, "BUTTONINFO", "CONTROL_OK", {sheet, sheet, sheet, sheet, sheet});
+    EXPECT_EQ(button.geometry(), QRect(20, 300, 80, 24));
+    EXPECT_EQ(button.PictureOffset(), QPoint(20, 300));
+    EXPECT_TRUE(button.isEnabled());
+    const QImage drawn = button.grab().toImage();
+    EXPECT_EQ(SheetPointOf(drawn.pixel(0, 0)), QPoint(19, 299));
+    EXPECT_EQ(SheetPointOf(drawn.pixel(79, 23)), QPoint(98, 322));
+}
+
+TEST(PlaceImageButton, AButtonAtOneOneIsDisabled) {
+    const IniFile skin = IniFile::Parse(kSkin);
+    CPngButton placed, missing;
+    PlaceImageButton(placed, skin, "BUTTONINFO", "FUNC_ADD", {});
+    EXPECT_FALSE(placed.isEnabled());
+    EXPECT_EQ(placed.geometry(), QRect(1, 1, 40, 20));
+
+    PlaceImageButton(missing, skin, "BUTTONINFO", "FUNC_DELETE", {});
+    EXPECT_FALSE(missing.isEnabled());
+    EXPECT_EQ(missing.geometry(), QRect(1, 1, 1, 1));
+    EXPECT_EQ(missing.ChosenSheet(), CPngButton::Sheet::Disabled);
+}
+
+TEST(PlaceControl, MovesAndSizes) {
+    const IniFile skin = IniFile::Parse(kSkin);
+    QWidget control;
+    control.resize(200, 100);
+    PlaceControl(control, skin, "BUTTONINFO", "CONTROL_OK");
+    EXPECT_EQ(control.geometry(), QRect(20, 300, 80, 24));
+    PlaceControl(control, skin, "BUTTONINFO", "FUNC_LOAD"); // three numbers: no height
+    EXPECT_EQ(control.geometry(), QRect(10, 20, 30, 0));
+    PlaceControl(control, skin, "BUTTONINFO", "MISSING");
+    EXPECT_EQ(control.geometry(), QRect(1, 1, 1, 1));
+}
+
+TEST(MoveControl, KeepsTheSize) {
+    const IniFile skin = IniFile::Parse(kSkin);
+    QWidget picture;
+    picture.resize(56, 28);
+    MoveControl(picture, skin, "BUTTONINFO", "CONTROL_OK");
+    EXPECT_EQ(picture.geometry(), QRect(20, 300, 56, 28));
+}
+
+} // namespace
