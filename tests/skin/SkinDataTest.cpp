@@ -1,6 +1,8 @@
 // The skin the build generates: every name the windows use is in it, every
 // picture loads, every control lies inside its dialog without overlapping
 // another, and each button's pictures sit under the button.
+#include "core/lighting/ColorSetFile.h"
+#include "core/model/KeyButtons.h"
 #include "core/util/IniFile.h"
 #include "gui/skin/SkinNames.h"
 #include "gui/skin/SkinReader.h"
@@ -19,22 +21,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path kSkins = T740_SKIN_DIR;
-
-// The key codes of the main window's 104 key buttons, in button-table order.
-const std::uint16_t kKeyCodes[] = {
-    0x01E, 0x030, 0x02E, 0x020, 0x012, 0x021, 0x022, 0x023, 0x017, 0x024, 0x025, 0x026, 0x032,
-    0x031, 0x018, 0x019, 0x010, 0x013, 0x01F, 0x014, 0x016, 0x02F, 0x011, 0x02D, 0x015, 0x02C,
-    0x002, 0x003, 0x004, 0x005, 0x006, 0x007, 0x008, 0x009, 0x00A, 0x00B, 0x01C, 0x001, 0x00E,
-    0x00F, 0x039, 0x00C, 0x00D, 0x01A, 0x01B, 0x02B, 0x027, 0x028, 0x029, 0x033, 0x034, 0x035,
-    0x03B, 0x03C, 0x03D, 0x03E, 0x03F, 0x040, 0x041, 0x042, 0x043, 0x044, 0x057, 0x058, 0x137,
-    0x045, 0x152, 0x153, 0x147, 0x14F, 0x149, 0x151, 0x148, 0x150, 0x14B, 0x14D, 0x046, 0x03A,
-    0x15D, 0x01D, 0x11D, 0x02A, 0x036, 0x038, 0x138, 0x15B, 0x15C, 0x04F, 0x050, 0x051, 0x04B,
-    0x04C, 0x04D, 0x047, 0x048, 0x049, 0x052, 0x145, 0x11C, 0x053, 0x135, 0x037, 0x04A, 0x04E};
-static_assert(std::size(kKeyCodes) == 104);
-
-std::uint16_t KeyRowOfCode(std::uint16_t code) {
-    return code < 0x100 ? code : std::uint16_t(0x80 + (code & 0x7F));
-}
 
 QRect ToQRect(const SkinRect& r) {
     return QRect(r.x, r.y, r.w, r.h);
@@ -57,8 +43,8 @@ template <typename List> void Append(std::vector<std::string>& out, const List& 
 
 std::vector<DialogSkin> Dialogs() {
     DialogSkin main{kMainSkin, {}, {}, {std::begin(kMainSheets), std::end(kMainSheets)}};
-    for (std::uint16_t code : kKeyCodes)
-        main.imageButtons.push_back(KeyButtonKey(KeyRowOfCode(code)));
+    for (const KeyButton& b : KeyButtonTable)
+        main.imageButtons.push_back(KeyButtonKey(KeyRowOfCode(b.key)));
     for (int g = 1; g <= 9; ++g) main.imageButtons.push_back(GButtonKey(g));
     Append(main.imageButtons, kMainImageButtons);
     Append(main.placedControls, kMainPlacedControls);
@@ -292,39 +278,34 @@ TEST(SkinData, EachButtonsPicturesSitUnderIt) {
 }
 
 TEST(SkinData, ColourSetTemplateHoldsFourCompleteSets) {
-    const IniFile sets = IniFile::Load(kSkins / kColorSetTemplate);
-    ASSERT_TRUE(sets.Loaded());
-    EXPECT_EQ(sets.Get("PRESENTMODE", "mode"), "0");
-    // Light positions of the key buttons (all but the right Windows key),
-    // G1-G5 and Fn.
-    std::set<int> positions = {74, 94, 75, 96, 76, 105};
-    const int keyPositions[] = {
-        61, 86,  84,  63,  43,  64,  65,  66,  48,  67, 68, 69,  88,  87,  49, 50, 41, 44,
-        62, 45,  47,  85,  42,  83,  46,  82,  21,  22, 23, 24,  25,  26,  27, 28, 29, 30,
-        73, 0,   33,  40,  103, 31,  32,  51,  52,  53, 70, 71,  20,  89,  90, 91, 1,  2,
-        3,  4,   5,   6,   7,   8,   9,   10,  11,  12, 14, 16,  34,  54,  35, 55, 36, 56,
-        95, 115, 114, 116, 15,  60,  106, 100, 108, 80, 93, 102, 104, 101, 97, 98, 99, 77,
-        78, 79,  57,  58,  59,  118, 37,  109, 119, 38, 39, 107, 110};
-    positions.insert(std::begin(keyPositions), std::end(keyPositions));
+    const IniFile raw = IniFile::Load(kSkins / kColorSetTemplate);
+    ASSERT_TRUE(raw.Loaded());
+    const ColorSetFile sets(kSkins / kColorSetTemplate);
+    EXPECT_EQ(sets.PresentSet(), 0);
+    // Every key with a light: the key buttons, G1-G5 and Fn.
+    std::vector<int> positions = {kFnPosition};
+    for (const KeyButton& b : KeyButtonTable)
+        if (b.position != kNoPosition) positions.push_back(b.position);
+    for (const GButton& g : GButtonTable)
+        if (g.position != kNoPosition) positions.push_back(g.position);
     ASSERT_EQ(positions.size(), 109u);
-    for (int set = 0; set < 4; ++set) {
-        const std::string section = "Mode" + std::to_string(set);
-        EXPECT_FALSE(sets.Get("MODENAME", std::to_string(set)).value_or("").empty());
-        EXPECT_TRUE(sets.Get(section, "tool").has_value());
-        for (const char* key : {"jcolor", "color"}) {
-            const SkinRect c = ParseSkinRect(sets.Get(section, key).value_or("-1"));
-            EXPECT_TRUE(c.x >= 0 && c.x <= 255 && c.y >= 0 && c.y <= 255 && c.w >= 0 && c.w <= 255)
-                << section << " " << key;
-        }
+    std::set<std::string> names;
+    for (int set = 0; set < kColorSetCount; ++set) {
+        names.insert(sets.SetName(set));
+        const ColorSetSettings settings = sets.Settings(set);
         for (int position : positions) {
-            const auto value = sets.Get(section, std::to_string(position));
-            ASSERT_TRUE(value.has_value()) << section << " " << position;
-            const SkinRect c = ParseSkinRect(*value); // red, green, blue, follows base
-            EXPECT_TRUE(c.x >= 0 && c.x <= 255 && c.y >= 0 && c.y <= 255 && c.w >= 0 &&
-                        c.w <= 255 && (c.h == 0 || c.h == 1))
-                << section << " " << position << " " << *value;
+            // Present, not just read as the default.
+            ASSERT_TRUE(raw.Get("Mode" + std::to_string(set), std::to_string(position)))
+                << set << " " << position;
+            // A key that follows the base colour shows it.
+            const KeyColorEntry entry = sets.KeyEntry(set, position);
+            if (entry.followsBase) {
+                EXPECT_EQ(entry.color, settings.baseColor) << set << " " << position;
+            }
         }
     }
+    EXPECT_EQ(names.size(), 4u); // four names of their own
+    EXPECT_FALSE(names.count("0"));
 }
 
 } // namespace

@@ -2,10 +2,12 @@
 // profile's colour set file takes when its lighting is restored.
 #pragma once
 
-#include <string>
+#include <filesystem>
 
 namespace skingen {
 
-std::string ColorSetTemplate();
+// Written through the program's own colour set file, so it reads back as
+// the program expects.
+bool WriteColorSetTemplate(const std::filesystem::path& file);
 
 } // namespace skingen

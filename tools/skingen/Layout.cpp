@@ -126,7 +126,7 @@ void AddKeyboard(std::vector<Control>& out) {
     for (const PhysicalKey& k : Keys()) {
         Control c;
         c.key = SkinKeyOf(k);
-        if (k.code == kRightWinCode) {
+        if (!k.placed) {
             // Not on this keyboard: the button stays disabled, 1 x 1 at (1, 1).
             c.rect = QRect(1, 1, 1, 1);
             c.look = Look::Placed;

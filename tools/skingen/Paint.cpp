@@ -175,6 +175,16 @@ void DrawLegends(QPainter& p, const QRectF& face, const Control& c, const CapCol
         return;
     }
     const QColor legend = c.text == "FN" && k.legend == colour::kText ? colour::kOrange : k.legend;
+    if (IsWord(c.text) && c.text.contains(' ') && inner.width() < 40) {
+        // Two words on a small key stack, rather than shrink out of sight.
+        const QStringList words = c.text.split(' ');
+        QRectF top = inner, bottom = inner;
+        top.setBottom(inner.center().y() + 0.5);
+        bottom.setTop(inner.center().y() - 0.5);
+        draw(top, words[0], 7.5, legend, Qt::AlignHCenter | Qt::AlignBottom);
+        draw(bottom, words[1], 7.5, legend, Qt::AlignHCenter | Qt::AlignTop);
+        return;
+    }
     draw(inner, c.text, size, legend, Qt::AlignCenter);
 }
 

@@ -199,7 +199,9 @@ bool WriteSkin(const std::filesystem::path& folder, const QString& version, std:
         return false;
     for (const auto& [name, image] : LightingPictures())
         if (!Save(image, folder / name, error)) return false;
-    return t740::WriteFileAtomically(folder / "UserDengColor_3.userd", ColorSetTemplate(), &error);
+    if (WriteColorSetTemplate(folder / "UserDengColor_3.userd")) return true;
+    error = "cannot write the colour set template";
+    return false;
 }
 
 } // namespace skingen
