@@ -189,7 +189,12 @@ bool WriteSkin(const std::filesystem::path& folder, const QString& version, std:
     }
     const std::vector<SheetSpec> profile = {{"Profile_normal.jpg", All(State::Normal)},
                                             {"Profile_over.jpg", All(State::Hover)},
-                                            {"Profile_down.jpg", All(State::Pressed)}};
+                                            // Also the disabled picture, which Apply
+                                            // shows for long: there it looks disabled.
+                                            {"Profile_down.jpg", [](const Control& c) {
+                                                 return c.key == "CONTROL2_APPLY" ? State::Disabled
+                                                                                  : State::Pressed;
+                                             }}};
     const std::vector<SheetSpec> update = {{"update_normal.jpg", All(State::Normal)},
                                            {"update_over.jpg", All(State::Hover)}};
     if (!WriteDialog(MainDialog(version), MainSheets(), folder, error) ||
