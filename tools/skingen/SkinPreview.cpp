@@ -211,11 +211,12 @@ private:
     // The lighting view with the wave effect: its controls and no others.
     bool LightingControlShown(const std::string& key) const {
         static const char* always[] = {"CONTROL_DengStatic", "CONTROL_DengStaPic",
-                                       "CONTROL_UsbStatic", "CONTROL_JDTStatic"};
+                                       "CONTROL_UsbStatic"};
         for (const char* k : always)
             if (key == k) return true;
         if (!Lighting()) return false;
-        static const char* wave[] = {"CONTROL_XGcombox",
+        static const char* wave[] = {"CONTROL_JDTStatic",
+                                     "CONTROL_XGcombox",
                                      "CONTROL_LightStatic",
                                      "CONTROL_LightSlider",
                                      "CONTROL_SpeedStatic",
@@ -250,6 +251,7 @@ private:
 
     QWidget* MakeStandIn(const std::string& key) {
         const QString k = QString::fromStdString(key);
+        if (key == "CONTROL_DengStaPic") return Picture(Lighting() ? "dengdown.bmp" : "dengup.bmp");
         if (auto p = kPictures.find(key); p != kPictures.end()) return Picture(p->second);
         if (k.endsWith("PIC")) {
             const char* plain[] = {"hongok.bmp", "huang.bmp", "lv.bmp", "lan.bmp"};
