@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <pthread.h>
@@ -62,6 +63,7 @@ void Transport::Log(const char* format, ...) {
 
 int Transport::Init(int) {
     std::lock_guard life(lifeMutex_);
+    if (const char* level = std::getenv("T740LMX_PORTMUX_DEBUG")) debug_.store(std::atoi(level));
     {
         std::lock_guard lock(mutex_);
         if (initialised_) return 1;
@@ -130,6 +132,8 @@ void Transport::MonitorLoop() {
 }
 
 void Transport::Refresh() {
+    // One enumeration at a time, so an older view never replaces a newer one.
+    std::lock_guard refreshing(refreshMutex_);
     std::vector<HidNode> nodes = layer_->Enumerate(kVendorId, kProductId);
     std::lock_guard lock(mutex_);
     std::set<std::string> present;
@@ -301,6 +305,8 @@ void Transport::ReaderLoop(std::shared_ptr<Registration> r) {
             // Release it; a plug (or a pause) brings the next attempt.
             Log("unit %u lost %s", r->unit, r->target.path.c_str());
             r->port.reset();
+            // The hang-up can come before the hot-plug event: look now too.
+            Refresh();
             retryAt = Clock::now() + options_.readFailurePause;
             continue;
         }

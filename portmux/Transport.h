@@ -95,6 +95,7 @@ private:
     std::thread monitor_;
     int stopFd_ = -1;
 
+    std::mutex refreshMutex_;
     mutable std::mutex mutex_; // everything below up to writeMutex_
     bool initialised_ = false;
     std::vector<HidNode> nodes_;
