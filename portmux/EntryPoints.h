@@ -37,59 +37,91 @@ inline bool ChecksumValid(const DeviceSelector* selector, RequestCallback callba
 
 } // namespace t740::portmux
 
-// Defines the twelve entry points with C linkage, each forwarding to the
-// method of the same role on the object INSTANCE() returns.
-#define T740_PORTMUX_ENTRY_POINTS(INSTANCE)                                                        \
-    extern "C" {                                                                                   \
-    __attribute__((visibility("default"))) int Init(int flags) {                                   \
+// Declares, inside a class, the twelve methods the entry points call.
+#define T740_PORTMUX_METHODS                                                                       \
+    int Init(int flags);                                                                           \
+    int End();                                                                                     \
+    int Debug(int level);                                                                          \
+    int GetDeviceCount(const DeviceSelector* selector, RequestCallback callback, uint32_t tag,     \
+                       uint32_t checksum, uint32_t* unitId);                                       \
+    int AsyncRead(const DeviceSelector* selector, RequestCallback callback, uint32_t tag,          \
+                  uint32_t checksum, uint32_t* unitId);                                            \
+    int DeleteFromUnitId(uint32_t unitId);                                                         \
+    int DeleteFromHandle(void* handle);                                                            \
+    int Write(const DeviceSelector* selector, RequestCallback callback, uint32_t tag,              \
+              const uint8_t* data, uint32_t length, uint32_t checksum, uint32_t* unitId);          \
+    int WriteOne(const DeviceSelector* selector, RequestCallback callback, uint32_t tag,           \
+                 const uint8_t* data, uint32_t length, uint32_t checksum, uint32_t* unitId);       \
+    int StatusGet(const DeviceSelector* selector, RequestCallback callback, uint32_t tag,          \
+                  const uint8_t* data, uint32_t length, uint32_t checksum, uint32_t* unitId);      \
+    int StatusWrite(const DeviceSelector* selector, RequestCallback callback, uint32_t tag,        \
+                    const uint8_t* data, uint32_t length, uint32_t checksum, uint32_t* unitId);    \
+    int StatusSetFeature(const DeviceSelector* selector, RequestCallback callback, uint32_t tag,   \
+                         const uint8_t* data, uint32_t length, uint32_t checksum,                  \
+                         uint32_t* unitId);
+
+// Defines the twelve entry points as functions forwarding to the method of
+// the same role on the object INSTANCE() returns; EXPORT goes before each.
+#define T740_PORTMUX_FUNCTIONS(INSTANCE, EXPORT)                                                   \
+    EXPORT int Init(int flags) {                                                                   \
         return INSTANCE().Init(flags);                                                             \
     }                                                                                              \
-    __attribute__((visibility("default"))) int Debug(int level) {                                  \
+    EXPORT int Debug(int level) {                                                                  \
         return INSTANCE().Debug(level);                                                            \
     }                                                                                              \
-    __attribute__((visibility("default"))) int End() {                                             \
+    EXPORT int End() {                                                                             \
         return INSTANCE().End();                                                                   \
     }                                                                                              \
-    __attribute__((visibility("default"))) int                                                     \
-    RequestGetDeviceCount(const t740::DeviceSelector* s, t740::RequestCallback cb, uint32_t tag,   \
-                          uint32_t sum, uint32_t* unit) {                                          \
+    EXPORT int RequestGetDeviceCount(const t740::DeviceSelector* s, t740::RequestCallback cb,      \
+                                     uint32_t tag, uint32_t sum, uint32_t* unit) {                 \
         return INSTANCE().GetDeviceCount(s, cb, tag, sum, unit);                                   \
     }                                                                                              \
-    __attribute__((visibility("default"))) int RequestAsyncRead(const t740::DeviceSelector* s,     \
-                                                                t740::RequestCallback cb,          \
-                                                                uint32_t tag, uint32_t sum,        \
-                                                                uint32_t* unit) {                  \
+    EXPORT int RequestAsyncRead(const t740::DeviceSelector* s, t740::RequestCallback cb,           \
+                                uint32_t tag, uint32_t sum, uint32_t* unit) {                      \
         return INSTANCE().AsyncRead(s, cb, tag, sum, unit);                                        \
     }                                                                                              \
-    __attribute__((visibility("default"))) int DeleteRequestFromUnitId(uint32_t unit) {            \
+    EXPORT int DeleteRequestFromUnitId(uint32_t unit) {                                            \
         return INSTANCE().DeleteFromUnitId(unit);                                                  \
     }                                                                                              \
-    __attribute__((visibility("default"))) int DeleteRequestFromHandle(void* handle) {             \
+    EXPORT int DeleteRequestFromHandle(void* handle) {                                             \
         return INSTANCE().DeleteFromHandle(handle);                                                \
     }                                                                                              \
-    __attribute__((visibility("default"))) int                                                     \
-    RequestWrite(const t740::DeviceSelector* s, t740::RequestCallback cb, uint32_t tag,            \
-                 const uint8_t* d, uint32_t n, uint32_t sum, uint32_t* unit) {                     \
+    EXPORT int RequestWrite(const t740::DeviceSelector* s, t740::RequestCallback cb, uint32_t tag, \
+                            const uint8_t* d, uint32_t n, uint32_t sum, uint32_t* unit) {          \
         return INSTANCE().Write(s, cb, tag, d, n, sum, unit);                                      \
     }                                                                                              \
-    __attribute__((visibility("default"))) int                                                     \
-    RequestWriteOne(const t740::DeviceSelector* s, t740::RequestCallback cb, uint32_t tag,         \
-                    const uint8_t* d, uint32_t n, uint32_t sum, uint32_t* unit) {                  \
+    EXPORT int RequestWriteOne(const t740::DeviceSelector* s, t740::RequestCallback cb,            \
+                               uint32_t tag, const uint8_t* d, uint32_t n, uint32_t sum,           \
+                               uint32_t* unit) {                                                   \
         return INSTANCE().WriteOne(s, cb, tag, d, n, sum, unit);                                   \
     }                                                                                              \
-    __attribute__((visibility("default"))) int                                                     \
-    RequestStatusGet(const t740::DeviceSelector* s, t740::RequestCallback cb, uint32_t tag,        \
-                     const uint8_t* d, uint32_t n, uint32_t sum, uint32_t* unit) {                 \
+    EXPORT int RequestStatusGet(const t740::DeviceSelector* s, t740::RequestCallback cb,           \
+                                uint32_t tag, const uint8_t* d, uint32_t n, uint32_t sum,          \
+                                uint32_t* unit) {                                                  \
         return INSTANCE().StatusGet(s, cb, tag, d, n, sum, unit);                                  \
     }                                                                                              \
-    __attribute__((visibility("default"))) int                                                     \
-    RequestStatusWrite(const t740::DeviceSelector* s, t740::RequestCallback cb, uint32_t tag,      \
-                       const uint8_t* d, uint32_t n, uint32_t sum, uint32_t* unit) {               \
+    EXPORT int RequestStatusWrite(const t740::DeviceSelector* s, t740::RequestCallback cb,         \
+                                  uint32_t tag, const uint8_t* d, uint32_t n, uint32_t sum,        \
+                                  uint32_t* unit) {                                                \
         return INSTANCE().StatusWrite(s, cb, tag, d, n, sum, unit);                                \
     }                                                                                              \
-    __attribute__((visibility("default"))) int                                                     \
-    RequestStatusSetFeature(const t740::DeviceSelector* s, t740::RequestCallback cb, uint32_t tag, \
-                            const uint8_t* d, uint32_t n, uint32_t sum, uint32_t* unit) {          \
+    EXPORT int RequestStatusSetFeature(const t740::DeviceSelector* s, t740::RequestCallback cb,    \
+                                       uint32_t tag, const uint8_t* d, uint32_t n, uint32_t sum,   \
+                                       uint32_t* unit) {                                           \
         return INSTANCE().StatusSetFeature(s, cb, tag, d, n, sum, unit);                           \
-    }                                                                                              \
+    }
+
+// The twelve exported C entry points of a transport library.
+#define T740_PORTMUX_ENTRY_POINTS(INSTANCE)                                                        \
+    extern "C" {                                                                                   \
+    T740_PORTMUX_FUNCTIONS(INSTANCE, __attribute__((visibility("default"))))                       \
+    }
+
+// The entry points defined in namespace NS as a PortmuxApi table.
+#define T740_PORTMUX_API(NS)                                                                       \
+    t740::PortmuxApi {                                                                             \
+        NS::Init, NS::Debug, NS::End, NS::RequestGetDeviceCount, NS::RequestAsyncRead,             \
+            NS::DeleteRequestFromUnitId, NS::DeleteRequestFromHandle, NS::RequestWrite,            \
+            NS::RequestWriteOne, NS::RequestStatusGet, NS::RequestStatusWrite,                     \
+            NS::RequestStatusSetFeature                                                            \
     }

@@ -90,24 +90,14 @@ int Transport::End() {
         std::lock_guard lock(mutex_);
         if (!initialised_) return 1;
         initialised_ = false;
-        for (auto& [unit, r] : registrations_) {
-            r->stop = true;
-            r->wake.notify_all();
-            stopping.push_back(r);
-        }
-        registrations_.clear();
+        stopping = registrations_.RemoveAll();
     }
     const uint64_t one = 1;
     if (write(stopFd_, &one, sizeof one) < 0) Log("cannot signal the monitor: %s", strerror(errno));
     if (monitor_.joinable()) monitor_.join();
     close(stopFd_);
     stopFd_ = -1;
-    for (auto& r : stopping) {
-        if (r->thread.get_id() == std::this_thread::get_id())
-            r->thread.detach();
-        else if (r->thread.joinable())
-            r->thread.join();
-    }
+    for (auto& r : stopping) Registrations<Registration>::Stop(*r);
     {
         std::lock_guard lock(writeMutex_);
         writePorts_.clear();
@@ -147,10 +137,10 @@ void Transport::Refresh() {
         Log("keyboards attached: %d", count);
         count_ = count;
         if (count == 0) permissionWarned_ = false;
-        for (auto& [unit, r] : registrations_)
+        for (auto& [unit, r] : registrations_.All())
             if (r->countEvents) r->counts.push_back(count);
     }
-    for (auto& [unit, r] : registrations_) r->wake.notify_all();
+    for (auto& [unit, r] : registrations_.All()) r->wake.notify_all();
 }
 
 std::optional<Transport::Target> Transport::FindLocked(const DeviceSelector& selector) const {
@@ -173,12 +163,6 @@ int Transport::CountLocked(const DeviceSelector& selector) const {
                 return SelectorMatches(selector, kVendorId, kProductId, c.usagePage, c.usage);
             });
     return count;
-}
-
-uint32_t Transport::NextUnitLocked() {
-    const uint32_t unit = nextUnit_++;
-    if (nextUnit_ == 0) nextUnit_ = 1; // 0 means "no registration" to the program
-    return unit;
 }
 
 int Transport::GetDeviceCount(const DeviceSelector* selector, RequestCallback callback,
@@ -223,31 +207,14 @@ int Transport::AsyncRead(const DeviceSelector* selector, RequestCallback callbac
     }
     std::lock_guard lock(mutex_);
     if (!initialised_) return 0;
-    r->unit = NextUnitLocked();
-    registrations_[r->unit] = r;
+    registrations_.Add(r);
     r->thread = std::thread(&Transport::ReaderLoop, this, r);
     if (unitId) *unitId = r->unit;
     return 1;
 }
 
 int Transport::DeleteFromUnitId(uint32_t unitId) {
-    std::shared_ptr<Registration> r;
-    {
-        std::lock_guard lock(mutex_);
-        auto it = registrations_.find(unitId);
-        if (it == registrations_.end()) return 0;
-        r = it->second;
-        registrations_.erase(it);
-        r->stop = true;
-        r->wake.notify_all();
-    }
-    // From the reader's own callback the thread cannot be joined; it ends by
-    // itself once the callback returns.
-    if (r->thread.get_id() == std::this_thread::get_id())
-        r->thread.detach();
-    else
-        r->thread.join();
-    return 1;
+    return registrations_.Delete(mutex_, unitId) ? 1 : 0;
 }
 
 int Transport::DeleteFromHandle(void*) {
@@ -426,7 +393,7 @@ int Transport::StatusWrite(const DeviceSelector* selector, RequestCallback callb
     const bool ok = WriteReport(*selector, data, length, false);
     if (unitId) {
         std::lock_guard lock(mutex_);
-        *unitId = NextUnitLocked();
+        *unitId = registrations_.NextUnit();
     }
     return ok ? 1 : 0;
 }

@@ -4,7 +4,9 @@
 #pragma once
 
 #include "core/device/PortmuxAbi.h"
+#include "portmux/EntryPoints.h"
 #include "portmux/HidLayer.h"
+#include "portmux/Registrations.h"
 
 #include <atomic>
 #include <chrono>
@@ -41,25 +43,7 @@ public:
     Transport(const Transport&) = delete;
     Transport& operator=(const Transport&) = delete;
 
-    int Init(int flags);
-    int End();
-    int Debug(int level);
-    int GetDeviceCount(const DeviceSelector* selector, RequestCallback callback, uint32_t tag,
-                       uint32_t checksum, uint32_t* unitId);
-    int AsyncRead(const DeviceSelector* selector, RequestCallback callback, uint32_t tag,
-                  uint32_t checksum, uint32_t* unitId);
-    int DeleteFromUnitId(uint32_t unitId);
-    int DeleteFromHandle(void* handle);
-    int Write(const DeviceSelector* selector, RequestCallback callback, uint32_t tag,
-              const uint8_t* data, uint32_t length, uint32_t checksum, uint32_t* unitId);
-    int WriteOne(const DeviceSelector* selector, RequestCallback callback, uint32_t tag,
-                 const uint8_t* data, uint32_t length, uint32_t checksum, uint32_t* unitId);
-    int StatusGet(const DeviceSelector* selector, RequestCallback callback, uint32_t tag,
-                  const uint8_t* data, uint32_t length, uint32_t checksum, uint32_t* unitId);
-    int StatusWrite(const DeviceSelector* selector, RequestCallback callback, uint32_t tag,
-                    const uint8_t* data, uint32_t length, uint32_t checksum, uint32_t* unitId);
-    int StatusSetFeature(const DeviceSelector* selector, RequestCallback callback, uint32_t tag,
-                         const uint8_t* data, uint32_t length, uint32_t checksum, uint32_t* unitId);
+    T740_PORTMUX_METHODS
 
 private:
     struct Registration;
@@ -84,7 +68,6 @@ private:
     void WarnPermission(const std::string& path);
     bool WriteReport(const DeviceSelector& selector, const uint8_t* bytes, size_t length,
                      bool feature);
-    uint32_t NextUnitLocked();
     void Log(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
     std::unique_ptr<HidLayer> layer_;
@@ -103,8 +86,7 @@ private:
     uint64_t generation_ = 1;
     int count_ = 0;
     bool permissionWarned_ = false;
-    uint32_t nextUnit_ = 1;
-    std::map<uint32_t, std::shared_ptr<Registration>> registrations_;
+    Registrations<Registration> registrations_;
 
     std::mutex writeMutex_;
     std::map<std::string, WritePort> writePorts_;

@@ -1,0 +1,22 @@
+// The simulated keyboard's memory kept in a file between runs. Binary,
+// little-endian, with a magic, a version and a checksum over everything
+// before it; written atomically.
+#pragma once
+
+#include "sim/Firmware.h"
+
+#include <string>
+
+namespace t740::sim {
+
+enum class LoadResult { Loaded, Missing, Damaged };
+
+// Damaged covers a short file, a wrong magic or version, sizes that do not
+// agree and a checksum that does not match; memory is then left as it was.
+LoadResult LoadState(const std::string& path, Memory& memory, std::string* error);
+bool SaveState(const std::string& path, const Memory& memory, std::string* error);
+
+// The file's bytes for a memory image (exposed for tests).
+std::string EncodeState(const Memory& memory);
+
+} // namespace t740::sim
