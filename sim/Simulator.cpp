@@ -312,6 +312,12 @@ void Simulator::ProcessLocked(const Request& r, std::unique_lock<std::mutex>& lo
     } else {
         answer = HandleRequest(memory_, r.bytes);
         dirty_ |= answer.changed;
+        // Kept before the reply leaves, as a keyboard writes its flash before
+        // it acknowledges the end of a session.
+        if (answer.commit) {
+            CommitLocked(lock);
+            if (!PresentLocked()) return;
+        }
     }
     if (faults_.wrongCommand > 0) {
         --faults_.wrongCommand;
@@ -334,7 +340,6 @@ void Simulator::ProcessLocked(const Request& r, std::unique_lock<std::mutex>& lo
     }
     // The reply to the last request still reaches the host.
     if (unplugNow) UnplugLocked(true);
-    if (answer.commit) CommitLocked(lock);
 }
 
 void Simulator::RegistrationLoop(std::shared_ptr<Registration> r) {
