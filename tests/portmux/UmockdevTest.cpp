@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
@@ -99,6 +100,7 @@ public:
         Unplug();
         g_main_loop_quit(loop_);
         glib_.join();
+        g_object_unref(testbed_); // removes its folder
     }
 
     void Plug() {
@@ -342,6 +344,8 @@ int main(int argc, char** argv) {
         setenv("LD_PRELOAD", value.c_str(), 1);
         execv("/proc/self/exe", argv);
         g_preloadProblem = std::string("cannot restart under it: ") + std::strerror(errno);
+    } else if (!dlopen("libumockdev-preload.so.0", RTLD_NOW | RTLD_NOLOAD)) {
+        g_preloadProblem = "the dynamic loader did not preload it";
     }
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

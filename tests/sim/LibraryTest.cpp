@@ -75,6 +75,7 @@ protected:
         if (control.end) {
             // Back to a new keyboard for the next test in this process.
             control.end();
+            control.apply("timing=0");
             control.reset(1);
             control.clearLog();
         }
