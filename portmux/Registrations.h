@@ -15,9 +15,11 @@ namespace t740::portmux {
 // thread. Every call but Stop and Delete is made under the owner's lock.
 template <typename R> class Registrations {
 public:
-    uint32_t Add(std::shared_ptr<R> r) {
+    // Adds a registration and starts its thread running loop(r).
+    template <typename Loop> uint32_t Start(std::shared_ptr<R> r, Loop loop) {
         r->unit = NextUnit();
         map_[r->unit] = r;
+        r->thread = std::thread(std::move(loop), r);
         return r->unit;
     }
     // Unit ids for registrations without a thread (status writes).

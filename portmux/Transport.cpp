@@ -207,9 +207,9 @@ int Transport::AsyncRead(const DeviceSelector* selector, RequestCallback callbac
     }
     std::lock_guard lock(mutex_);
     if (!initialised_) return 0;
-    registrations_.Add(r);
-    r->thread = std::thread(&Transport::ReaderLoop, this, r);
-    if (unitId) *unitId = r->unit;
+    const uint32_t unit =
+        registrations_.Start(r, [this](std::shared_ptr<Registration> s) { ReaderLoop(s); });
+    if (unitId) *unitId = unit;
     return 1;
 }
 

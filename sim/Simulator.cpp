@@ -189,9 +189,9 @@ int Simulator::AsyncRead(const DeviceSelector* selector, RequestCallback callbac
     r->interface = interface;
     std::lock_guard lock(mutex_);
     if (!initialised_) return 0;
-    registrations_.Add(r);
-    r->thread = std::thread(&Simulator::RegistrationLoop, this, r);
-    if (unitId) *unitId = r->unit;
+    const uint32_t unit =
+        registrations_.Start(r, [this](std::shared_ptr<Registration> s) { RegistrationLoop(s); });
+    if (unitId) *unitId = unit;
     return 1;
 }
 
