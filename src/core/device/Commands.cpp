@@ -14,7 +14,7 @@ namespace t740 {
 namespace {
 
 // Exchanges a sealed request; turns a busy status into its code.
-int Exchange(DeviceLink& link, const Packet& request, Packet& reply) {
+int ExchangeResult(DeviceLink& link, const Packet& request, Packet& reply) {
     reply.fill(0);
     uint32_t received = 0;
     const int r =
@@ -23,6 +23,12 @@ int Exchange(DeviceLink& link, const Packet& request, Packet& reply) {
     if (reply[packet::kStatus] == kStatusBusy) return kResultBusy;
     if (reply[packet::kStatus] == kStatusBusyFE) return kResultBusyFE;
     return kResultOk;
+}
+
+int Exchange(DeviceLink& link, const Packet& request, Packet& reply) {
+    const int r = ExchangeResult(link, request, reply);
+    if (r != kResultOk) link.NoteFailure(r);
+    return r;
 }
 
 int Single(DeviceLink& link, uint8_t command, uint8_t length, uint16_t address,

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/device/PortmuxAbi.h"
+#include "core/device/Result.h"
 
 #include <atomic>
 #include <chrono>
@@ -94,6 +95,13 @@ public:
     // LED registration.
     void WriteStatus(const uint8_t* data, size_t length);
 
+    // The last result other than kResultOk that a command on this link gave
+    // (kResultOk when none since ClearLastFailure). Operations that report
+    // only success or failure name their cause with it.
+    int LastFailure() const { return lastFailure_.load(); }
+    void ClearLastFailure() { lastFailure_ = kResultOk; }
+    void NoteFailure(int result) { lastFailure_ = result; }
+
     void SetObserver(PacketObserver* observer);
     void SetEventSink(DeviceEventSink* sink);
     void SetTiming(const ExchangeTiming& timing) { timing_ = timing; }
@@ -126,6 +134,7 @@ private:
 
     std::mutex statusMutex_;
 
+    std::atomic<int> lastFailure_{kResultOk};
     std::atomic<PacketObserver*> observer_{nullptr};
     std::atomic<DeviceEventSink*> sink_{nullptr};
 };
