@@ -1,0 +1,252 @@
+#include "cli/Cli.h"
+
+#include "cli/Commands.h"
+#include "cli/Failure.h"
+
+#include <CLI/CLI.hpp>
+#include <functional>
+#include <map>
+#include <ostream>
+
+namespace t740::cli {
+
+namespace {
+
+constexpr const char* kOptions =
+    "[--simulate[=STATEFILE]] [--trace] [--json] [--profile N] [--layer A|B] [--yes]";
+
+struct Arguments {
+    bool simulateHelp = false; // only shown in the help: the runner takes --simulate itself
+    Options options;
+    std::string layer;
+    std::optional<int> profileNumber;
+    std::string a, b, c;
+    int cycles = 1;
+    bool all = false, lighting = false, base = false;
+};
+
+} // namespace
+
+int RunCli(const std::vector<std::string>& args, Environment& env) {
+    Arguments in;
+    std::function<void(Session&)> command;
+
+    CLI::App app{"t740ctl: the T740 keyboard from the command line: keys, macros, lighting, "
+                 "per-key colours, profiles and profile files.",
+                 "t740ctl"};
+    app.set_help_all_flag("--help-all", "Print the help of every command");
+    app.fallthrough();
+    app.require_subcommand(1);
+    app.add_flag("--simulate", in.simulateHelp,
+                 "Use the simulated keyboard; with =STATEFILE its memory is kept in that file "
+                 "between runs")
+        ->option_text("[=STATEFILE]");
+    app.add_flag("--trace", in.options.trace, "Print every packet on stderr");
+    app.add_flag("--json", in.options.json,
+                 "Machine-readable results (info, profile, keys, macro list|show, lighting show)");
+    app.add_option("--profile", in.profileNumber,
+                   "Act on profile N instead of the keyboard's current one")
+        ->check(CLI::Range(0, 2));
+    app.add_option("--layer", in.layer, "The G keys' layer (A or B); A when not given")
+        ->check(CLI::IsMember({"A", "B"}, CLI::ignore_case));
+    app.add_flag("--yes", in.options.yes, "Answer yes to the questions a command asks");
+
+    // Each command's usage line, shown after a wrong use of it.
+    std::map<const CLI::App*, std::string> usages{{&app, "COMMAND ... (t740ctl --help)"}};
+    const CLI::App* chosen = &app;
+    auto on = [&](CLI::App* sub, std::string usage, std::function<void(Session&)> run) {
+        usages[sub] = std::move(usage);
+        sub->callback([&command, &chosen, sub, run] {
+            command = run;
+            chosen = sub;
+        });
+        return sub;
+    };
+    auto usageLine = [&](const CLI::App* at) {
+        // The innermost command named on the line that has a usage of its own.
+        while (!at->get_subcommands().empty()) at = at->get_subcommands().front();
+        for (; at; at = at->get_parent())
+            if (auto it = usages.find(at); it != usages.end())
+                return "usage: t740ctl " + std::string(at == &app ? kOptions : "[OPTIONS]") + " " +
+                       it->second;
+        return std::string();
+    };
+
+    on(app.add_subcommand("info", "Firmware version, current profile, macro capacity and the "
+                                  "lighting modes the keyboard offers"),
+       "info", [](Session& s) { RunInfo(s); });
+
+    auto* profile = on(app.add_subcommand("profile", "Show the keyboard's current profile, or "
+                                                     "switch to profile N"),
+                       "profile [0|1|2]", [&](Session& s) {
+                           std::optional<int> n;
+                           if (!in.a.empty()) n = std::stoi(in.a);
+                           RunProfile(s, n);
+                       });
+    profile->add_option("N", in.a, "0, 1 or 2")->check(CLI::IsMember({"0", "1", "2"}));
+
+    auto* keys = on(app.add_subcommand("keys", "The assignments of a profile, by key name"),
+                    "keys [--all]", [&](Session& s) { RunKeys(s, in.all); });
+    keys->add_flag("--all", in.all, "List every key, not only those with another function");
+
+    auto* assign = on(app.add_subcommand("assign", "Give KEY a function, then save and upload"),
+                      "assign KEY ACTION", [&](Session& s) { RunAssign(s, in.a, in.b); });
+    assign->add_option("KEY", in.a, "A key name (A, F1, Esc, \"Num 7\", ...) or G1-G9")->required();
+    assign
+        ->add_option("ACTION", in.b,
+                     "default | disable | key:NAME | mouse:left|right|middle|wheel-up|wheel-down "
+                     "| macro:NAME | stop-macro | media:NAME | function:1..11")
+        ->required();
+
+    auto* macro = app.add_subcommand("macro", "List, show, add, rename or delete macros");
+    macro->require_subcommand(1);
+    usages[macro] =
+        "macro list | show NAME | add NAME ACTIONS [--cycles N] | rename OLD NEW | delete NAME";
+    on(macro->add_subcommand("list", "The macros"), "macro list",
+       [](Session& s) { RunMacroList(s); });
+    auto* show = on(macro->add_subcommand("show", "One macro's actions"), "macro show NAME",
+                    [&](Session& s) { RunMacroShow(s, in.a); });
+    show->add_option("NAME", in.a, "The macro's name")->required();
+    auto* add = on(macro->add_subcommand("add", "A new macro, then save and upload"),
+                   "macro add NAME \"KEY down|up DELAY, ...\" [--cycles N]",
+                   [&](Session& s) { RunMacroAdd(s, in.a, in.b, in.cycles); });
+    add->add_option("NAME", in.a, "The macro's name")->required();
+    add->add_option("ACTIONS", in.b,
+                    "Like \"A down 120, A up 0, Space down 50, Space up 0\": key name, down or "
+                    "up, then the delay in ms")
+        ->required();
+    add->add_option("--cycles", in.cycles, "How often one press plays it (1-255)")
+        ->check(CLI::Range(1, 255));
+    auto* rename = on(macro->add_subcommand("rename", "Rename a macro, then save and upload"),
+                      "macro rename OLD NEW", [&](Session& s) { RunMacroRename(s, in.a, in.b); });
+    rename->add_option("OLD", in.a)->required();
+    rename->add_option("NEW", in.b)->required();
+    auto* del = on(macro->add_subcommand("delete", "Delete a macro, then save and upload (keys "
+                                                   "that play it get their own function back)"),
+                   "macro delete NAME", [&](Session& s) { RunMacroDelete(s, in.a); });
+    del->add_option("NAME", in.a)->required();
+
+    auto* lighting = app.add_subcommand("lighting", "Show or change the profile's lighting");
+    lighting->require_subcommand(1);
+    usages[lighting] = "lighting show | mode N | brightness 0-5 | speed 0-5 | direction "
+                       "left|right | color RRGGBB | multicolor on|off | choice "
+                       "red|yellow|green|blue | rate 0-3";
+    on(lighting->add_subcommand("show", "The lighting parameters"), "lighting show",
+       [](Session& s) { RunLightingShow(s); });
+    struct Setting {
+        const char* name;
+        const char* help;
+        const char* usage;
+        const char* value;
+    };
+    static constexpr Setting kSettings[] = {
+        {"mode", "The lighting effect", "N", "A mode number the keyboard offers (t740ctl info)"},
+        {"brightness", "Brightness", "0-5", "0-5"},
+        {"speed", "Speed", "0-5", "0 (slowest) to 5 (fastest)"},
+        {"direction", "Direction", "left|right",
+         "left or right (mode 12: up or down, mode 18: out or in)"},
+        {"color", "The effect colour (single colour)", "RRGGBB", "RRGGBB, hex"},
+        {"multicolor", "Multicolour", "on|off", "on or off"},
+        {"choice", "The colour choice of the preset modes", "red|yellow|green|blue",
+         "red, yellow, green or blue"},
+        {"rate", "The USB report rate index", "0-3", "0-3"},
+    };
+    for (const Setting& setting : kSettings) {
+        const std::string name = setting.name;
+        auto* sub = on(lighting->add_subcommand(name, setting.help),
+                       "lighting " + name + " " + setting.usage,
+                       [&, name](Session& s) { RunLightingSet(s, name, in.a); });
+        sub->add_option("VALUE", in.a, setting.value)->required();
+    }
+
+    auto* keycolor =
+        on(app.add_subcommand("keycolor", "Paint a key (per-key colours, mode 20) with a colour, "
+                                          "or with the base colour"),
+           "keycolor KEY RRGGBB | keycolor KEY --base",
+           [&](Session& s) { RunKeyColor(s, in.a, in.b, in.base); });
+    keycolor->add_option("KEY", in.a, "A key name, G1-G5 or Fn")->required();
+    keycolor->add_option("RRGGBB", in.b, "The colour");
+    keycolor->add_flag("--base", in.base, "Paint with the set's base colour, and follow it");
+    auto* colorset = on(app.add_subcommand("colorset", "Choose the profile's colour set"),
+                        "colorset 0-3", [&](Session& s) { RunColorSet(s, std::stoi(in.a)); });
+    colorset->add_option("N", in.a, "0-3")->required()->check(CLI::IsMember({"0", "1", "2", "3"}));
+    auto* basecolor =
+        on(app.add_subcommand("basecolor", "The colour set's base colour: keys that follow it "
+                                           "take it"),
+           "basecolor RRGGBB", [&](Session& s) { RunBaseColor(s, in.a); });
+    basecolor->add_option("RRGGBB", in.a)->required();
+
+    auto* reset = on(app.add_subcommand("default", "Restore the profile's default assignments "
+                                                   "(and lighting), then save and upload"),
+                     "default [--lighting]", [&](Session& s) { RunDefault(s, in.lighting); });
+    reset->add_flag("--lighting", in.lighting, "The lighting too");
+
+    on(app.add_subcommand("apply", "Upload the stored model to the keyboard (after an upload "
+                                   "that failed)"),
+       "apply", [](Session& s) { RunApply(s); });
+
+    struct FileCommand {
+        const char* name;
+        const char* help;
+        void (*run)(Session&, const std::string&);
+    };
+    static constexpr FileCommand kFileCommands[] = {
+        {"backup", "Read the keyboard's whole image into a profile file", RunBackup},
+        {"restore", "Validate a profile file, load it, store it and upload all three profiles",
+         RunRestore},
+        {"export", "Write the stored model to a profile file", RunExport},
+        {"dump", "Print a profile file as JSON", RunDump},
+    };
+    for (const FileCommand& f : kFileCommands) {
+        auto run = f.run;
+        auto* sub = on(app.add_subcommand(f.name, f.help), std::string(f.name) + " FILE",
+                       [&, run](Session& s) { run(s, in.a); });
+        sub->add_option("FILE", in.a)->required();
+    }
+    auto* convert = on(app.add_subcommand("convert", "A profile file to JSON and back, by the "
+                                                     "extensions (.kbp, .json); exact both ways"),
+                       "convert IN.kbp OUT.json | convert IN.json OUT.kbp",
+                       [&](Session& s) { RunConvert(s, in.a, in.b); });
+    convert->add_option("IN", in.a)->required();
+    convert->add_option("OUT", in.b)->required();
+
+    // --simulate may carry a file after "=" but never takes the next argument
+    // (the command's name), so it is taken out before parsing.
+    std::vector<std::string> reversed;
+    for (size_t i = args.size(); i-- > 1;) {
+        if (args[i] == "--simulate" || args[i].rfind("--simulate=", 0) == 0) {
+            in.options.simulate = true;
+            if (args[i].size() > 11) in.options.stateFile = args[i].substr(11);
+            continue;
+        }
+        reversed.push_back(args[i]);
+    }
+    try {
+        app.parse(reversed);
+    } catch (const CLI::CallForHelp&) {
+        env.out << app.help();
+        return kExitOk;
+    } catch (const CLI::CallForAllHelp&) {
+        env.out << app.help("", CLI::AppFormatMode::All);
+        return kExitOk;
+    } catch (const CLI::ParseError& e) {
+        env.err << "t740ctl: " << e.what() << '\n' << usageLine(&app) << '\n';
+        return kExitUsage;
+    }
+
+    in.options.profile = in.profileNumber;
+    if (!in.layer.empty())
+        in.options.layer = (in.layer == "B" || in.layer == "b") ? GLayer::B : GLayer::A;
+
+    try {
+        Session session(in.options, env);
+        if (command) command(session);
+    } catch (const Failure& f) {
+        if (*f.what()) env.err << "t740ctl: " << f.what() << '\n';
+        if (f.usage) env.err << usageLine(chosen) << '\n';
+        return f.status;
+    }
+    return kExitOk;
+}
+
+} // namespace t740::cli

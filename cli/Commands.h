@@ -1,0 +1,47 @@
+// The commands of t740ctl, each the core's own operation run for the command
+// line. A command that cannot do its work throws Failure.
+#pragma once
+
+#include "cli/Session.h"
+
+#include <optional>
+#include <string>
+
+namespace t740::cli {
+
+// The keyboard and its profiles.
+void RunInfo(Session& s);
+void RunProfile(Session& s, std::optional<int> profile);
+
+// Assignments.
+void RunKeys(Session& s, bool all);
+void RunAssign(Session& s, const std::string& key, const std::string& action);
+void RunDefault(Session& s, bool lighting);
+void RunApply(Session& s);
+
+// Macros.
+void RunMacroList(Session& s);
+void RunMacroShow(Session& s, const std::string& name);
+void RunMacroAdd(Session& s, const std::string& name, const std::string& actions, int cycles);
+void RunMacroRename(Session& s, const std::string& from, const std::string& to);
+void RunMacroDelete(Session& s, const std::string& name);
+
+// Lighting and per-key colours.
+void RunLightingShow(Session& s);
+// setting: mode, brightness, speed, direction, color, multicolor, choice, rate.
+void RunLightingSet(Session& s, const std::string& setting, const std::string& value);
+void RunKeyColor(Session& s, const std::string& key, const std::string& color, bool base);
+void RunColorSet(Session& s, int set);
+void RunBaseColor(Session& s, const std::string& color);
+// The lighting part of Default: the default parameter block and, where the
+// keyboard has per-key colours, the template colour sets.
+void RestoreDefaultLighting(Session& s);
+
+// Profile files.
+void RunBackup(Session& s, const std::string& file);
+void RunRestore(Session& s, const std::string& file);
+void RunExport(Session& s, const std::string& file);
+void RunDump(Session& s, const std::string& file);
+void RunConvert(Session& s, const std::string& in, const std::string& out);
+
+} // namespace t740::cli

@@ -1,0 +1,320 @@
+// info, profile, lighting and the per-key colours: the keyboard's own state,
+// read and written field by field as the main window's controls do.
+#include "cli/Actions.h"
+#include "cli/Commands.h"
+#include "cli/Failure.h"
+#include "cli/ProfileJson.h"
+#include "core/app/Profiles.h"
+#include "core/device/Commands.h"
+#include "core/lighting/ColorSetFile.h"
+#include "core/lighting/KeyColors.h"
+#include "core/lighting/Lighting.h"
+#include "core/util/AtomicFile.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdio>
+#include <ostream>
+
+namespace t740::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void PrintJson(Session& s, const Json& json) {
+    s.Out() << json.dump(2) << '\n';
+}
+
+std::string VersionText(uint16_t version) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%x.%02x", unsigned(version >> 8), unsigned(version & 0xFF));
+    return text;
+}
+
+fs::path WskbIni(Session& s) {
+    return s.Context().storeFolder / "wskb.ini";
+}
+
+// The lighting of the profile the command acts on.
+LightingState ReadLighting(Session& s) {
+    DeviceLink& link = s.Keyboard();
+    LightingState state;
+    if (s.Transfer([&] { return ReadLightingState(link, state, WskbIni(s)); }) != 0)
+        s.DeviceFailed("reading the keyboard's information block");
+    // A block that could not be read would show as zeros.
+    s.CheckTransfer("reading the lighting parameters");
+    if (s.Opts().profile) {
+        state.currentProfile = *s.Opts().profile;
+        DecodeCurrentBlock(state, false);
+    }
+    return state;
+}
+
+// What the direction means in a mode: the pictures of its two buttons.
+constexpr std::array<std::array<const char*, 2>, 3> kDirectionWords = {{
+    {"left", "right"}, // most modes
+    {"up", "down"},    // mode 12
+    {"out", "in"},     // mode 18
+}};
+size_t DirectionWordsOf(LightingMode mode) {
+    return mode == 12 ? 1 : mode == 18 ? 2 : 0;
+}
+std::string DirectionName(LightingMode mode, int direction) {
+    const auto& words = kDirectionWords[DirectionWordsOf(mode)];
+    if (direction == 255) return words[0];
+    if (direction == 0) return words[1];
+    return std::to_string(direction);
+}
+
+constexpr std::array<const char*, 4> kChoiceNames = {"red", "yellow", "green", "blue"};
+
+// Modes whose mode write carries the multicolour flag along.
+bool ModeWritesMulticolor(LightingMode m) {
+    static constexpr LightingMode kModes[] = {1, 2, 3, 5, 7, 8, 9, 13, 14, 15};
+    return std::find(std::begin(kModes), std::end(kModes), m) != std::end(kModes);
+}
+
+int NumberArgument(const std::string& text, int low, int high, const std::string& what) {
+    int value = 0;
+    const auto [at, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || at != text.data() + text.size() || value < low ||
+        value > high)
+        UsageError(what + " takes a number from " + std::to_string(low) + " to " +
+                   std::to_string(high));
+    return value;
+}
+
+Color ColorArgument(const std::string& text) {
+    const auto color = ParseColor(text);
+    if (!color) UsageError("a colour is written RRGGBB in hex, for example ff8000");
+    return *color;
+}
+
+std::string ModeList(const Session& s, const ModeTable& modes) {
+    std::string text;
+    for (LightingMode m : modes.Modes()) {
+        if (!text.empty()) text += ", ";
+        text += std::to_string(m) + " " + s.Texts().ModeText(m);
+    }
+    return text;
+}
+
+// The per-key colour state of the profile, as the lighting view loads it.
+struct Colors {
+    LightingState lighting;
+    ColorSetFile file;
+    ColorSetState set;
+    KeyColorTable table;
+};
+
+Colors OpenColors(Session& s) {
+    LightingState lighting = ReadLighting(s);
+    if (!lighting.modeTable.Contains(kPerKeyMode))
+        Fail(kExitDevice, "the keyboard has no per-key colours (mode 20)");
+    s.StorePath(); // the store folder, with the colour set files when it is new
+    Colors c{lighting,
+             ColorSetFile(ColorSetFilePath(s.Context().storeFolder, lighting.currentProfile)),
+             {},
+             {}};
+    s.Transfer([&] {
+        LoadColorSet(s.Keyboard(), c.file, c.lighting.currentProfile, LightPositions(), c.set,
+                     c.table);
+    });
+    s.CheckTransfer("loading the colour set");
+    return c;
+}
+
+} // namespace
+
+void RunInfo(Session& s) {
+    const InfoBlock info = s.Info();
+    const bool tooLow = FirmwareTooLow(info.firmwareVersion);
+    const ModeTable modes = ModeTable::FromSupported(info.modes);
+    if (s.Opts().json) {
+        Json list = Json::array();
+        for (LightingMode m : modes.Modes())
+            list.push_back({{"mode", m}, {"name", s.Texts().ModeText(m)}});
+        PrintJson(s, {{"firmware", VersionText(info.firmwareVersion)},
+                      {"firmwareVersion", info.firmwareVersion},
+                      {"firmwareTooLow", tooLow},
+                      {"currentProfile", info.currentProfile},
+                      {"macroCapacity", info.MacroCapacityBytes()},
+                      {"modes", std::move(list)}});
+        return;
+    }
+    s.Out() << "firmware: " << VersionText(info.firmwareVersion);
+    if (tooLow)
+        s.Out() << " (too low: version " << VersionText(kMinimumFirmware)
+                << " or later is needed; update the keyboard's firmware)";
+    s.Out() << "\ncurrent profile: " << int(info.currentProfile)
+            << "\nmacro capacity: " << info.MacroCapacityBytes() << " bytes"
+            << "\nlighting modes: " << ModeList(s, modes) << '\n';
+}
+
+void RunProfile(Session& s, std::optional<int> profile) {
+    int current;
+    if (profile) {
+        s.Info();
+        s.Transfer([&] { SwitchProfile(s.Context(), *profile); });
+        if (s.Context().currentProfile.load() != *profile)
+            s.DeviceFailed("switching to profile " + std::to_string(*profile));
+        current = *profile;
+    } else {
+        current = s.Info().currentProfile;
+    }
+    if (s.Opts().json)
+        PrintJson(s, {{"currentProfile", current}});
+    else
+        s.Out() << "current profile: " << current << '\n';
+}
+
+void RunLightingShow(Session& s) {
+    const LightingState l = ReadLighting(s);
+    const int speed = 5 - std::min(l.speed, 5);
+    const std::string choice = l.colorChoice >= 0 && l.colorChoice < 4
+                                   ? kChoiceNames[size_t(l.colorChoice)]
+                                   : std::to_string(l.colorChoice);
+    const std::string modeName = l.mode >= 1 && l.mode <= 20 ? s.Texts().ModeText(l.mode) : "";
+    if (s.Opts().json) {
+        PrintJson(s, {{"profile", l.currentProfile},
+                      {"mode", l.mode},
+                      {"modeName", modeName},
+                      {"brightness", l.brightness},
+                      {"speed", speed},
+                      {"direction", DirectionName(l.mode, l.direction)},
+                      {"multicolor", l.multicolor},
+                      {"color", FormatColor(l.effectColor)},
+                      {"choice", choice},
+                      {"rate", l.reportRate},
+                      {"colorSet", l.colorSet}});
+        return;
+    }
+    s.Out() << "profile: " << l.currentProfile << "\nmode: " << l.mode
+            << (modeName.empty() ? "" : " ") << modeName << "\nbrightness: " << l.brightness
+            << "\nspeed: " << speed << "\ndirection: " << DirectionName(l.mode, l.direction)
+            << "\nmulticolor: " << (l.multicolor ? "on" : "off")
+            << "\ncolor: " << FormatColor(l.effectColor) << "\nchoice: " << choice
+            << "\nrate: " << l.reportRate << "\ncolor set: " << l.colorSet << '\n';
+}
+
+void RunLightingSet(Session& s, const std::string& setting, const std::string& value) {
+    std::vector<BlockField> fields;
+    std::optional<LightingMode> mode;
+    if (setting == "mode") {
+        mode = NumberArgument(value, 1, 20, "mode");
+    } else if (setting == "brightness") {
+        fields.push_back({block::kBrightness, {uint8_t(NumberArgument(value, 0, 5, setting))}});
+    } else if (setting == "speed") {
+        // As the slider shows it: 5 is the fastest, which the keyboard keeps as 0.
+        fields.push_back({block::kSpeed, {uint8_t(5 - NumberArgument(value, 0, 5, setting))}});
+    } else if (setting == "direction") {
+        std::optional<uint8_t> direction;
+        for (const auto& words : kDirectionWords) {
+            if (EqualsIgnoringCase(value, words[0])) direction = 255;
+            if (EqualsIgnoringCase(value, words[1])) direction = 0;
+        }
+        if (!direction) UsageError("direction takes left or right (up or down, out or in)");
+        fields.push_back({block::kDirection, {*direction}});
+    } else if (setting == "color") {
+        const Color c = ColorArgument(value);
+        fields.push_back({block::kMulticolor, {0}});
+        fields.push_back({block::kColor, {Red(c), Green(c), Blue(c)}});
+    } else if (setting == "multicolor") {
+        if (value != "on" && value != "off") UsageError("multicolor takes on or off");
+        fields.push_back({block::kMulticolor, {uint8_t(value == "on" ? 1 : 0)}});
+    } else if (setting == "choice") {
+        const auto it = std::find_if(kChoiceNames.begin(), kChoiceNames.end(),
+                                     [&](const char* n) { return EqualsIgnoringCase(value, n); });
+        if (it == kChoiceNames.end()) UsageError("choice takes red, yellow, green or blue");
+        fields.push_back({block::kColorChoice, {uint8_t(it - kChoiceNames.begin())}});
+    } else if (setting == "rate") {
+        fields.push_back({block::kReportRate, {uint8_t(NumberArgument(value, 0, 3, setting))}});
+    } else {
+        UsageError("unknown lighting setting '" + setting + "'");
+    }
+
+    LightingState state = ReadLighting(s);
+    if (mode) {
+        if (!state.modeTable.Contains(*mode))
+            UsageError("the keyboard has no mode " + value + "; it has " +
+                       ModeList(s, state.modeTable));
+        fields.push_back({block::kMode, {uint8_t(*mode)}});
+        if (ModeWritesMulticolor(*mode))
+            fields.push_back({block::kMulticolor, {uint8_t(state.multicolor ? 1 : 0)}});
+    }
+    s.Transfer([&] { WriteBlockBytes(s.Keyboard(), state, fields); });
+    s.CheckTransfer("writing the lighting");
+}
+
+void RunKeyColor(Session& s, const std::string& key, const std::string& color, bool base) {
+    const auto target = FindKeyTarget(key, s.Layer());
+    if (!target) UsageError("unknown key '" + key + "'");
+    if (target->position == kNoPosition) UsageError(target->name + " has no light of its own");
+    if (base == !color.empty()) UsageError("keycolor takes a colour RRGGBB or --base");
+    const Color brush = base ? 0 : ColorArgument(color);
+
+    Colors c = OpenColors(s);
+    // As the lighting view's controls: the brush colour and the tool are the
+    // set's, then the key is painted with them.
+    c.set.settings.tool = base ? 1 : 0;
+    if (!base) c.set.settings.brushColor = brush;
+    if (!c.file.SaveColorSetSettings(c.set.set, c.set.settings))
+        Fail(kExitFile, "cannot write " + c.file.Path().string());
+    std::optional<KeyColorEntry> painted;
+    s.Transfer([&] {
+        painted = PaintKey(s.Keyboard(), c.lighting, c.set, c.file, c.table, target->position);
+    });
+    if (!painted) Fail(kExitDevice, "the key could not be painted");
+    s.CheckTransfer("writing the key's colour");
+}
+
+void RunColorSet(Session& s, int set) {
+    Colors c = OpenColors(s);
+    s.Transfer(
+        [&] { WriteBlockBytes(s.Keyboard(), c.lighting, block::kColorSet, {uint8_t(set)}); });
+    s.CheckTransfer("choosing the colour set");
+    if (!c.file.SetPresentSet(set)) Fail(kExitFile, "cannot write " + c.file.Path().string());
+    s.Transfer([&] {
+        LoadColorSet(s.Keyboard(), c.file, c.lighting.currentProfile, LightPositions(), c.set,
+                     c.table);
+    });
+}
+
+void RunBaseColor(Session& s, const std::string& color) {
+    const Color base = ColorArgument(color);
+    Colors c = OpenColors(s);
+    s.Transfer([&] {
+        ChangeBaseColor(s.Keyboard(), c.lighting.currentProfile, c.set, c.file, c.table,
+                        LightPositions(), base);
+    });
+    s.CheckTransfer("writing the colour set");
+}
+
+void RestoreDefaultLighting(Session& s) {
+    LightingState state = ReadLighting(s);
+    if (state.modeTable.Contains(kPerKeyMode)) {
+        // The template's four sets replace the profile's; without a template
+        // the sets stay as they are.
+        const fs::path file = ColorSetFilePath(s.Context().storeFolder, state.currentProfile);
+        std::string bytes;
+        if (ReadWholeFile(ColorSetTemplatePath(s.Context()), bytes) &&
+            !WriteFileAtomically(file, bytes))
+            Fail(kExitFile, "cannot write " + file.string());
+        ColorSetFile colors(file);
+        ColorSetState set;
+        KeyColorTable table;
+        s.Transfer([&] {
+            LoadColorSet(s.Keyboard(), colors, state.currentProfile, LightPositions(), set, table);
+        });
+    }
+    s.Transfer([&] {
+        WriteBlockBytes(s.Keyboard(), state,
+                        {BlockField{0, std::vector<uint8_t>(kDefaultLightingBlock.begin(),
+                                                            kDefaultLightingBlock.end())}});
+    });
+    s.CheckTransfer("writing the default lighting");
+}
+
+} // namespace t740::cli

@@ -1,0 +1,61 @@
+#include "cli/MacroText.h"
+
+#include "cli/Actions.h"
+
+#include <charconv>
+#include <regex>
+
+namespace t740::cli {
+
+std::optional<std::vector<MacroAction>> ParseMacroActions(std::string_view text,
+                                                          MacroTextError* error) {
+    auto fail = [&](std::string why,
+                    bool delay = false) -> std::optional<std::vector<MacroAction>> {
+        if (error) *error = MacroTextError{std::move(why), delay};
+        return std::nullopt;
+    };
+    // The key name is the shortest text before " down" or " up", so names
+    // with blanks ("Num 7") and the comma key itself both read.
+    static const std::regex item(R"(\s*(.+?)\s+(down|up)(?:\s+(\d{1,10}))?\s*(?:,|$))",
+                                 std::regex::icase | std::regex::optimize);
+    std::vector<MacroAction> actions;
+    auto at = text.begin();
+    std::match_results<std::string_view::const_iterator> m;
+    while (at != text.end()) {
+        if (std::all_of(at, text.end(), [](char c) { return c == ' ' || c == '\t'; })) break;
+        if (!std::regex_search(at, text.end(), m, item, std::regex_constants::match_continuous))
+            return fail("cannot read the actions from '" + std::string(at, text.end()) +
+                        "' (expected KEY down|up DELAY, ...)");
+        const std::string name = m[1].str();
+        const auto key = FindKey(name);
+        if (!key) return fail("unknown key '" + name + "' in the actions");
+        uint64_t delay = 0;
+        if (m[3].matched) {
+            const std::string digits = m[3].str();
+            std::from_chars(digits.data(), digits.data() + digits.size(), delay);
+        }
+        if (delay > kMaxMacroDelay)
+            return fail("a delay of " + std::to_string(delay) + " ms is too long", true);
+        if (actions.size() == kMaxMacroActions)
+            return fail("a macro holds at most " + std::to_string(kMaxMacroActions) + " actions");
+        const bool down = m[2].str().size() == 4;
+        actions.push_back(MacroAction{uint32_t(delay / 10 * 10), *key,
+                                      down ? uint16_t(kKeyPress) : uint16_t(kKeyRelease)});
+        at = m[0].second;
+    }
+    if (actions.empty()) return fail("a macro needs at least one action");
+    return actions;
+}
+
+std::string FormatMacroActions(std::span<const MacroAction> actions) {
+    std::string text;
+    for (const MacroAction& a : actions) {
+        if (!text.empty()) text += ", ";
+        text += KeyLabel(a.key);
+        text += a.state == kKeyPress ? " down " : " up ";
+        text += std::to_string(a.delay);
+    }
+    return text;
+}
+
+} // namespace t740::cli

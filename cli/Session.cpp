@@ -1,0 +1,171 @@
+#include "cli/Session.h"
+
+#include "cli/Failure.h"
+#include "core/app/Profiles.h"
+#include "core/app/Sync.h"
+#include "core/device/Commands.h"
+#include "core/device/Result.h"
+#include "core/model/MacroArea.h"
+#include "core/model/ProfileFile.h"
+#include "core/text/Language.h"
+#include "core/text/TextKeys.h"
+#include "core/util/Paths.h"
+
+#include <cstdlib>
+#include <ostream>
+
+namespace t740::cli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+ConsoleFrontEnd::Answer AnswerOf(const Options& options, const Environment& env) {
+    if (options.yes) return ConsoleFrontEnd::Answer::Yes;
+    return env.interactive ? ConsoleFrontEnd::Answer::AskTerminal : ConsoleFrontEnd::Answer::No;
+}
+
+} // namespace
+
+Session::Session(const Options& options, Environment& env)
+    : options_(options), env_(env), texts_(CurrentLanguageIndex()),
+      frontEnd_(env.err, AnswerOf(options, env)), trace_(env.err) {
+    context_.link = &link_;
+    context_.frontEnd = &frontEnd_;
+    context_.texts = &texts_;
+    context_.storeFolder = UserDataFolder();
+    context_.programFolder = ProgramFolder();
+    context_.quietStart = true;
+    context_.layer = Layer() == GLayer::B ? 1 : 0;
+}
+
+Session::~Session() {
+    link_.SetObserver(nullptr);
+}
+
+DeviceLink& Session::Keyboard() {
+    if (bound_) return link_;
+    if (options_.trace) link_.SetObserver(&trace_);
+    BindResult bound;
+    if (env_.transport) {
+        bound = link_.Attach(*env_.transport);
+    } else {
+        // The simulated keyboard keeps its memory in the state file.
+        if (options_.simulate && !options_.stateFile.empty())
+            setenv("T740LMX_SIM_STATE", options_.stateFile.c_str(), 1);
+        bound = link_.Bind(TransportLibraryFile(options_.simulate));
+    }
+    if (!bound.ok) Fail(kExitNoKeyboard, bound.reason);
+    bound_ = true;
+    if (bound.deviceCount == 0) {
+        frontEnd_.ShowMessage(Text(TextKey("MAIN_NO_DEVICE_PROMPT")),
+                              FrontEnd::MessageStyle::Error);
+        Fail(kExitNoKeyboard, "");
+    }
+    context_.connectionState = bound.deviceCount;
+    return link_;
+}
+
+InfoBlock Session::Info() {
+    if (info_) return *info_;
+    DeviceLink& link = Keyboard();
+    std::array<uint8_t, InfoBlock::kSize> raw{};
+    if (Transfer([&] { return ReadInfoBlock(link, raw); }) != kResultOk)
+        DeviceFailed("reading the keyboard's information block");
+    info_ = InfoBlock::Decode(raw);
+    context_.macroCapacity = info_->MacroCapacityBytes();
+    context_.currentProfile = info_->currentProfile < kProfileCount ? info_->currentProfile : -1;
+    if (options_.profile) context_.currentProfile = *options_.profile;
+    return *info_;
+}
+
+void Session::Connect() {
+    if (info_) return;
+    DeviceLink& link = Keyboard();
+    std::array<uint8_t, kKeyMapSize> matrix{};
+    if (Transfer([&] { return ReadDefaultKeyMap(link, matrix); }) != kResultOk) {
+        // Key maps made from a wrong default matrix would scramble the
+        // keyboard: nothing goes on without it.
+        frontEnd_.ShowMessage(Text(TextKey("MAIN_DEFAULT_MATRIX_PROMPT")),
+                              FrontEnd::MessageStyle::Error);
+        DeviceFailed("reading the keyboard's default key map");
+    }
+    context_.SetDefaultKeyMap(ReadDeviceKeyMap(matrix));
+    Info();
+}
+
+int Session::Profile() {
+    if (options_.profile) return *options_.profile;
+    Info();
+    const int profile = GetCurrentProfile(context_);
+    if (profile < 0) Fail(kExitDevice, "the keyboard names no current profile from 0 to 2");
+    return profile;
+}
+
+fs::path Session::StorePath() {
+    EnsureStoreFolder(context_);
+    return ProfileFilePath(context_.storeFolder, 0);
+}
+
+void Session::LoadStore() {
+    const fs::path store = StorePath();
+    std::error_code ec;
+    if (!fs::exists(store, ec)) {
+        Connect();
+        Transfer([&] { ReloadFromDevice(context_); });
+        if (!fs::exists(store, ec))
+            DeviceFailed("reading the keyboard's profiles into the profile store " +
+                         store.string());
+        return;
+    }
+    auto damaged = [&](const std::string& why) {
+        Fail(kExitFile, "the profile store " + store.string() + " cannot be read (" + why +
+                            "); 't740ctl restore FILE' replaces it with a backup, or move it away "
+                            "to read the keyboard's profiles again");
+    };
+    if (ValidateImageFile(store).result != kFileValid) damaged("not a valid profile file");
+    ImageModel loaded;
+    std::string error;
+    if (!LoadImageFile(store, loaded, &error)) damaged(error);
+    {
+        std::lock_guard lock(ModelLock());
+        WorkingModel() = std::move(loaded);
+    }
+    context_.SetSettingsModified(false);
+}
+
+void Session::CheckTransfer(const std::string& what) {
+    if (link_.LastFailure() != kResultOk) DeviceFailed(what);
+}
+
+void Session::DeviceFailed(const std::string& what) {
+    const int r = link_.LastFailure();
+    std::string reason =
+        r == kResultOk ? std::string("the keyboard did not take it")
+                       : std::string(DeviceResultName(r)) + " (result " + std::to_string(r) + ")";
+    Fail(kExitDevice, what + ": " + reason);
+}
+
+void Session::ApplyModel() {
+    Connect();
+    {
+        std::lock_guard lock(ModelLock());
+        const MacroUploadPlan plan =
+            PlanMacroUpload(WorkingModel().macros, size_t(context_.macroCapacity.load()));
+        if (plan.decision == MacroUpload::TooLong) {
+            frontEnd_.ShowMessage(Text(TextKey("EXTRA_MACRO_TOO_LONG")),
+                                  FrontEnd::MessageStyle::TopMost);
+            Fail(kExitDevice, "");
+        }
+    }
+    const ApplyResult result = Transfer([&] { return Apply(context_); });
+    if (!result.needed) return;
+    if (!result.saved)
+        Fail(kExitFile, "the profile store " + StorePath().string() + " could not be written" +
+                            (result.uploaded ? " (the keyboard has the change)" : ""));
+    if (!result.uploaded)
+        DeviceFailed("saved in the profile store but not uploaded to the keyboard ('t740ctl "
+                     "apply' uploads it again)");
+}
+
+} // namespace t740::cli

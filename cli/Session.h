@@ -1,0 +1,103 @@
+// What every command of t740ctl stands on: the options, the application's
+// shared state with the same profile store and settings as the desktop
+// program, the keyboard (bound only when a command needs it), the transfer
+// lock, and the ways a command fails.
+#pragma once
+
+#include "cli/ConsoleFrontEnd.h"
+#include "cli/PacketTrace.h"
+#include "core/app/AppContext.h"
+#include "core/device/DeviceLink.h"
+#include "core/device/TransferLock.h"
+#include "core/lighting/InfoBlock.h"
+#include "core/model/KeyButtons.h"
+#include "core/text/TextTables.h"
+
+#include <filesystem>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace t740::cli {
+
+struct Options {
+    bool simulate = false;
+    std::string stateFile; // --simulate=STATEFILE
+    bool trace = false;
+    bool json = false;
+    bool yes = false;
+    std::optional<int> profile;
+    std::optional<GLayer> layer;
+};
+
+// Where a run reads and writes; tests give their own streams and transport.
+struct Environment {
+    std::ostream& out;
+    std::ostream& err;
+    const PortmuxApi* transport = nullptr; // bound instead of the library when set
+    bool interactive = false;              // a person answers questions on the terminal
+};
+
+class Session {
+public:
+    Session(const Options& options, Environment& env);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    const Options& Opts() const { return options_; }
+    std::ostream& Out() { return env_.out; }
+    AppContext& Context() { return context_; }
+    ConsoleFrontEnd& Ui() { return frontEnd_; }
+    const TextSource& Texts() const { return texts_; }
+    std::string Text(std::string_view key) const { return texts_.Text(key); }
+    GLayer Layer() const { return options_.layer.value_or(GLayer::A); }
+
+    // Binds the transport and makes sure a keyboard is there; ends the run
+    // with status 2 otherwise.
+    DeviceLink& Keyboard();
+    // What the desktop program reads when the keyboard connects: its default
+    // key map, then the information block (macro capacity, current profile).
+    // --profile then stands for the current profile.
+    void Connect();
+    // The information block: read by Connect, else read now.
+    InfoBlock Info();
+    // The profile a command acts on: --profile, else the keyboard's current one.
+    int Profile();
+
+    // The profile store: its file, and loading it into the working model.
+    // When the store holds no file yet, the keyboard's image is read into it
+    // first, as the desktop program does on connecting. A damaged store ends
+    // the run with status 4 and is left as it is.
+    std::filesystem::path StorePath();
+    void LoadStore();
+
+    // Runs device work under the transfer lock, with the link's last failure
+    // cleared first, so DeviceFailed can name what went wrong.
+    template <typename Work> auto Transfer(Work&& work) {
+        TransferLock lock;
+        link_.ClearLastFailure();
+        return work();
+    }
+    // The last transfer's failure, if any: status 3 with its result code.
+    void CheckTransfer(const std::string& what);
+    [[noreturn]] void DeviceFailed(const std::string& what);
+
+    // Saves the working model to the store and uploads it (Apply). Macros
+    // that cannot fit are refused before anything is written.
+    void ApplyModel();
+
+private:
+    Options options_;
+    Environment& env_;
+    LanguageTexts texts_;
+    ConsoleFrontEnd frontEnd_;
+    PacketTrace trace_;
+    DeviceLink link_;
+    AppContext context_;
+    bool bound_ = false;
+    std::optional<InfoBlock> info_;
+};
+
+} // namespace t740::cli
