@@ -146,6 +146,12 @@ void Session::DeviceFailed(const std::string& what) {
     Fail(kExitDevice, what + ": " + reason);
 }
 
+void Session::KeyboardKeptBusy() {
+    Fail(kExitDevice, "another program kept the keyboard busy for " +
+                          std::to_string(kTransferWait.count()) + " s (the transfer lock " +
+                          TransferLock::LockFilePath().string() + ")");
+}
+
 void Session::ApplyModel() {
     Connect();
     {

@@ -75,14 +75,18 @@ public:
 
     // Runs device work under the transfer lock, with the link's last failure
     // cleared first, so DeviceFailed can name what went wrong.
+    // Another program's transfer is waited for, but not forever.
     template <typename Work> auto Transfer(Work&& work) {
-        TransferLock lock;
+        TransferLock lock(kTransferWait);
+        if (!lock.Held()) KeyboardKeptBusy();
         link_.ClearLastFailure();
         return work();
     }
+    static constexpr std::chrono::seconds kTransferWait{30};
     // The last transfer's failure, if any: status 3 with its result code.
     void CheckTransfer(const std::string& what);
     [[noreturn]] void DeviceFailed(const std::string& what);
+    [[noreturn]] static void KeyboardKeptBusy();
 
     // Saves the working model to the store and uploads it (Apply). Macros
     // that cannot fit are refused before anything is written.

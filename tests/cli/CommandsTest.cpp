@@ -1,6 +1,7 @@
 // The commands run in-process against the scripted fake transport and a
 // memory keyboard: what each sends, stores, prints and ends with.
 #include "FakePortmux.h"
+#include "LockHolder.h"
 #include "MemoryKeyboard.h"
 #include "cli/Cli.h"
 #include "cli/ProfileJson.h"
@@ -13,6 +14,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <future>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <sys/stat.h>
@@ -131,7 +133,7 @@ TEST_F(Commands, InfoShowsTheInformationBlock) {
     EXPECT_EQ(j["macroCapacity"], 8192);
     EXPECT_EQ(j["modes"].size(), 19u);
     EXPECT_EQ(j["modes"][18]["mode"], 20);
-    // Reading the block is all info does.
+    // Reading the block is all info does: one request a run.
     EXPECT_EQ(fake.Writes().size(), 2u);
 }
 
@@ -320,6 +322,15 @@ TEST_F(Commands, LightingWritesTheFieldsOfTheProfile) {
     EXPECT_EQ(j["choice"], "green");
     EXPECT_EQ(Json::parse(Run({"--json", "--profile", "1", "lighting", "show"}).out)["brightness"],
               3);
+
+    // Default with the lighting writes the default block from the profile's start.
+    ASSERT_EQ(Run({"--profile", "2", "default", "--lighting"}).status, 0);
+    const Packet block = Sent(CMD_WRITE_PARAM).back();
+    EXPECT_EQ(PacketAddress(block.data()), 84);
+    EXPECT_EQ(PacketLength(block.data()), 35);
+    EXPECT_EQ(keyboard.params[84], 1);       // mode 1
+    EXPECT_EQ(keyboard.params[84 + 1], 5);   // brightness
+    EXPECT_EQ(keyboard.params[84 + 5], 255); // white
 }
 
 TEST_F(Commands, KeyColorsPaintTheKeyOnItsSetsPage) {
@@ -428,6 +439,17 @@ TEST_F(Commands, TraceShowsEveryPacket) {
     EXPECT_EQ(trace[0].rfind("> 04 ", 0), 0u);
     EXPECT_NE(trace[0].find("  CMD_READ_INFO len=44 addr=0x0000 status=0x00"), std::string::npos);
     EXPECT_EQ(trace[1].rfind("< 04 ", 0), 0u);
+}
+
+TEST_F(Commands, ATransferWaitsWhileAnotherProgramTransfers) {
+    fake::OtherProcessHoldingTransferLock other; // the desktop program, mid-upload
+    ASSERT_TRUE(other.Holding());
+    auto info = std::async(std::launch::async, [this] { return Run({"info"}); });
+    EXPECT_EQ(info.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+    EXPECT_TRUE(fake.Writes().empty());
+    other.Release();
+    EXPECT_EQ(info.get().status, 0);
+    EXPECT_EQ(fake.Writes().size(), 1u);
 }
 
 } // namespace

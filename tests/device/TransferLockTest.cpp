@@ -2,12 +2,13 @@
 // one waiting; inside one process it nests.
 #include "core/device/TransferLock.h"
 
+#include "LockHolder.h"
+
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace t740;
@@ -30,30 +31,13 @@ protected:
 
 TEST_F(TransferLockTest, AnotherProcessHoldingItKeepsUsWaiting) {
     ASSERT_EQ(TransferLock::LockFilePath(), runtime / "t740lmx-transfer.lock");
-    int ready[2], release[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(release), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // Another program: its own open of the file, as the desktop program does.
-        const int fd = open(TransferLock::LockFilePath().c_str(), O_RDWR | O_CREAT, 0600);
-        const bool locked = fd >= 0 && flock(fd, LOCK_EX) == 0;
-        char c = locked ? 'y' : 'n';
-        (void)!write(ready[1], &c, 1);
-        (void)!read(release[0], &c, 1);
-        _exit(0);
-    }
-    char c = 0;
-    ASSERT_EQ(read(ready[0], &c, 1), 1);
-    ASSERT_EQ(c, 'y');
+    fake::OtherProcessHoldingTransferLock other;
+    ASSERT_TRUE(other.Holding());
     {
         TransferLock lock(50ms);
         EXPECT_FALSE(lock.Held());
     }
-    ASSERT_EQ(write(release[1], "x", 1), 1);
-    int status = 0;
-    waitpid(child, &status, 0);
+    other.Release();
     TransferLock lock(2000ms);
     EXPECT_TRUE(lock.Held());
 }
