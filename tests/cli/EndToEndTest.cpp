@@ -1,0 +1,208 @@
+// t740ctl as people run it: the real program, one process per command, on
+// the simulated keyboard (libportmux-sim.so) whose memory a state file keeps
+// from one command to the next.
+#include "RunProgram.h"
+#include "cli/ProfileJson.h"
+#include "core/model/ProfileFile.h"
+#include "core/model/TextConvert.h"
+#include "core/util/AtomicFile.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <regex>
+#include <sstream>
+#include <unistd.h>
+
+using namespace t740;
+using namespace t740::cli;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Outcome = t740::testing::ProgramRun;
+
+std::string Contents(const fs::path& file) {
+    std::string bytes;
+    ReadWholeFile(file, bytes);
+    return bytes;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+class EndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("t740-e2e-" + std::to_string(getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // One run of the program; sim is more of the simulated keyboard's T740LMX_SIM.
+    Outcome Ctl(std::vector<std::string> args, const std::string& sim = "") {
+        args.insert(args.begin(), {T740CTL, "--simulate=" + (dir / "keyboard.state").string()});
+        const Outcome r =
+            t740::testing::RunProgram(args, t740::testing::IsolatedEnvironment(dir, sim), dir);
+        EXPECT_GE(r.status, 0) << "cannot start " << T740CTL;
+        return r;
+    }
+
+    fs::path Store() const { return dir / "data" / "T740LMX" / "$Profile0"; }
+    fs::path File(const char* name) const { return dir / name; }
+
+    fs::path dir;
+};
+
+TEST_F(EndToEnd, AssignListBackupConvertAndRestore) {
+    Outcome r = Ctl({"assign", "A", "key:B"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(Ctl({"macro", "add", "Fire", "Space down 50, Space up 0", "--cycles", "3"}).status,
+              0);
+    ASSERT_EQ(Ctl({"--layer", "B", "assign", "G2", "macro:Fire"}).status, 0);
+    r = Ctl({"keys"});
+    EXPECT_EQ(r.out, "A             key:B\n");
+    r = Ctl({"--layer", "B", "--json", "keys"});
+    const Json keys = Json::parse(r.out);
+    ASSERT_EQ(keys["keys"].size(), 2u) << r.out;
+    EXPECT_EQ(keys["keys"][1]["key"], "G2");
+    EXPECT_EQ(keys["keys"][1]["action"], "macro:Fire");
+    EXPECT_EQ(keys["keys"][1]["extra"], 3);
+    r = Ctl({"macro", "list"});
+    EXPECT_EQ(r.out, "Fire  (id 1, cycles 3, 2 actions)\n");
+
+    // What the keyboard holds, read back into a file, by a new process.
+    ASSERT_EQ(Ctl({"backup", File("backup.kbp")}).status, 0);
+    r = Ctl({"dump", File("backup.kbp")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Json dump = Json::parse(r.out);
+    const Json& table0 = dump["tables"][0]["records"];
+    EXPECT_TRUE(std::any_of(table0.begin(), table0.end(), [](const Json& rec) {
+        return rec["key"] == "A" && rec["action"] == "key:B";
+    }));
+    EXPECT_EQ(dump["macros"][0]["name"], "Fire");
+
+    // kbp -> json -> kbp gives the same bytes.
+    ASSERT_EQ(Ctl({"convert", File("backup.kbp"), File("backup.json")}).status, 0);
+    ASSERT_EQ(Ctl({"convert", File("backup.json"), File("again.kbp")}).status, 0);
+    EXPECT_EQ(Contents(File("again.kbp")), Contents(File("backup.kbp")));
+
+    ASSERT_EQ(Ctl({"default"}).status, 0);
+    EXPECT_EQ(Ctl({"keys"}).out, "");
+    r = Ctl({"restore", File("backup.kbp")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Ctl({"keys"}).out, "A             key:B\n");
+    ASSERT_EQ(Ctl({"backup", File("after.kbp")}).status, 0);
+    EXPECT_EQ(Contents(File("after.kbp")), Contents(File("backup.kbp")));
+}
+
+TEST_F(EndToEnd, WithoutAKeyboardTheStatusIsTwo) {
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"info"}, {"assign", "A", "key:B"}, {"lighting", "show"}}) {
+        const Outcome r = Ctl(args, "absent");
+        EXPECT_EQ(r.status, 2) << args[0] << ": " << r.err;
+        EXPECT_NE(r.err.find("No T740LMX keyboard is connected."), std::string::npos) << r.err;
+    }
+    EXPECT_FALSE(fs::exists(Store()));
+}
+
+TEST_F(EndToEnd, ACorruptedFileIsRefusedWithFourAndNothingChanges) {
+    ASSERT_EQ(Ctl({"assign", "A", "key:B"}).status, 0);
+    ASSERT_EQ(Ctl({"backup", File("before.kbp")}).status, 0);
+    const std::string store = Contents(Store());
+    std::string corrupted = Contents(File("before.kbp"));
+    corrupted[14] = 101; // more macros than a profile holds
+    ASSERT_TRUE(WriteFileAtomically(File("corrupted.kbp"), corrupted));
+
+    const Outcome r = Ctl({"restore", File("corrupted.kbp")});
+    EXPECT_EQ(r.status, 4);
+    EXPECT_NE(r.err.find(File("corrupted.kbp").string() + " is not a valid profile file."),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(Contents(Store()), store);
+    ASSERT_EQ(Ctl({"backup", File("after.kbp")}).status, 0);
+    EXPECT_EQ(Contents(File("after.kbp")), Contents(File("before.kbp")));
+    EXPECT_EQ(Ctl({"convert", File("corrupted.kbp"), File("c.json")}).status, 4);
+}
+
+TEST_F(EndToEnd, AFaultMidUploadKeepsTheStoreAndApplyFinishesIt) {
+    // Where the upload's first key map chunk comes, from the trace of a run
+    // that sends what an assignment sends (once the store is there).
+    ASSERT_EQ(Ctl({"keys"}).status, 0);
+    const Outcome traced = Ctl({"--trace", "apply"});
+    ASSERT_EQ(traced.status, 0) << traced.err;
+    size_t requests = 0, firstMap = 0;
+    for (const std::string& line : Lines(traced.err)) {
+        if (line.rfind("> ", 0) != 0) continue;
+        ++requests;
+        if (!firstMap && line.find("CMD_WRITE_KEYMAP") != std::string::npos) firstMap = requests;
+    }
+    ASSERT_GT(firstMap, 0u) << traced.err;
+
+    // The keyboard goes away after the first chunk of the key map.
+    const Outcome r = Ctl({"assign", "A", "key:B"}, "unplug-after=" + std::to_string(firstMap));
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_NE(r.err.find("saved in the profile store but not uploaded to the keyboard"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("(result 0)"), std::string::npos) << r.err;
+    ImageModel stored;
+    ASSERT_TRUE(LoadImageFile(Store(), stored));
+    EXPECT_EQ(stored.Record(0, 0x1E), (KeyAssignment{kAssignKey, 0, 0x030, 0, 0}));
+
+    const Outcome apply = Ctl({"apply"});
+    ASSERT_EQ(apply.status, 0) << apply.err;
+    ASSERT_EQ(Ctl({"backup", File("after.kbp")}).status, 0);
+    ImageModel keyboard;
+    ASSERT_TRUE(LoadImageFile(File("after.kbp"), keyboard));
+    EXPECT_EQ(keyboard.Record(0, 0x1E), (KeyAssignment{kAssignKey, 0, 0x030, 0, 0}));
+}
+
+TEST_F(EndToEnd, NamesThatNoLongerFitAreLeftOffWithTheSpaceTightMessage) {
+    const std::string sim = "macro-capacity=1"; // 128 bytes
+    const std::string name(60, 'n');
+    const Outcome r = Ctl({"macro", "add", name, "A down 10, A up 0"}, sim);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("The keyboard's memory is nearly full: the macros were written without "
+                         "their names."),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(Ctl({"macro", "list"}, sim).out, name + "  (id 1, cycles 1, 2 actions)\n");
+    ASSERT_EQ(Ctl({"backup", File("b.kbp")}, sim).status, 0);
+    ImageModel keyboard;
+    ASSERT_TRUE(LoadImageFile(File("b.kbp"), keyboard));
+    ASSERT_EQ(keyboard.macros.size(), 1u);
+    EXPECT_EQ(MacroName(keyboard.macros[0]), u"Macro 1");
+
+    // A macro that does not fit even without names is refused whole.
+    const std::string store = Contents(Store());
+    std::string many = "A down 10";
+    for (int i = 0; i < 40; ++i) many += ", A up 10";
+    const Outcome tooLong = Ctl({"macro", "add", "Big", many}, sim);
+    EXPECT_EQ(tooLong.status, 3);
+    EXPECT_NE(tooLong.err.find("The macros do not fit in the keyboard's memory"), std::string::npos)
+        << tooLong.err;
+    EXPECT_EQ(Contents(Store()), store);
+}
+
+TEST_F(EndToEnd, TheTraceHasOneLinePerPacketInTheStableFormat) {
+    const Outcome r = Ctl({"--trace", "info"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> lines = Lines(r.err);
+    ASSERT_EQ(lines.size(), 2u) << r.err;
+    const std::regex packet(R"([<>]( [0-9a-f]{2}){64}(  .+)?)");
+    for (const std::string& line : lines) EXPECT_TRUE(std::regex_match(line, packet)) << line;
+    EXPECT_EQ(lines[0].substr(0, 2), "> ");
+    EXPECT_EQ(lines[0].substr(lines[0].size() - 46),
+              "  CMD_READ_INFO len=44 addr=0x0000 status=0x00");
+    EXPECT_EQ(lines[1].substr(0, 2), "< ");
+    EXPECT_NE(lines[1].find("  CMD_READ_INFO len=44"), std::string::npos);
+}
+
+} // namespace
