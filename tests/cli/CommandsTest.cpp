@@ -45,7 +45,7 @@ std::string Contents(const fs::path& file) {
     return bytes;
 }
 
-class Commands : public ::testing::Test {
+class CliCommands : public ::testing::Test {
 protected:
     void SetUp() override {
         dir = fs::temp_directory_path() /
@@ -115,7 +115,7 @@ protected:
     std::atomic<bool> refuseMaps{false};
 };
 
-TEST_F(Commands, InfoShowsTheInformationBlock) {
+TEST_F(CliCommands, InfoShowsTheInformationBlock) {
     const Result text = Run({"info"});
     ASSERT_EQ(text.status, 0) << text.err;
     EXPECT_NE(text.out.find("firmware: 1.05\n"), std::string::npos) << text.out;
@@ -137,7 +137,7 @@ TEST_F(Commands, InfoShowsTheInformationBlock) {
     EXPECT_EQ(fake.Writes().size(), 2u);
 }
 
-TEST_F(Commands, WithoutAKeyboardTheyEndWithTwoAndWriteNothing) {
+TEST_F(CliCommands, WithoutAKeyboardTheyEndWithTwoAndWriteNothing) {
     fake.SetDeviceCount(0);
     for (const auto& args : std::vector<std::vector<std::string>>{
              {"info"}, {"assign", "A", "key:B"}, {"keys"}, {"backup", (dir / "b.kbp").string()}}) {
@@ -150,7 +150,7 @@ TEST_F(Commands, WithoutAKeyboardTheyEndWithTwoAndWriteNothing) {
     EXPECT_TRUE(fake.Writes().empty());
 }
 
-TEST_F(Commands, AssignStoresUploadsAndListsTheKey) {
+TEST_F(CliCommands, AssignStoresUploadsAndListsTheKey) {
     const Result r = Run({"assign", "a", "key:B"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(MapByte(0, 0x01E, 0), kDeviceKeyboard);
@@ -171,7 +171,7 @@ TEST_F(Commands, AssignStoresUploadsAndListsTheKey) {
     EXPECT_EQ(j["keys"][1]["action"], "default");
 }
 
-TEST_F(Commands, AnotherProfileIsEditedAndUploadedWithoutSwitching) {
+TEST_F(CliCommands, AnotherProfileIsEditedAndUploadedWithoutSwitching) {
     const Result r = Run({"--profile", "2", "--layer", "B", "assign", "G1", "media:Mute"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(keyboard.info[10], 0); // still profile 0
@@ -187,7 +187,7 @@ TEST_F(Commands, AnotherProfileIsEditedAndUploadedWithoutSwitching) {
     EXPECT_EQ(keys.out, "G1            media:Mute  (Mute)\n");
 }
 
-TEST_F(Commands, WrongUsageEndsWithOneAndAUsageLineBeforeAnyTransfer) {
+TEST_F(CliCommands, WrongUsageEndsWithOneAndAUsageLineBeforeAnyTransfer) {
     for (const auto& args :
          std::vector<std::vector<std::string>>{{},
                                                {"frobnicate"},
@@ -212,7 +212,7 @@ TEST_F(Commands, WrongUsageEndsWithOneAndAUsageLineBeforeAnyTransfer) {
     EXPECT_FALSE(fs::exists(Store()));
 }
 
-TEST_F(Commands, HelpIsThereForEveryCommand) {
+TEST_F(CliCommands, HelpIsThereForEveryCommand) {
     const Result top = Run({"--help"});
     EXPECT_EQ(top.status, 0);
     for (const char* command : {"info", "assign", "macro", "lighting", "keycolor", "convert"})
@@ -222,7 +222,7 @@ TEST_F(Commands, HelpIsThereForEveryCommand) {
     EXPECT_NE(add.out.find("--cycles"), std::string::npos) << add.out;
 }
 
-TEST_F(Commands, MacrosAreAddedAssignedAndDeletedWithTheirKeys) {
+TEST_F(CliCommands, MacrosAreAddedAssignedAndDeletedWithTheirKeys) {
     ASSERT_EQ(Run({"macro", "add", "Fire", "A down 120, A up 0", "--cycles", "2"}).status, 0);
     EXPECT_EQ(keyboard.macros[0], 0xAA);
     EXPECT_EQ(keyboard.macros[1], 0x55);
@@ -256,13 +256,13 @@ TEST_F(Commands, MacrosAreAddedAssignedAndDeletedWithTheirKeys) {
     EXPECT_EQ(Run({"keys"}).out, "");
 }
 
-TEST_F(Commands, ADelayTooLongIsRefusedWithTheSystemsText) {
+TEST_F(CliCommands, ADelayTooLongIsRefusedWithTheSystemsText) {
     const Result r = Run({"macro", "add", "Slow", "A down 40010"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("A delay cannot be longer than 40000 ms."), std::string::npos) << r.err;
 }
 
-TEST_F(Commands, MacrosThatCannotFitWriteNothing) {
+TEST_F(CliCommands, MacrosThatCannotFitWriteNothing) {
     ASSERT_EQ(Run({"keys"}).status, 0); // the store, read from the keyboard
     const std::string before = Contents(Store());
     keyboard.info[11] = 0; // no room for macros at all
@@ -276,7 +276,7 @@ TEST_F(Commands, MacrosThatCannotFitWriteNothing) {
         EXPECT_NE(PacketCommand(fake.Writes()[i].packet.data()), CMD_WRITE_MACROS);
 }
 
-TEST_F(Commands, AFailedUploadKeepsTheStoreAndApplyUploadsItLater) {
+TEST_F(CliCommands, AFailedUploadKeepsTheStoreAndApplyUploadsItLater) {
     refuseMaps = true;
     const Result r = Run({"assign", "A", "key:B"});
     EXPECT_EQ(r.status, 3);
@@ -291,7 +291,7 @@ TEST_F(Commands, AFailedUploadKeepsTheStoreAndApplyUploadsItLater) {
     EXPECT_EQ(MapByte(0, 0x01E, 2), UsageOfKeyCode(0x030).usage);
 }
 
-TEST_F(Commands, LightingWritesTheFieldsOfTheProfile) {
+TEST_F(CliCommands, LightingWritesTheFieldsOfTheProfile) {
     ASSERT_EQ(Run({"--profile", "1", "lighting", "brightness", "3"}).status, 0);
     auto params = Sent(CMD_WRITE_PARAM);
     ASSERT_EQ(params.size(), 1u);
@@ -333,7 +333,7 @@ TEST_F(Commands, LightingWritesTheFieldsOfTheProfile) {
     EXPECT_EQ(keyboard.params[84 + 5], 255); // white
 }
 
-TEST_F(Commands, KeyColorsPaintTheKeyOnItsSetsPage) {
+TEST_F(CliCommands, KeyColorsPaintTheKeyOnItsSetsPage) {
     ASSERT_EQ(Run({"colorset", "2"}).status, 0);
     EXPECT_EQ(keyboard.params[23], 2);
     const Result r = Run({"keycolor", "A", "ff0000"});
@@ -354,7 +354,7 @@ TEST_F(Commands, KeyColorsPaintTheKeyOnItsSetsPage) {
     EXPECT_EQ(Run({"keycolor", "S", "00ff00", "--base"}).status, 1);
 }
 
-TEST_F(Commands, ADamagedFileIsRefusedAndTheStoreKept) {
+TEST_F(CliCommands, ADamagedFileIsRefusedAndTheStoreKept) {
     ASSERT_EQ(Run({"assign", "A", "key:B"}).status, 0);
     const std::string before = Contents(Store());
     std::string damaged = before;
@@ -384,7 +384,7 @@ TEST_F(Commands, ADamagedFileIsRefusedAndTheStoreKept) {
     EXPECT_EQ(Contents(Store()), damaged);
 }
 
-TEST_F(Commands, BackupRestoreExportAndConvert) {
+TEST_F(CliCommands, BackupRestoreExportAndConvert) {
     ASSERT_EQ(Run({"assign", "A", "key:B"}).status, 0);
     ASSERT_EQ(Run({"macro", "add", "Fire", "A down 120, A up 0"}).status, 0);
     const fs::path backup = dir / "backup.kbp";
@@ -417,7 +417,7 @@ TEST_F(Commands, BackupRestoreExportAndConvert) {
     EXPECT_EQ(Stored().Record(0, 0x1E).kind, kAssignKey);
 }
 
-TEST_F(Commands, ProfileShowsAndSwitches) {
+TEST_F(CliCommands, ProfileShowsAndSwitches) {
     ASSERT_EQ(Run({"profile", "2"}).status, 0);
     EXPECT_EQ(keyboard.info[10], 2);
     const Result r = Run({"--json", "profile"});
@@ -429,7 +429,7 @@ TEST_F(Commands, ProfileShowsAndSwitches) {
     EXPECT_NE(failed.err.find("(result -102)"), std::string::npos) << failed.err;
 }
 
-TEST_F(Commands, TraceShowsEveryPacket) {
+TEST_F(CliCommands, TraceShowsEveryPacket) {
     const Result r = Run({"--trace", "info"});
     ASSERT_EQ(r.status, 0);
     std::istringstream lines(r.err);
@@ -441,7 +441,7 @@ TEST_F(Commands, TraceShowsEveryPacket) {
     EXPECT_EQ(trace[1].rfind("< 04 ", 0), 0u);
 }
 
-TEST_F(Commands, ATransferWaitsWhileAnotherProgramTransfers) {
+TEST_F(CliCommands, ATransferWaitsWhileAnotherProgramTransfers) {
     fake::OtherProcessHoldingTransferLock other; // the desktop program, mid-upload
     ASSERT_TRUE(other.Holding());
     auto info = std::async(std::launch::async, [this] { return Run({"info"}); });
