@@ -112,10 +112,6 @@ std::optional<fs::path> RuntimeFolder(std::string* error) {
     fs::path tmp = fs::temp_directory_path(ec);
     if (ec) tmp = "/tmp";
     const fs::path folder = tmp / ("t740lmx-" + std::to_string(getuid()));
-    static std::once_flag warned;
-    std::call_once(warned, [&] {
-        std::fprintf(stderr, "t740lmx: XDG_RUNTIME_DIR is not set; using %s\n", folder.c_str());
-    });
 
     auto fail = [&](const std::string& why) -> std::optional<fs::path> {
         if (error) *error = folder.string() + ": " + why;
