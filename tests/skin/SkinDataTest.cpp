@@ -308,4 +308,15 @@ TEST(SkinData, ColourSetTemplateHoldsFourCompleteSets) {
     EXPECT_FALSE(names.count("0"));
 }
 
+TEST(SkinData, IconsAreSquareWithATransparentCorner) {
+    for (int resource : kIconResources) {
+        const QImage icon = Load(IconPicture(resource));
+        ASSERT_FALSE(icon.isNull()) << resource;
+        EXPECT_EQ(icon.width(), icon.height()) << resource;
+        EXPECT_GE(icon.width(), 64) << resource;
+        EXPECT_EQ(qAlpha(icon.pixel(0, 0)), 0) << resource;
+        EXPECT_EQ(qAlpha(icon.pixel(icon.width() / 2, icon.height() / 2)), 255) << resource;
+    }
+}
+
 } // namespace

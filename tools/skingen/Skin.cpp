@@ -1,6 +1,7 @@
 #include "Skin.h"
 
 #include "ColorSets.h"
+#include "Icons.h"
 #include "Paint.h"
 #include "Pictures.h"
 #include "core/util/AtomicFile.h"
@@ -82,7 +83,8 @@ QImage Shifted(const QImage& image) {
 bool Save(const QImage& image, const std::filesystem::path& file, std::string& error) {
     const QString name = QString::fromStdString(file.string());
     const bool jpeg = file.extension() == ".jpg";
-    if (image.save(name, jpeg ? "JPG" : "BMP", jpeg ? kJpegQuality : -1)) return true;
+    const char* format = jpeg ? "JPG" : file.extension() == ".png" ? "PNG" : "BMP";
+    if (image.save(name, format, jpeg ? kJpegQuality : -1)) return true;
     error = "cannot write " + file.string();
     return false;
 }
@@ -203,6 +205,8 @@ bool WriteSkin(const std::filesystem::path& folder, const QString& version, std:
         !WriteDialog(UpdateDialog(), update, folder, error))
         return false;
     for (const auto& [name, image] : LightingPictures())
+        if (!Save(image, folder / name, error)) return false;
+    for (const auto& [name, image] : AppIcons())
         if (!Save(image, folder / name, error)) return false;
     if (WriteColorSetTemplate(folder / "UserDengColor_3.userd")) return true;
     error = "cannot write the colour set template";

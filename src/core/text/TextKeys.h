@@ -60,6 +60,7 @@ inline constexpr TextKeyInfo kTextKeys[] = {
     {"MAIN_MENU_PROMPT", TextUse::Text},
     {"MAIN_CLOSE_PROMPT", TextUse::Text},
     {"MAIN_PROMPT_DEFAULT", TextUse::Text},
+    {"MAIN_APPLY_FAILED", TextUse::Text},
     {"MENU_1", TextUse::Text},
     {"MENU_2", TextUse::Text},
     {"MENU_3", TextUse::Text},

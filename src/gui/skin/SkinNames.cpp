@@ -29,5 +29,8 @@ std::string ProgressPicture(int n) {
 std::string PresetColorPicture(int n) {
     return Format("Color%d.bmp", n);
 }
+std::string IconPicture(int resource) {
+    return Format("icon%d.png", resource);
+}
 
 } // namespace t740::skin

@@ -138,5 +138,9 @@ std::string SliderPicture(int n);
 std::string ProgressPicture(int n);
 // "Color%d.bmp", n = 1..8.
 std::string PresetColorPicture(int n);
+// "icon%d.png": the program's icon and its tray icons by resource number
+// (128 and 141 the keyboard, 142 the play symbol).
+std::string IconPicture(int resource);
+inline constexpr int kIconResources[] = {128, 141, 142};
 
 } // namespace t740::skin

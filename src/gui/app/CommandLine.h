@@ -1,0 +1,27 @@
+// What the program's arguments ask for. The switches "/Kill" and "/Start"
+// (also "--kill" and "--start") are compared without regard to case, in
+// order: the first kill ends the reading, so a "/Start" after it has no
+// effect. Anything the program does not know is ignored.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace t740 {
+
+struct CommandLine {
+    bool kill = false;                    // ask a running instance to exit, then exit
+    bool quietStart = false;              // start into the tray; never open by itself
+    bool simulate = false;                // bind the simulated keyboard
+    std::optional<std::string> stateFile; // --simulate=FILE: its memory between runs
+    bool help = false;
+    bool version = false;
+};
+
+// args: the arguments after the program name.
+CommandLine ParseCommandLine(const std::vector<std::string>& args);
+
+std::string UsageText(const std::string& programName);
+
+} // namespace t740

@@ -1,0 +1,641 @@
+#include "gui/main/CBrisvaneDlg.h"
+
+#include "core/app/Notifications.h"
+#include "core/app/Profiles.h"
+#include "core/app/Sync.h"
+#include "core/model/ImageModel.h"
+#include "core/text/Language.h"
+#include "core/text/TextKeys.h"
+#include "gui/app/InstanceServer.h"
+#include "gui/app/SingleInstance.h"
+#include "gui/main/ApplyProgress.h"
+#include "gui/main/CAboutDlg.h"
+#include "gui/main/ControlIds.h"
+#include "gui/main/MainFrontEnd.h"
+#include "gui/skin/SkinNames.h"
+#include "gui/skin/SkinReader.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QSystemTrayIcon>
+#include <QThread>
+#include <chrono>
+#include <cstdio>
+
+namespace t740 {
+
+namespace {
+
+constexpr const char* kDefaultLink = "https://example.org/t740lmx";
+constexpr int kPreviewFirstMs = 100;
+constexpr int kPreviewMs = 50;
+
+// The caption style of the buttons that carry a text of the language file.
+constexpr ColorRef kCaptionColors[5] = {0xFFFFFF, 0x0082FF, 0x049BFF, 0x7F7F7F, 0xFF6400};
+constexpr int kCaptionSize = 10;
+
+int TrayIndex(TrayIcon icon) {
+    switch (icon) {
+    case TrayIcon::Connected:
+        return 1;
+    case TrayIcon::Playing:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+QIcon LoadIcon(const std::filesystem::path& skinFolder, int resource) {
+    return QIcon(QString::fromStdString((skinFolder / skin::IconPicture(resource)).string()));
+}
+
+void FreeModel(ImageModel& model) {
+    model.FreeMacros();
+    model.strings.ClearAll();
+    model.image = ProfileImage{};
+}
+
+} // namespace
+
+CBrisvaneDlg::CBrisvaneDlg(MainOptions options)
+    : CBaseDialog(kTemplateId, nullptr, options.paths.mainSkin, options.paths.skinFolder),
+      options_(std::move(options)), link_(std::make_unique<DeviceLink>()),
+      frontEnd_(std::make_unique<MainFrontEnd>(*this)),
+      profilesSettings_(SettingsKey::AppSection("PROFILES")) {
+    for (int i = 0; i < 3; ++i)
+        trayIcons_[i] = LoadIcon(options_.paths.skinFolder, skin::kIconResources[i]);
+    appIcon_ = trayIcons_[0];
+    view_ = new KeyboardView(*this, profilesSettings_);
+
+    refreshTimer_.setSingleShot(true);
+    refreshTimer_.setInterval(0);
+    connect(&refreshTimer_, &QTimer::timeout, this, &CBrisvaneDlg::OnRefreshTimer);
+    connect(&previewTimer_, &QTimer::timeout, this, &CBrisvaneDlg::OnPreviewTimer);
+
+    messageSink_ = [this](const QString& text, FrontEnd::MessageStyle style) {
+        QMessageBox box(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok);
+        box.setWindowIcon(appIcon_);
+        if (style == FrontEnd::MessageStyle::TopMost)
+            box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        box.exec();
+    };
+    questionSink_ = [this](const QString& question) {
+        QMessageBox box(QMessageBox::Question, QString(), question,
+                        QMessageBox::Yes | QMessageBox::No);
+        box.setWindowIcon(appIcon_);
+        box.setDefaultButton(QMessageBox::No);
+        return box.exec() == QMessageBox::Yes;
+    };
+    urlOpener_ = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    runEnd_ = [] { QCoreApplication::quit(); };
+}
+
+CBrisvaneDlg::~CBrisvaneDlg() {
+    Shutdown();
+}
+
+void CBrisvaneDlg::Shutdown() {
+    frontEnd_->Shutdown();
+    initChanged_.notify_all();
+    // A thread may be waiting for this one right now: let it through.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (frontEnd_->CallsUnderWay() > 0 && std::chrono::steady_clock::now() < limit) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    // No report is passed on from now on, nor is one still on its way; only
+    // then may the notifications go, and the link after them.
+    if (gate_) gate_->Close();
+    notifications_.reset();
+    if (applyThread_.joinable()) applyThread_.join();
+    link_->SetEventSink(nullptr);
+    link_.reset(new DeviceLink); // lets the library's readers go
+    context_.link = nullptr;
+}
+
+bool CBrisvaneDlg::Start(std::string* error) {
+    if (!started_) {
+        started_ = true;
+        Initialise();
+    }
+    if (context_.link) return true;
+    if (error) *error = bindError_;
+    return false;
+}
+
+void CBrisvaneDlg::SetInstance(InstanceLock* lock, InstanceServer* server) {
+    instanceLock_ = lock;
+    instanceServer_ = server;
+}
+
+void CBrisvaneDlg::OnInitDialog() {
+    CBaseDialog::OnInitDialog();
+    setWindowIcon(appIcon_);
+
+    initDone_ = false;
+    context_.frontEnd = frontEnd_.get();
+    context_.texts = &texts_;
+    context_.currentProfile = -1;
+    context_.storeFolder = options_.storeFolder;
+    context_.programFolder = options_.paths.folder;
+    context_.quietStart = options_.quietStart;
+
+    if (options_.timing) link_->SetTiming(*options_.timing);
+    const BindResult bound = link_->Bind(options_.transportLibrary);
+    if (!bound.ok) {
+        bindError_ = bound.reason;
+        return;
+    }
+    context_.link = link_.get();
+
+    InstallBlankModel();
+    context_.SetSettingsModified(false);
+
+    const KeyboardView::Sheets sheets{
+        LoadSheet(skin::kMainSheets[0]), LoadSheet(skin::kMainSheets[1]),
+        LoadSheet(skin::kMainSheets[2]), LoadSheet(skin::kMainSheets[3]),
+        LoadSheet(skin::kMainSheets[4])};
+    link_text_ =
+        QString::fromStdString(ReadScreenValue(Skin(), skin::kScreenLink).value_or(kDefaultLink));
+    view_->LayoutKeyButtons(Skin(), sheets);
+    LayoutCommandButtons();
+    view_->ApplyFlip();
+
+    SetToolWindow(true);
+    QMetaObject::invokeMethod(this, &CBrisvaneDlg::OnInit, Qt::QueuedConnection); // UM_INIT
+    OnLanguage(CurrentLanguageIndex());                                           // UM_LANG
+    UpdatePreviewTimer();
+
+    // The keyboard is followed once the window is laid out, so that a profile
+    // read from it is never overwritten by the blank model above. The count
+    // is asked again: a change since binding is not missed.
+    notifications_ = std::make_unique<DeviceNotifications>(*link_, context_, *frontEnd_);
+    gate_ = std::make_unique<EventGate>(*notifications_);
+    link_->SetEventSink(gate_.get());
+    notifications_->Start(link_->DeviceCount());
+}
+
+CPngButton* CBrisvaneDlg::PlaceButton(int id, std::string_view key, const SheetSet& sheets) {
+    auto* b = new CPngButton(this);
+    b->setObjectName(QString::number(id));
+    b->setFocusPolicy(Qt::NoFocus);
+    PlaceImageButton(*b, Skin(), skin::kButtonSection, key, sheets);
+    connect(b, &QAbstractButton::clicked, this, [this, id] { OnCommand(id); });
+    commands_[id] = b;
+    return b;
+}
+
+void CBrisvaneDlg::LayoutCommandButtons() {
+    const auto sheet = [this](int i) { return LoadSheet(skin::kMainSheets[i]); };
+    const SheetRef normal = sheet(0), hover = sheet(1), pressed = sheet(2), highlighted = sheet(3);
+    const SheetSet chooser{normal, hover, pressed, normal, highlighted};
+    const SheetSet plain{normal, hover, pressed, normal, normal};
+
+    for (int n = 0; n < 3; ++n)
+        PlaceButton(ids::kProfile1 + n, "FUNC_PROFILE" + std::to_string(n + 1), chooser);
+    const int reportIds[] = {ids::kReport1, 1168, 1169, 1170};
+    for (int i = 0; i < 4; ++i)
+        PlaceButton(reportIds[i], "FUNC_REPORT" + std::to_string(i + 1), chooser);
+    PlaceButton(ids::kDefault, "FUNC_DEFAULT", chooser);
+    PlaceButton(ids::kApply, "CONTROL2_APPLY", {normal, hover, pressed, highlighted, normal});
+    PlaceButton(ids::kMenu, "CONTROL_MENU", plain);
+    PlaceButton(ids::kMacro, "FUNC_MACRO", plain);
+    PlaceButton(ids::kProfiles, "FUNC_PROFILES", plain);
+    PlaceButton(ids::kLink, "SOLVEN_LINK", {normal, hover, highlighted, normal, normal});
+    PlaceButton(ids::kVersion, "SOLVEN_VER", {normal, normal, normal, normal, normal})
+        ->setEnabled(false);
+    PlaceButton(ids::kOk, "CONTROL_OK", plain);
+    PlaceButton(ids::kCancel, "CONTROL_CANCEL", plain);
+    PlaceButton(ids::kHelp, "CONTROL_HELP", plain);
+    PlaceButton(ids::kMinimize, "CONTROL_MINIMIZE", plain);
+    PlaceButton(ids::kClose, "CONTROL_CLOSE", plain);
+    PlaceButton(ids::kSwitch, "FUNC_SWITCH", chooser)->hide();
+
+    // The report rate, the button menu, the macro editor and the profile
+    // manager act through windows this program does not have yet: their
+    // buttons take no clicks.
+    for (int id : {ids::kReport1, 1168, 1169, 1170, ids::kMenu, ids::kMacro, ids::kProfiles})
+        commands_[id]->setEnabled(false);
+    commands_[ids::kApply]->setEnabled(context_.SettingsModified());
+
+    reportLabel_ = new QLabel(this);
+    reportLabel_->setObjectName(QString::number(ids::kReportStatic));
+    reportLabel_->setStyleSheet("color: #e4e4e4; background: transparent; font-size: 8pt;");
+    reportLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    PlaceControl(*reportLabel_, Skin(), skin::kButtonSection, "CONTROL_UsbStatic");
+
+    progressPicture_ = new QLabel(this);
+    progressPicture_->setObjectName(QString::number(ids::kProgress));
+    progress_ = std::make_unique<ApplyProgress>(*progressPicture_, SkinFolder());
+    MoveControl(*progressPicture_, Skin(), skin::kButtonSection, "CONTROL_JDTStatic");
+}
+
+CPngButton* CBrisvaneDlg::Control(int id) const {
+    if (const auto it = commands_.find(id); it != commands_.end()) return it->second;
+    return view_->Button(id);
+}
+
+void CBrisvaneDlg::SetToolWindow(bool tool) {
+    // A tool window has no taskbar entry; Open makes it an application window.
+    Qt::WindowFlags flags = windowFlags() & ~Qt::WindowType_Mask;
+    flags |= tool ? Qt::Tool : Qt::Window;
+    if (flags == windowFlags()) return;
+    const bool shown = isVisible();
+    setWindowFlags(flags);
+    if (shown) show();
+}
+
+// ---------------------------------------------------------------- messages
+
+void CBrisvaneDlg::OnInit() {
+    if (!context_.link || initDone_) return;
+    CreateTray();
+    const ProfileMenuContent menu = ProfileMenu(context_);
+    if (CPngButton* b = Control(ids::kProfiles))
+        b->SetTooltip(QString::fromStdString(menu.buttonTooltip), true);
+    {
+        std::lock_guard lock(initMutex_);
+        initDone_ = true;
+    }
+    initChanged_.notify_all();
+    hide();
+}
+
+void CBrisvaneDlg::WaitUntilInitialised() {
+    std::unique_lock lock(initMutex_);
+    initChanged_.wait(lock, [this] { return initDone_.load() || frontEnd_->ShuttingDown(); });
+}
+
+void CBrisvaneDlg::CreateTray() {
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        std::fprintf(stderr, "t740lmx: the desktop shows no tray icons; start t740lmx again "
+                             "to open its window\n");
+    tray_ = new QSystemTrayIcon(trayIcons_[TrayIndex(trayIcon_)], this);
+    trayMenu_ = new QMenu(this);
+    trayMenu_->setStyleSheet(
+        "QMenu { background: #1c1f24; color: #e8eaed; border: 1px solid #3c424b; padding: 4px; }"
+        "QMenu::item { padding: 5px 28px 5px 18px; }"
+        "QMenu::item:selected { background: #ff8200; color: #101010; }");
+    QAction* open = trayMenu_->addAction(QString());
+    QAction* about = trayMenu_->addAction(QString());
+    QAction* exit = trayMenu_->addAction(QString());
+    trayMenu_->setDefaultAction(open);
+    connect(open, &QAction::triggered, this, [this] { OnCommand(ids::kOpen); });
+    connect(about, &QAction::triggered, this, [this] { OnCommand(ids::kAbout); });
+    connect(exit, &QAction::triggered, this, [this] { OnCommand(ids::kExit); });
+    // The items take their texts each time the menu opens.
+    connect(trayMenu_, &QMenu::aboutToShow, this, [this, open, about, exit] {
+        const int index = languageIndex_;
+        open->setText(QString::fromStdString(LookupText(TextKey("MENU_11"), index)));
+        about->setText(QString::fromStdString(LookupText(TextKey("MENU_22"), index)));
+        exit->setText(QString::fromStdString(LookupText(TextKey("MENU_33"), index)));
+    });
+    tray_->setContextMenu(trayMenu_);
+    connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
+        if (r == QSystemTrayIcon::DoubleClick) OnCommand(ids::kOpen);
+    });
+    tray_->setToolTip(
+        QString::fromStdString(LookupText(TextKey("KEYBOARD_TRAY_DESC"), languageIndex_)));
+    tray_->show();
+}
+
+void CBrisvaneDlg::SetTrayIcon(TrayIcon icon) {
+    if (icon == trayIcon_) return;
+    trayIcon_ = icon;
+    if (tray_) tray_->setIcon(trayIcons_[TrayIndex(icon)]);
+}
+
+void CBrisvaneDlg::OnLanguage(int index) {
+    languageIndex_ = index;
+    const auto text = [index](std::string_view key) {
+        return QString::fromStdString(LookupText(key, index));
+    };
+    if (about_) about_->OnLanguage(index);
+    const std::pair<int, std::string_view> tooltips[] = {
+        {ids::kMinimize, TextKey("MAIN_MINIMIZE_PROMPT")},
+        {ids::kMenu, TextKey("MAIN_MENU_PROMPT")},
+        {ids::kClose, TextKey("MAIN_CLOSE_PROMPT")}};
+    for (const auto& [id, key] : tooltips)
+        if (CPngButton* b = Control(id)) b->SetTooltip(text(key), true);
+    if (reportLabel_)
+        reportLabel_->setText(QString::fromStdString(LookupLightText(LightKey("Usb"), index)));
+    const std::pair<int, std::string_view> captions[] = {
+        {ids::kProfile1, TextKey("PROFILE_1")},      {ids::kProfile1 + 1, TextKey("PROFILE_2")},
+        {ids::kProfile1 + 2, TextKey("PROFILE_3")},  {ids::kMacro, TextKey("PROFILE_MACRO")},
+        {ids::kDefault, TextKey("PROFILE_DEFAULT")}, {ids::kOk, TextKey("PROFILE_OK")},
+        {ids::kCancel, TextKey("PROFILE_CANCLE")},   {ids::kApply, TextKey("PROFILE_APPLY")}};
+    for (const auto& [id, key] : captions) {
+        CPngButton* b = Control(id);
+        if (!b) continue;
+        b->setText(text(key));
+        b->SetCaptionStyle(true, kCaptionSize, QStringLiteral("Arial Unicode MS"),
+                           kCaptionColors[0], kCaptionColors[1], kCaptionColors[2],
+                           kCaptionColors[3], kCaptionColors[4], CPngButton::kDefaultCaptionFlags);
+    }
+    setWindowTitle(text(TextKey("MAIN_CAPTION")));
+    if (tray_) tray_->setToolTip(text(TextKey("KEYBOARD_TRAY_DESC")));
+    // Key names and the prompt texts are in the language too.
+    ShowPrompts(CollectPrompts());
+}
+
+KeyPrompts CBrisvaneDlg::CollectPrompts() {
+    std::lock_guard lock(ModelLock());
+    const LanguageTexts texts(languageIndex_);
+    const int profile = context_.link ? GetCurrentProfile(context_) : -1;
+    const GLayer layer = context_.layer ? GLayer::B : GLayer::A;
+    return CollectKeyPrompts(WorkingModel(), profile, layer, texts);
+}
+
+void CBrisvaneDlg::ShowPrompts(const KeyPrompts& prompts) {
+    view_->ApplyPrompts(prompts);
+}
+
+void CBrisvaneDlg::OnLayer(int layer, const KeyPrompts& prompts) {
+    view_->SetLayer(layer ? GLayer::B : GLayer::A);
+    view_->ApplyGPrompts(prompts);
+}
+
+void CBrisvaneDlg::OnProfileReloaded(int profile, const LightingState& lighting) {
+    for (int n = 0; n < 3; ++n)
+        if (CPngButton* b = Control(ids::kProfile1 + n)) b->SetHighlighted(n == profile);
+    view_->ApplyFlip();
+    const ProfileMenuContent menu = ProfileMenu(context_);
+    if (CPngButton* b = Control(ids::kProfiles))
+        b->SetTooltip(QString::fromStdString(menu.buttonTooltip), true);
+    lighting_ = lighting;
+    emit lightingRefreshed();
+}
+
+void CBrisvaneDlg::OnDetached() {
+    if (about_) about_->close();
+    // Editors open on the keyboard's data close as if cancelled.
+    for (QDialog* d : findChildren<QDialog*>(QString(), Qt::FindDirectChildrenOnly))
+        if (d->isVisible() && d != about_) d->reject();
+    hide();
+}
+
+void CBrisvaneDlg::StartRefreshTimer() {
+    refreshTimer_.start();
+}
+
+void CBrisvaneDlg::OnRefreshTimer() {
+    refreshTimer_.stop();
+    if (!context_.link || link_->DeviceCount() == 0) return;
+    ReadLightingState(*link_, lighting_, context_.storeFolder / kLightingViewFile);
+    emit lightingRefreshed();
+}
+
+void CBrisvaneDlg::SetLightingView(bool on) {
+    view_->SetLightingView(on);
+    UpdatePreviewTimer();
+}
+
+void CBrisvaneDlg::UpdatePreviewTimer() {
+    // Hidden in the tray the program sets no timer at all.
+    const bool wanted = isVisible() && view_->LightingView();
+    if (!wanted) {
+        previewTimer_.stop();
+    } else if (!previewTimer_.isActive()) {
+        previewTimer_.start(kPreviewFirstMs);
+    }
+}
+
+void CBrisvaneDlg::OnPreviewTimer() {
+    previewTimer_.setInterval(kPreviewMs);
+    if (view_->LightingView()) emit previewTick();
+}
+
+// ---------------------------------------------------------------- commands
+
+void CBrisvaneDlg::OnCommand(int id) {
+    switch (id) {
+    case ids::kOpen:
+        return Open();
+    case ids::kAbout:
+        return About();
+    case ids::kExit:
+    case ids::kExitAlso:
+    case ids::kClose:
+        return Exit();
+    case ids::kMinimize:
+        return showMinimized();
+    case ids::kHelp:
+        return Help();
+    case ids::kLink:
+        return OpenLink();
+    case ids::kApply:
+        return Apply();
+    case ids::kOk:
+        Apply();
+        if (!Applying()) return hide();
+        afterApply_ = [this] { hide(); };
+        return;
+    case ids::kCancel:
+        return hide();
+    case ids::kDefault:
+        return RestoreDefaults();
+    case ids::kProfile1:
+    case ids::kProfile1 + 1:
+    case ids::kProfile1 + 2: {
+        const int n = id - ids::kProfile1;
+        if (GetCurrentProfile(context_) == n) return;
+        if (!SwitchProfile(context_, n)) return;
+        for (int k = 0; k < 3; ++k) Control(ids::kProfile1 + k)->SetHighlighted(k == n);
+        view_->ApplyFlip();
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+bool CBrisvaneDlg::OnOpenRequest(uint32_t guard) {
+    if (guard != kOpenGuard) return false;
+    OpenAndCheckVersion();
+    return true;
+}
+
+bool CBrisvaneDlg::OnKillRequest(uint32_t guard) {
+    if (guard != kKillGuard) return false;
+    Exit();
+    return true;
+}
+
+void CBrisvaneDlg::OpenAndCheckVersion() {
+    Open();
+    CheckFirmwareVersion();
+}
+
+void CBrisvaneDlg::Open() {
+    if (context_.connectionState.load() == 0) {
+        ShowMessage(
+            QString::fromStdString(LookupText(TextKey("MAIN_NO_DEVICE_PROMPT"), languageIndex_)),
+            FrontEnd::MessageStyle::Error);
+        return;
+    }
+    SetToolWindow(false);
+    showNormal();
+    raise();
+    activateWindow();
+    ++openCount_;
+    emit opened();
+}
+
+void CBrisvaneDlg::CheckFirmwareVersion() {
+    if (context_.connectionState.load() == 0) return;
+    // The updater the keyboard's maker offers does not run here; the user is
+    // told, and nothing ends or starts.
+    if (CheckFirmware(context_).tooLow)
+        ShowMessage(QStringLiteral("The current version is too low!"),
+                    FrontEnd::MessageStyle::Error);
+}
+
+void CBrisvaneDlg::About() {
+    if (about_) {
+        about_->raise();
+        return;
+    }
+    about_ = new CAboutDlg(link_text_, appIcon_);
+    connect(about_, &CAboutDlg::helpRequested, this, &CBrisvaneDlg::Help);
+    about_->OnLanguage(languageIndex_);
+    about_->show();
+}
+
+void CBrisvaneDlg::Help() {
+    urlOpener_(QUrl::fromLocalFile(
+        QString::fromStdString((options_.paths.helpFolder / "index.html").string())));
+}
+
+void CBrisvaneDlg::OpenLink() {
+    urlOpener_(QUrl(link_text_));
+}
+
+void CBrisvaneDlg::Exit() {
+    if (Applying()) {
+        exitPending_ = true; // once the keyboard has the changes
+        return;
+    }
+    hide();
+    frontEnd_->Shutdown();
+    initChanged_.notify_all();
+    RunExitSequence();
+    ReleaseSkin();
+    emit exited();
+    runEnd_();
+}
+
+void CBrisvaneDlg::RunExitSequence() {
+    if (about_) delete about_.data();
+    for (QDialog* d : findChildren<QDialog*>(QString(), Qt::FindDirectChildrenOnly))
+        if (d->isVisible()) d->reject();
+    if (instanceServer_) instanceServer_->Stop();
+    if (instanceLock_) instanceLock_->Release();
+    if (tray_) {
+        tray_->hide();
+        delete tray_;
+        tray_ = nullptr;
+    }
+    context_.SetSettingsModified(false);
+    if (CPngButton* apply = Control(ids::kApply)) apply->setEnabled(false);
+    {
+        std::lock_guard lock(ModelLock());
+        FreeModel(WorkingModel());
+    }
+    {
+        std::lock_guard lock(UploadLock());
+        FreeModel(UploadModel());
+    }
+    exitSequenceRan_ = true;
+}
+
+void CBrisvaneDlg::Apply() {
+    if (Applying() || !context_.link) return;
+    progress_->Begin();
+    // The save and the upload run on a thread of their own, so the window
+    // answers and the progress picture turns meanwhile.
+    applyThread_ = std::thread([this] {
+        const ApplyResult result = t740::Apply(context_);
+        QMetaObject::invokeMethod(
+            this, [this, result] { OnApplyDone(result); }, Qt::QueuedConnection);
+    });
+}
+
+void CBrisvaneDlg::ApplyAndWait() {
+    Apply();
+    if (!Applying()) return;
+    QEventLoop loop;
+    connect(this, &CBrisvaneDlg::applied, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void CBrisvaneDlg::OnApplyDone(const ApplyResult& result) {
+    if (applyThread_.joinable()) applyThread_.join();
+    progress_->End();
+    if (!result.Ok())
+        ShowMessage(
+            QString::fromStdString(LookupText(TextKey("MAIN_APPLY_FAILED"), languageIndex_)),
+            FrontEnd::MessageStyle::TopMost);
+    emit applied(result.Ok());
+    if (auto then = std::move(afterApply_)) {
+        afterApply_ = nullptr;
+        then();
+    }
+    if (exitPending_) {
+        exitPending_ = false;
+        Exit();
+    }
+}
+
+void CBrisvaneDlg::RestoreDefaults() {
+    if (!Ask(QString::fromStdString(LookupText(TextKey("MAIN_PROMPT_DEFAULT"), languageIndex_))))
+        return;
+    if (RestoreDefaultAssignments(context_)) Apply();
+}
+
+void CBrisvaneDlg::ShowMessage(const QString& text, FrontEnd::MessageStyle style) {
+    if (messageSink_) messageSink_(text, style);
+}
+
+bool CBrisvaneDlg::Ask(const QString& question) {
+    return questionSink_ && questionSink_(question);
+}
+
+// ---------------------------------------------------------------- events
+
+void CBrisvaneDlg::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F1) {
+        Help();
+        return;
+    }
+    CBaseDialog::keyPressEvent(event); // Enter and Escape do nothing there
+}
+
+void CBrisvaneDlg::closeEvent(QCloseEvent* event) {
+    // Closing the window (Alt+F4, the window manager) only hides it; the
+    // program ends through Exit.
+    event->ignore();
+    hide();
+}
+
+void CBrisvaneDlg::reject() {
+    hide();
+}
+
+void CBrisvaneDlg::showEvent(QShowEvent* event) {
+    CBaseDialog::showEvent(event);
+    UpdatePreviewTimer();
+}
+
+void CBrisvaneDlg::hideEvent(QHideEvent* event) {
+    CBaseDialog::hideEvent(event);
+    UpdatePreviewTimer();
+}
+
+} // namespace t740

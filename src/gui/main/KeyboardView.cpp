@@ -1,0 +1,216 @@
+#include "gui/main/KeyboardView.h"
+
+#include "gui/main/ControlIds.h"
+#include "gui/main/Flip.h"
+#include "gui/skin/SkinNames.h"
+#include "gui/skin/SkinReader.h"
+
+#include <algorithm>
+
+namespace t740 {
+
+namespace {
+
+constexpr int kLockIds[] = {ids::kLockCaps, ids::kLockNum, ids::kLockScroll, ids::kLockLayer};
+constexpr std::string_view kLockKeys[] = {"LOCK_CAPS", "LOCK_NUM", "LOCK_SCROLL", "LOCK_AB"};
+constexpr int kFlipIds[] = {ids::kFlipIndicator, ids::kFlip1, ids::kFlip2};
+constexpr std::string_view kFlipKeys[] = {"FLIP_0", "FLIP_1", "FLIP_2"};
+constexpr int kFirstMacroOnlyButton = 1143; // G9: the macro edit button's slot
+constexpr int kLabelledGButtons = 5;
+
+int GIndexOf(int id) {
+    for (int i = 0; i < kGButtonCount; ++i)
+        if (GButtonTable[size_t(i)].button == id) return i;
+    return -1;
+}
+
+const KeyButton* KeyOf(int id) {
+    for (const KeyButton& k : KeyButtonTable)
+        if (k.button == id) return &k;
+    return nullptr;
+}
+
+bool IsDButton(int id) {
+    return id >= ids::kD1 && id < ids::kD1 + ids::kDCount;
+}
+
+} // namespace
+
+KeyboardView::KeyboardView(QWidget& window, SettingsKey profiles)
+    : QObject(&window), window_(window), profiles_(std::move(profiles)) {
+    for (int i = 0; i < kGButtonCount; ++i) g_[size_t(i)] = Make(GButtonTable[size_t(i)].button);
+    for (size_t i = 0; i < KeyButtonTable.size(); ++i) keys_[i] = Make(KeyButtonTable[i].button);
+    fn_ = Make(kFnButton);
+    for (int i = 0; i < ids::kDCount; ++i) Make(ids::kD1 + i);
+    for (int id : kLockIds) Make(id);
+    for (int id : kFlipIds) Make(id);
+
+    for (auto& [id, button] : buttons_) {
+        const int which = id;
+        if (which == ids::kFlip1 || which == ids::kFlip2) {
+            connect(button, &QAbstractButton::clicked, this, [this] {
+                ToggleFlip(profiles_);
+                ApplyFlip();
+            });
+        } else if (which != ids::kFlipIndicator &&
+                   std::find(std::begin(kLockIds), std::end(kLockIds), which) ==
+                       std::end(kLockIds)) {
+            connect(button, &QAbstractButton::clicked, this, [this, which] { OnKeyButton(which); });
+        }
+    }
+}
+
+CPngButton* KeyboardView::Make(int id) {
+    auto* b = new CPngButton(&window_);
+    b->setObjectName(QString::number(id));
+    b->setFocusPolicy(Qt::NoFocus);
+    buttons_[id] = b;
+    return b;
+}
+
+CPngButton* KeyboardView::Button(int id) const {
+    const auto it = buttons_.find(id);
+    return it == buttons_.end() ? nullptr : it->second;
+}
+
+SheetSet KeyboardView::KeySheets() const {
+    return {sheets_.normal, sheets_.hover, sheets_.pressed, sheets_.normal, sheets_.highlighted};
+}
+
+void KeyboardView::LayoutKeyButtons(const IniFile& skin, const Sheets& sheets) {
+    sheets_ = sheets;
+    const SheetSet keySheets = KeySheets();
+    for (int i = 0; i < kGButtonCount; ++i) {
+        CPngButton& b = *g_[size_t(i)];
+        PlaceImageButton(b, skin, skin::kButtonSection, skin::GButtonKey(i + 1), keySheets);
+        // G6-G9 have no keys of their own on this keyboard: nothing enables them.
+        if (i >= kLabelledGButtons) b.setEnabled(false);
+        b.SetCaptionStyle(true, 7, QStringLiteral("DejaVu Sans"), 0x0082FF, 0x049BFF, 0x049BFF,
+                          0x7F7F7F, 0x049BFF, CPngButton::kDtRight | CPngButton::kDtSingleLine);
+    }
+    for (size_t i = 0; i < KeyButtonTable.size(); ++i)
+        PlaceImageButton(*keys_[i], skin, skin::kButtonSection,
+                         skin::KeyButtonKey(KeyRowOfCode(KeyButtonTable[i].key)), keySheets);
+    PlaceImageButton(*fn_, skin, skin::kButtonSection, "KEY_FN", keySheets);
+
+    // D1-D6 have no place in the skin: they stay out of sight, and only their
+    // enabled state follows Flip.
+    for (int i = 0; i < ids::kDCount; ++i) {
+        CPngButton& d = *Button(ids::kD1 + i);
+        d.SetSheets(KeySheets(), false);
+        d.setGeometry(0, 0, 0, 0);
+        d.hide();
+        d.setEnabled(false);
+    }
+
+    const SheetSet lockSheets{sheets.normal, sheets.normal, sheets.normal, sheets.normal,
+                              sheets.hover};
+    for (size_t i = 0; i < std::size(kLockIds); ++i) {
+        CPngButton& b = *Button(kLockIds[i]);
+        PlaceImageButton(b, skin, skin::kButtonSection, kLockKeys[i], lockSheets);
+        b.setEnabled(false);
+    }
+    for (size_t i = 0; i < std::size(kFlipIds); ++i)
+        PlaceImageButton(*Button(kFlipIds[i]), skin, skin::kButtonSection, kFlipKeys[i], keySheets);
+    SetLayer(layer_);
+}
+
+int KeyboardView::KeyRowOfButton(int buttonId) const {
+    if (const int i = GIndexOf(buttonId); i >= 0) return GSlotRow(i, layer_);
+    if (const KeyButton* k = KeyOf(buttonId)) return KeyRowOfCode(k->key);
+    return -1;
+}
+
+void KeyboardView::OnKeyButton(int buttonId) {
+    const int g = GIndexOf(buttonId);
+    if (g >= kLabelledGButtons) {
+        OpenAssignmentEditor(buttonId); // in either view
+    } else if (lightingViewOn_) {
+        if (painter_) painter_(buttonId);
+    } else if (KeyOf(buttonId) || IsDButton(buttonId)) {
+        OpenAssignmentEditor(buttonId);
+    }
+    // G1-G5 and Fn: nothing in the key view.
+}
+
+int KeyboardView::OpenAssignmentEditor(int buttonId) {
+    EditorRequest request;
+    request.macroOnly = buttonId == kFirstMacroOnlyButton;
+    const int row = KeyRowOfButton(buttonId);
+    if (row < 0) return -1;
+    request.row = KeyRow(row);
+    request.buttonId = buttonId;
+    if (!editor_) return 0;
+    // While the editor is open its key shows as selected.
+    CPngButton* b = Button(buttonId);
+    if (b)
+        b->SetSheetList(sheets_.hover, sheets_.hover, sheets_.pressed, sheets_.normal,
+                        sheets_.hover);
+    editor_(request);
+    if (b) b->SetSheets(KeySheets());
+    return 0;
+}
+
+void KeyboardView::ClearKeyButtons() {
+    const auto clear = [](CPngButton* b) {
+        b->SetFrame(0, 0, false);
+        b->SetHighlighted(false);
+    };
+    for (CPngButton* b : g_) clear(b);
+    for (CPngButton* b : keys_) clear(b);
+    clear(fn_);
+}
+
+void KeyboardView::ShowKeyColors(const KeyColorTable& table, int profile) {
+    if (profile < 0 || profile >= int(table.colors.size())) return;
+    const auto& colors = table.colors[size_t(profile)];
+    const auto frame = [&](CPngButton* b, KeyPosition p) {
+        if (p >= 0 && p < kKeyPositions) b->SetFrame(ColorRef(colors[size_t(p)]), 0, true);
+    };
+    for (size_t i = 0; i < KeyButtonTable.size(); ++i) frame(keys_[i], KeyButtonTable[i].position);
+    for (int i = 0; i < kGButtonCount; ++i) frame(g_[size_t(i)], GButtonTable[size_t(i)].position);
+    frame(fn_, kFnPosition);
+}
+
+namespace {
+
+void ButtonPrompt(CPngButton* b, const ButtonPromptInfo& p) {
+    b->SetHighlighted(p.assigned);
+    b->SetTooltip(p.tooltip, true);
+}
+
+} // namespace
+
+void KeyboardView::ApplyPrompts(const KeyPrompts& prompts) {
+    ApplyGPrompts(prompts);
+    for (size_t i = 0; i < keys_.size(); ++i) ButtonPrompt(keys_[i], prompts.keys[i]);
+}
+
+void KeyboardView::ApplyGPrompts(const KeyPrompts& prompts) {
+    for (int i = 0; i < kGButtonCount; ++i) ButtonPrompt(g_[size_t(i)], prompts.g[size_t(i)]);
+}
+
+void KeyboardView::ApplyFlip() {
+    const bool flipped = ReadFlip(profiles_) != 0;
+    for (int id = ids::kF1; id < ids::kF1 + 4; ++id) Button(id)->setEnabled(!flipped);
+    for (int i = 0; i < ids::kDCount; ++i) Button(ids::kD1 + i)->setEnabled(flipped);
+    const SheetRef& face = flipped ? sheets_.secondNormal : sheets_.normal;
+    Button(ids::kFlipIndicator)->SetSheetList(face, face, face, face, sheets_.highlighted);
+}
+
+void KeyboardView::SetLayer(GLayer layer) {
+    layer_ = layer;
+    CPngButton& indicator = *Button(ids::kLockLayer);
+    if (layer == GLayer::B)
+        indicator.SetSheetList(sheets_.hover, sheets_.hover, sheets_.hover, sheets_.hover,
+                               sheets_.hover);
+    else
+        indicator.SetSheetList(sheets_.normal, sheets_.normal, sheets_.normal, sheets_.normal,
+                               sheets_.hover);
+    const QChar letter = layer == GLayer::B ? QChar('B') : QChar('A');
+    for (int i = 0; i < kGButtonCount; ++i)
+        g_[size_t(i)]->setText(i < kLabelledGButtons ? QString(letter) + QString::number(i + 1)
+                                                     : QString());
+}
+
+} // namespace t740

@@ -1,0 +1,90 @@
+// The keyboard picture of the main window: a skinned image button per key,
+// the nine G buttons, Fn, the lock and layer indicators, the flip buttons and
+// D1-D6. In the key view a click on a key opens the assignment editor for
+// it; in the lighting view it paints the key.
+#pragma once
+
+#include "core/lighting/KeyColors.h"
+#include "core/model/KeyButtons.h"
+#include "core/util/IniFile.h"
+#include "core/util/Settings.h"
+#include "gui/main/KeyPrompts.h"
+#include "gui/skin/CPngButton.h"
+
+#include <QObject>
+#include <array>
+#include <functional>
+#include <map>
+
+namespace t740 {
+
+class KeyboardView : public QObject {
+    Q_OBJECT
+public:
+    // The main window's sheets the view draws from.
+    struct Sheets {
+        SheetRef normal, hover, pressed, highlighted;
+        SheetRef secondNormal; // the flip indicator's other picture
+    };
+    // What the assignment editor is handed.
+    struct EditorRequest {
+        int layer = 0;
+        KeyRow row = 0;
+        int buttonId = 0;
+        bool macroOnly = false;
+    };
+    using Editor = std::function<void(const EditorRequest&)>;
+    using Painter = std::function<void(int buttonId)>;
+
+    // The buttons are made as children of `window`.
+    KeyboardView(QWidget& window, SettingsKey profiles);
+
+    // Places and skins every button of the view from the main skin.
+    void LayoutKeyButtons(const IniFile& skin, const Sheets& sheets);
+
+    // The click handler of every button of the view.
+    void OnKeyButton(int buttonId);
+    // 0, or -1 when the button stands for no key.
+    int OpenAssignmentEditor(int buttonId);
+    // The row the editor gets for a button, or -1 for a button of no key.
+    int KeyRowOfButton(int buttonId) const;
+
+    void ClearKeyButtons();
+    void ShowKeyColors(const KeyColorTable& table, int profile);
+    void ApplyPrompts(const KeyPrompts& prompts);
+    // Only the G buttons, for a layer change.
+    void ApplyGPrompts(const KeyPrompts& prompts);
+    void ApplyFlip();
+
+    // The layer indicator and the G buttons' captions follow the layer.
+    void SetLayer(GLayer layer);
+    GLayer Layer() const { return layer_; }
+
+    void SetLightingView(bool on) { lightingViewOn_ = on; }
+    bool LightingView() const { return lightingViewOn_; }
+    // Until these are set, the clicks they stand for do nothing.
+    void SetEditor(Editor editor) { editor_ = std::move(editor); }
+    void SetPainter(Painter painter) { painter_ = std::move(painter); }
+
+    CPngButton* Button(int id) const;
+    const std::array<CPngButton*, kGButtonCount>& GButtons() const { return g_; }
+    const std::array<CPngButton*, kKeyButtonCount>& KeyButtons() const { return keys_; }
+
+private:
+    CPngButton* Make(int id);
+    SheetSet KeySheets() const;
+
+    QWidget& window_;
+    SettingsKey profiles_;
+    Sheets sheets_;
+    std::map<int, CPngButton*> buttons_;
+    std::array<CPngButton*, kGButtonCount> g_{};
+    std::array<CPngButton*, kKeyButtonCount> keys_{};
+    CPngButton* fn_ = nullptr;
+    GLayer layer_ = GLayer::A;
+    bool lightingViewOn_ = false;
+    Editor editor_;
+    Painter painter_;
+};
+
+} // namespace t740
