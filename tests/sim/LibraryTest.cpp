@@ -72,13 +72,7 @@ protected:
     }
     void TearDown() override {
         link.reset();
-        if (control.end) {
-            // Back to a new keyboard for the next test in this process.
-            control.end();
-            control.apply("timing=0");
-            control.reset(1);
-            control.clearLog();
-        }
+        control.Renew(); // back to a new keyboard for the next test in this process
         fs::remove_all(folder);
     }
 

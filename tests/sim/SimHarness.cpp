@@ -43,6 +43,14 @@ std::vector<T740SimLogEntry> Control::Log(uint32_t kind) const {
     return out;
 }
 
+void Control::Renew() const {
+    if (!end) return;
+    end();
+    apply("timing=0");
+    reset(1);
+    clearLog();
+}
+
 std::vector<uint8_t> Control::Memory(int region, int index) const {
     std::vector<uint8_t> bytes(readMemory(region, index, nullptr, 0));
     readMemory(region, index, bytes.data(), bytes.size());

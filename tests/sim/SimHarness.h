@@ -37,6 +37,9 @@ struct Control {
     // Null members when the library is not loaded or lacks a function.
     static Control Find();
     std::vector<T740SimLogEntry> Log(uint32_t kind = 0) const;
+    // Ends the loaded keyboard and makes it new, for the next test in this
+    // process: the next binding starts it again with its settings.
+    void Renew() const;
     std::vector<uint8_t> Memory(int region, int index = 0) const;
 };
 

@@ -77,6 +77,11 @@ void DeviceNotifications::WaitIdle() {
     queueChanged_.wait(lock, [this] { return queue_.empty() && !busy_; });
 }
 
+bool DeviceNotifications::Idle() {
+    std::lock_guard lock(queueMutex_);
+    return queue_.empty() && !busy_;
+}
+
 void DeviceNotifications::Run() {
     std::unique_lock lock(queueMutex_);
     for (;;) {

@@ -41,6 +41,8 @@ public:
     void Start(int count);
     // Returns when every queued connection change has been applied.
     void WaitIdle();
+    // Whether every queued connection change has been applied, without waiting.
+    bool Idle();
 
     // The G-key layer status written to the keyboard: 05, then bit 0 = layer.
     std::array<uint8_t, 2> LayerStatus() const;

@@ -109,6 +109,7 @@ int CBrisvaneApp::InitInstance() {
     }
     if (!window->Start(&error)) {
         Say(error);
+        if (lock) lock->Release();
         std::fflush(nullptr);
         std::_Exit(0);
     }

@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QLabel>
@@ -36,6 +37,7 @@ namespace {
 constexpr const char* kDefaultLink = "https://example.org/t740lmx";
 constexpr int kPreviewFirstMs = 100;
 constexpr int kPreviewMs = 50;
+constexpr int kSettleLimitMs = 10000;
 
 // The caption style of the buttons that carry a text of the language file.
 constexpr ColorRef kCaptionColors[5] = {0xFFFFFF, 0x0082FF, 0x049BFF, 0x7F7F7F, 0xFF6400};
@@ -458,6 +460,15 @@ void CBrisvaneDlg::OnCommand(int id) {
 
 bool CBrisvaneDlg::OnOpenRequest(uint32_t guard) {
     if (guard != kOpenGuard) return false;
+    // A start right after this one's must not be told there is no keyboard
+    // before this one has looked: the request waits for the keyboard's count
+    // to be applied, with the window answering meanwhile.
+    QElapsedTimer waited;
+    waited.start();
+    while (notifications_ && !notifications_->Idle() && waited.elapsed() < kSettleLimitMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
     OpenAndCheckVersion();
     return true;
 }

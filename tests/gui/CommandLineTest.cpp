@@ -1,0 +1,70 @@
+// The program's arguments: the switches in any letter case and order, the
+// first kill ending the reading, and the simulated keyboard's state file.
+#include "gui/app/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+using namespace t740;
+
+namespace {
+
+struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    bool kill, quiet, simulate;
+    const char* stateFile; // nullptr: none
+};
+
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Switches : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Switches, ReadAsTheProgramMeansThem) {
+    const Case& c = GetParam();
+    const CommandLine line = ParseCommandLine(c.args);
+    EXPECT_EQ(line.kill, c.kill);
+    EXPECT_EQ(line.quietStart, c.quiet);
+    EXPECT_EQ(line.simulate, c.simulate);
+    if (c.stateFile) {
+        ASSERT_TRUE(line.stateFile);
+        EXPECT_EQ(*line.stateFile, c.stateFile);
+    } else {
+        EXPECT_FALSE(line.stateFile);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, Switches,
+    ::testing::Values(
+        Case{"none", {}, false, false, false, nullptr},
+        Case{"start", {"/Start"}, false, true, false, nullptr},
+        Case{"start_capitals", {"/START"}, false, true, false, nullptr},
+        Case{"start_small", {"/start"}, false, true, false, nullptr},
+        Case{"start_long", {"--Start"}, false, true, false, nullptr},
+        Case{"kill_small", {"/kill"}, true, false, false, nullptr},
+        Case{"kill_long", {"--KILL"}, true, false, false, nullptr},
+        Case{"start_then_kill", {"/Start", "/Kill"}, true, false, false, nullptr},
+        Case{"kill_then_start", {"/Kill", "/Start"}, true, false, false, nullptr},
+        Case{
+            "others_ignored", {"-platform", "xcb", "/Open", "Start"}, false, false, false, nullptr},
+        Case{"simulate", {"--simulate"}, false, false, true, nullptr},
+        Case{"simulate_state",
+             {"--simulate=/tmp/k.state", "/Start"},
+             false,
+             true,
+             true,
+             "/tmp/k.state"},
+        Case{"simulate_empty_state", {"--simulate="}, false, false, true, nullptr},
+        Case{"simulate_lookalike", {"--simulated"}, false, false, false, nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CommandLine, HelpAndVersionAreAskedForByName) {
+    EXPECT_TRUE(ParseCommandLine({"--help"}).help);
+    EXPECT_TRUE(ParseCommandLine({"/Start", "--version"}).version);
+    EXPECT_FALSE(ParseCommandLine({"/help"}).help);
+    EXPECT_NE(UsageText("t740lmx").find("/Kill"), std::string::npos);
+}
+
+} // namespace

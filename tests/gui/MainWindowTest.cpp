@@ -1,0 +1,562 @@
+// The main window against the simulated keyboard, in-process: its life in
+// the tray, what it does as the keyboard comes and goes, Apply, the layer
+// key, Flip and the key buttons' prompts.
+#include "ChildProcess.h"
+#include "SimHarness.h"
+#include "core/app/Notifications.h"
+#include "core/app/Profiles.h"
+#include "core/model/ImageModel.h"
+#include "core/model/KeyMap.h"
+#include "core/model/KeyNames.h"
+#include "core/model/ProfileFile.h"
+#include "core/text/TextKeys.h"
+#include "core/text/TextTables.h"
+#include "gui/app/InstanceServer.h"
+#include "gui/app/SingleInstance.h"
+#include "gui/main/ApplyProgress.h"
+#include "gui/main/CBrisvaneDlg.h"
+#include "gui/main/ControlIds.h"
+#include "gui/main/Flip.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QSystemTrayIcon>
+#include <QTest>
+#include <QThread>
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+using namespace t740;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr KeyCode kKeyA = 0x01E;
+constexpr KeyCode kKeyB = 0x030;
+
+bool WaitUntil(const std::function<bool()>& done, int limitMs = 8000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > limitMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+std::string English(std::string_view key) {
+    return LookupText(key, 0);
+}
+
+QString NameOf(KeyCode key) {
+    return QString::fromStdU16String(KeyName(LanguageTexts(0), key));
+}
+
+CPngButton* KeyButtonOf(CBrisvaneDlg& w, KeyCode key) {
+    for (const KeyButton& k : KeyButtonTable)
+        if (k.key == key) return w.Control(k.button);
+    return nullptr;
+}
+
+class MainWindow : public ::testing::Test {
+protected:
+    virtual std::string SimSettings() { return "socket=off"; }
+
+    void SetUp() override {
+        folder = fs::temp_directory_path() / ("t740-window-" + std::to_string(getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
+        setenv("LC_ALL", "C", 1); // English
+        setenv("T740LMX_SIM", SimSettings().c_str(), 1);
+        unsetenv("T740LMX_SIM_STATE");
+        options.paths = ProgramPaths::In(T740_DATA_DIR);
+        options.storeFolder = folder / "store";
+        options.transportLibrary = kSimulatorLibrary;
+        options.timing = ExchangeTiming{200ms, 10ms, 201ms};
+    }
+
+    void TearDown() override {
+        window.reset();
+        control.Renew();
+        fs::remove_all(folder);
+    }
+
+    void Start() {
+        window = std::make_unique<CBrisvaneDlg>(options);
+        window->SetMessageSink([this](const QString& text, FrontEnd::MessageStyle style) {
+            messages.push_back(text.toStdString());
+            styles.push_back(style);
+        });
+        window->SetQuestionSink([this](const QString&) { return answer; });
+        window->SetUrlOpener([this](const QUrl& url) { opened.push_back(url); });
+        window->SetRunEnd([this] { ++runEnds; });
+        std::string error;
+        ASSERT_TRUE(window->Start(&error)) << error;
+        control = simtest::Control::Find();
+        ASSERT_TRUE(control.plug && control.unplug && control.pressLayerKey) << "control API";
+        ASSERT_TRUE(WaitUntil([this] { return window->InitDone(); }));
+    }
+
+    // Waits until the window applied the keyboard's count `count`.
+    bool Settled(int count) {
+        return WaitUntil([this, count] {
+            const TrayIcon icon = count ? TrayIcon::Connected : TrayIcon::Disconnected;
+            return window->Context().connectionState == count && window->CurrentTrayIcon() == icon;
+        });
+    }
+
+    int Profile() { return GetCurrentProfile(window->Context()); }
+
+    void Assign(KeyRow row, const KeyAssignment& record) {
+        std::lock_guard lock(ModelLock());
+        WorkingModel().Record(Profile(), row) = record;
+    }
+
+    // Runs Apply and waits for its end; its result.
+    bool ApplyAndWait() {
+        QSignalSpy spy(window.get(), &CBrisvaneDlg::applied);
+        window->OnCommand(ids::kApply);
+        EXPECT_TRUE(WaitUntil([&] { return spy.count() == 1; }));
+        return spy.count() == 1 && spy.at(0).at(0).toBool();
+    }
+
+    // The record the keyboard holds for `row` of `profile`.
+    KeyAssignment OnKeyboard(int profile, KeyRow row) {
+        const std::vector<uint8_t> bytes = control.Memory(T740SIM_REGION_KEYMAP, profile);
+        EXPECT_EQ(bytes.size(), kDeviceKeyMapSize);
+        AssignmentTable table{};
+        DecodeKeyMap(ReadDeviceKeyMap(
+                         std::span<const uint8_t, kDeviceKeyMapSize>(bytes.data(), bytes.size())),
+                     window->Context().GetDefaultKeyMap(), table);
+        return table[row];
+    }
+
+    fs::path folder;
+    MainOptions options;
+    std::unique_ptr<CBrisvaneDlg> window;
+    simtest::Control control{};
+    std::vector<std::string> messages;
+    std::vector<FrontEnd::MessageStyle> styles;
+    std::vector<QUrl> opened;
+    bool answer = false;
+    int runEnds = 0;
+};
+
+class NoKeyboardAtStart : public MainWindow {
+protected:
+    std::string SimSettings() override { return "socket=off,absent"; }
+};
+
+TEST_F(MainWindow, AKeyboardAtStartOpensTheWindowOnce) {
+    Start();
+    ASSERT_TRUE(Settled(1));
+    ASSERT_TRUE(WaitUntil([this] { return window->isVisible(); }));
+    EXPECT_EQ(window->OpenCount(), 1);
+    EXPECT_NE(window->windowType(), Qt::Tool) << "an application window once open";
+
+    // Going and coming again hides it, and only the tray icon changes.
+    control.unplug();
+    ASSERT_TRUE(Settled(0));
+    control.plug();
+    ASSERT_TRUE(Settled(1));
+    QTest::qWait(100);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(window->OpenCount(), 1);
+}
+
+TEST_F(MainWindow, QuietStartStaysInTheTray) {
+    options.quietStart = true;
+    Start();
+    ASSERT_TRUE(Settled(1));
+    QTest::qWait(100);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(window->windowType(), Qt::Tool) << "no taskbar entry while in the tray";
+    EXPECT_EQ(window->OpenCount(), 0);
+}
+
+TEST_F(NoKeyboardAtStart, StaysInTheTrayAndALaterPlugDoesNotOpenIt) {
+    Start();
+    ASSERT_TRUE(Settled(0));
+    EXPECT_FALSE(window->isVisible());
+    control.plug();
+    ASSERT_TRUE(Settled(1));
+    QTest::qWait(100);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(window->OpenCount(), 0);
+}
+
+TEST_F(NoKeyboardAtStart, OpenWithoutAKeyboardSaysSoAndStaysHidden) {
+    Start();
+    ASSERT_TRUE(Settled(0));
+    window->OnCommand(ids::kOpen);
+    EXPECT_FALSE(window->isVisible());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], English("MAIN_NO_DEVICE_PROMPT"));
+    // A second instance's request checks its guard value first.
+    EXPECT_FALSE(window->OnOpenRequest(kKillGuard));
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(window->OnOpenRequest(kOpenGuard));
+    EXPECT_EQ(messages.size(), 2u);
+}
+
+TEST_F(MainWindow, UnplugHidesWithIcon128AndReplugShows141AndReloads) {
+    Start();
+    ASSERT_TRUE(Settled(1));
+    ASSERT_TRUE(WaitUntil([this] { return window->isVisible(); }));
+    const KeyRow rowA = KeyRowOfCode(kKeyA);
+    Assign(rowA, {kAssignKey, 0, kKeyB});
+    window->Context().SetSettingsModified(true);
+    ASSERT_TRUE(ApplyAndWait());
+    // A change the keyboard never got.
+    Assign(rowA, {kAssignDisabled});
+    window->Context().SetSettingsModified(true);
+
+    control.unplug();
+    ASSERT_TRUE(Settled(0));
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(window->CurrentTrayIcon(), TrayIcon::Disconnected);
+
+    control.plug();
+    ASSERT_TRUE(Settled(1));
+    EXPECT_EQ(window->CurrentTrayIcon(), TrayIcon::Connected);
+    // What the keyboard holds, not what the window had.
+    ASSERT_TRUE(WaitUntil([&] {
+        std::lock_guard lock(ModelLock());
+        return WorkingModel().Record(Profile(), rowA) == KeyAssignment{kAssignKey, 0, kKeyB};
+    }));
+    EXPECT_FALSE(window->Context().SettingsModified());
+    EXPECT_TRUE(KeyButtonOf(*window, kKeyA)->Highlighted());
+}
+
+TEST_F(MainWindow, EnterEscapeAndClosingNeverEndIt) {
+    Start();
+    ASSERT_TRUE(WaitUntil([this] { return window->isVisible(); }));
+    window->Context().SetSettingsModified(true);
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+        QTest::keyClick(window.get(), key);
+        QTest::qWait(20);
+        EXPECT_TRUE(window->isVisible()) << key;
+    }
+    EXPECT_FALSE(window->Applying());
+    EXPECT_TRUE(window->Context().SettingsModified()) << "Enter did not apply";
+
+    // The window manager's close hides it, like Cancel.
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(window->ExitSequenceRan());
+    EXPECT_EQ(runEnds, 0);
+}
+
+TEST_F(MainWindow, ApplyWithNothingModifiedSendsNothing) {
+    Start();
+    ASSERT_TRUE(Settled(1));
+    EXPECT_FALSE(window->Control(ids::kApply)->isEnabled());
+    control.clearLog();
+    EXPECT_TRUE(ApplyAndWait());
+    EXPECT_TRUE(control.Log(T740SIM_LOG_RECEIVED).empty());
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(MainWindow, ApplyWritesTheStoreAndTheKeyboardAndClearsModified) {
+    Start();
+    ASSERT_TRUE(Settled(1));
+    const int profile = Profile();
+    ASSERT_GE(profile, 0);
+    const KeyRow rowA = KeyRowOfCode(kKeyA);
+    const KeyAssignment record{kAssignKey, 0, kKeyB};
+    Assign(rowA, record);
+    window->Context().SetSettingsModified(true);
+    ASSERT_TRUE(WaitUntil([this] { return window->Control(ids::kApply)->isEnabled(); }));
+
+    QSignalSpy frames(&window->Progress().FrameTimer(), &QTimer::timeout);
+    EXPECT_TRUE(ApplyAndWait());
+    EXPECT_FALSE(window->Context().SettingsModified());
+    EXPECT_TRUE(WaitUntil([this] { return !window->Control(ids::kApply)->isEnabled(); }));
+    EXPECT_EQ(OnKeyboard(profile, rowA), record);
+
+    ImageModel stored;
+    ASSERT_TRUE(LoadImageFile(ProfileFilePath(options.storeFolder, 0), stored));
+    EXPECT_EQ(stored.Record(profile, rowA), record);
+    // The progress picture came and went.
+    EXPECT_TRUE(WaitUntil([this] { return !window->Progress().Animating(); }));
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(MainWindow, AFailedUploadKeepsTheChangeAndApply) {
+    Start();
+    ASSERT_TRUE(Settled(1));
+    Assign(KeyRowOfCode(kKeyA), {kAssignDisabled});
+    window->Context().SetSettingsModified(true);
+    control.apply("refuse=1000");
+    EXPECT_FALSE(ApplyAndWait());
+    EXPECT_TRUE(window->Context().SettingsModified());
+    EXPECT_TRUE(window->Control(ids::kApply)->isEnabled());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], English("MAIN_APPLY_FAILED"));
+    EXPECT_EQ(styles[0], FrontEnd::MessageStyle::TopMost);
+    EXPECT_EQ(OnKeyboard(Profile(), KeyRowOfCode(kKeyA)).kind, kAssignDefault);
+}
+
+TEST_F(MainWindow, OkAppliesThenHides) {
+    Start();
+    ASSERT_TRUE(WaitUntil([this] { return window->isVisible(); }));
+    Assign(KeyRowOfCode(kKeyA), {kAssignDisabled});
+    window->Context().SetSettingsModified(true);
+    window->OnCommand(ids::kOk);
+    EXPECT_TRUE(window->isVisible()) << "still applying";
+    ASSERT_TRUE(WaitUntil([this] { return !window->isVisible(); }));
+    EXPECT_FALSE(window->Context().SettingsModified());
+    EXPECT_EQ(OnKeyboard(Profile(), KeyRowOfCode(kKeyA)).kind, kAssignDisabled);
+}
+
+TEST_F(MainWindow, TheLayerKeySwitchesTheGButtonsRowsAndCaptions) {
+    Start();
+    ASSERT_TRUE(Settled(1));
+    Assign(265, {kAssignDeviceFunction, 0, 0}); // G1, layer B
+    KeyboardView& view = window->View();
+    CPngButton* g1 = window->Control(GButtonTable[0].button);
+    EXPECT_EQ(g1->text(), "A1");
+    EXPECT_EQ(window->Control(GButtonTable[5].button)->text(), "");
+    EXPECT_FALSE(g1->Highlighted());
+    EXPECT_EQ(view.KeyRowOfButton(GButtonTable[2].button), 258);
+
+    control.pressLayerKey();
+    ASSERT_TRUE(WaitUntil([&] { return g1->text() == "B1"; }));
+    EXPECT_EQ(window->Control(GButtonTable[4].button)->text(), "B5");
+    EXPECT_TRUE(g1->Highlighted());
+    EXPECT_EQ(g1->Tooltip().toStdString(), "G1" + English("KEY_PROMPT_SET") +
+                                               English("KEY_PROMPT_FUNCTION") +
+                                               English("FUNC_KEY_DESC1") + ")");
+    EXPECT_EQ(view.KeyRowOfButton(GButtonTable[2].button), 267);
+    uint8_t status[2] = {};
+    EXPECT_EQ(control.layerStatus(status, 2), 1u);
+    EXPECT_EQ(status[1], 3);
+
+    // The macro edit button's way into the editor: G9 in macro-only mode.
+    std::vector<KeyboardView::EditorRequest> requests;
+    view.SetEditor([&](const KeyboardView::EditorRequest& r) { requests.push_back(r); });
+    EXPECT_EQ(view.OpenAssignmentEditor(GButtonTable[8].button), 0);
+    EXPECT_EQ(view.OpenAssignmentEditor(ids::kD1), -1);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].row, 273);
+    EXPECT_TRUE(requests[0].macroOnly);
+
+    control.pressLayerKey();
+    ASSERT_TRUE(WaitUntil([&] { return g1->text() == "A1"; }));
+    EXPECT_FALSE(g1->Highlighted());
+    EXPECT_EQ(view.KeyRowOfButton(GButtonTable[2].button), 258);
+}
+
+TEST_F(MainWindow, AKeyClickInTheKeyViewGoesToTheEditorWithItsRow) {
+    Start();
+    ASSERT_TRUE(Settled(1));
+    std::vector<KeyboardView::EditorRequest> requests;
+    window->View().SetEditor([&](const KeyboardView::EditorRequest& r) { requests.push_back(r); });
+    KeyButtonOf(*window, 0x152)->click();             // Insert
+    window->Control(GButtonTable[0].button)->click(); // G1: nothing in the key view
+    window->Control(kFnButton)->click();              // Fn: likewise
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].row, 0xD2);
+    EXPECT_EQ(requests[0].buttonId, 1094);
+    EXPECT_FALSE(requests[0].macroOnly);
+}
+
+TEST_F(MainWindow, FlipStoredAsSevenReadsAsOnAndTogglesToZero) {
+    const SettingsKey profiles = SettingsKey::AppSection("PROFILES");
+    ASSERT_TRUE(profiles.WriteString("Flip", "7"));
+    Start();
+    EXPECT_EQ(ReadFlip(profiles), 7);
+    EXPECT_FALSE(window->Control(ids::kF1)->isEnabled());
+    EXPECT_TRUE(window->Control(ids::kD1)->isEnabled());
+    window->Control(ids::kFlip1)->click();
+    EXPECT_EQ(profiles.ReadString("Flip"), "0");
+    EXPECT_TRUE(window->Control(ids::kF1)->isEnabled());
+    EXPECT_TRUE(window->Control(ids::kF1 + 3)->isEnabled());
+    EXPECT_FALSE(window->Control(ids::kD1 + 5)->isEnabled());
+    window->Control(ids::kFlip2)->click();
+    EXPECT_EQ(profiles.ReadString("Flip"), "1");
+    EXPECT_FALSE(window->Control(ids::kF1)->isEnabled());
+}
+
+TEST_F(MainWindow, KeyButtonsShowTheirAssignmentsInTheLanguage) {
+    Start();
+    ASSERT_TRUE(Settled(1));
+    Assign(KeyRowOfCode(kKeyB), {kAssignMacro, 1, 99}); // no macro has id 99
+    Assign(KeyRowOfCode(kKeyA), {kAssignDefault});
+    window->Context().frontEnd->RefreshKeyButtons();
+    CPngButton* a = KeyButtonOf(*window, kKeyA);
+    CPngButton* b = KeyButtonOf(*window, kKeyB);
+    ASSERT_TRUE(WaitUntil([&] { return b->Highlighted(); }));
+    EXPECT_FALSE(a->Highlighted());
+    EXPECT_EQ(a->Tooltip(), NameOf(kKeyA));
+    EXPECT_EQ(b->Tooltip().toStdString(), NameOf(kKeyB).toStdString() + English("KEY_PROMPT_SET") +
+                                              English("KEY_PROMPT_MACRO") + ")");
+
+    // Another language: the same prompts in its words.
+    window->OnLanguage(3);
+    EXPECT_EQ(b->Tooltip().toStdString(),
+              QString::fromStdU16String(KeyName(LanguageTexts(3), kKeyB)).toStdString() +
+                  LookupText(TextKey("KEY_PROMPT_SET"), 3) +
+                  LookupText(TextKey("KEY_PROMPT_MACRO"), 3) + ")");
+    EXPECT_EQ(window->Control(ids::kApply)->text().toStdString(),
+              LookupText(TextKey("PROFILE_APPLY"), 3));
+}
+
+TEST_F(MainWindow, AboutIsOneBoxAtATime) {
+    Start();
+    window->OnCommand(ids::kAbout);
+    CAboutDlg* first = window->AboutBox();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->windowTitle().toStdString(), English("LANG_ABOUT_TITLE"));
+    window->OnCommand(ids::kAbout);
+    EXPECT_EQ(window->AboutBox(), first);
+    first->accept();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(window->AboutBox());
+    window->OnCommand(ids::kAbout);
+    EXPECT_TRUE(window->AboutBox());
+}
+
+TEST_F(MainWindow, HelpAndTheLinkOpenInTheBrowser) {
+    Start();
+    window->OnCommand(ids::kHelp);
+    window->OnCommand(ids::kLink);
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_TRUE(opened[0].isLocalFile());
+    EXPECT_TRUE(fs::exists(opened[0].toLocalFile().toStdString())) << "shipped with the program";
+    EXPECT_EQ(opened[1].toString(), window->ConfiguredLink());
+    EXPECT_TRUE(opened[1].toString().startsWith("https://"));
+}
+
+TEST_F(MainWindow, NoTimerRunsWhileHiddenAndThePreviewOnlyWhenShownInTheLightingView) {
+    options.quietStart = true;
+    Start();
+    ASSERT_TRUE(Settled(1));
+    QTest::qWait(150);
+    EXPECT_FALSE(window->PreviewTimer().isActive());
+    EXPECT_FALSE(window->RefreshTimer().isActive());
+    EXPECT_FALSE(window->Progress().Animating());
+
+    window->SetLightingView(true);
+    EXPECT_FALSE(window->PreviewTimer().isActive()) << "hidden";
+    window->OnCommand(ids::kOpen);
+    ASSERT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->PreviewTimer().isActive());
+    QSignalSpy ticks(window.get(), &CBrisvaneDlg::previewTick);
+    EXPECT_TRUE(WaitUntil([&] { return ticks.count() >= 2; }, 2000));
+    window->OnCommand(ids::kCancel);
+    EXPECT_FALSE(window->PreviewTimer().isActive());
+    window->OnCommand(ids::kOpen);
+    window->SetLightingView(false);
+    EXPECT_FALSE(window->PreviewTimer().isActive());
+}
+
+TEST_F(MainWindow, TheKeyboardsLightingKeyRereadsTheLighting) {
+    Start();
+    ASSERT_TRUE(Settled(1));
+    QSignalSpy refreshed(window.get(), &CBrisvaneDlg::lightingRefreshed);
+    control.changeLighting();
+    EXPECT_TRUE(WaitUntil([&] { return refreshed.count() == 1; }));
+    EXPECT_FALSE(window->RefreshTimer().isActive()) << "once";
+}
+
+TEST_F(MainWindow, ExitRunsTheExitSequence) {
+    Start();
+    ASSERT_TRUE(Settled(1));
+    Assign(KeyRowOfCode(kKeyA), {kAssignDisabled});
+    window->Context().SetSettingsModified(true);
+    window->OnCommand(ids::kAbout);
+    window->OnCommand(ids::kExit);
+    EXPECT_TRUE(window->ExitSequenceRan());
+    EXPECT_EQ(runEnds, 1);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(window->Tray());
+    EXPECT_FALSE(window->AboutBox());
+    EXPECT_FALSE(window->Context().SettingsModified());
+    EXPECT_FALSE(window->Control(ids::kApply)->isEnabled());
+    std::lock_guard lock(ModelLock());
+    EXPECT_EQ(WorkingModel().Record(0, KeyRowOfCode(kKeyA)).kind, kAssignDefault);
+}
+
+TEST_F(MainWindow, TheTrayShowsPlayingAndBack) {
+    Start();
+    ASSERT_TRUE(Settled(1));
+    const auto notify = reinterpret_cast<decltype(&t740sim_notify)>(
+        dlsym(dlopen(kSimulatorLibrary, RTLD_NOW | RTLD_NOLOAD), "t740sim_notify"));
+    ASSERT_TRUE(notify);
+    notify(kCodeTrayPlaying);
+    EXPECT_TRUE(WaitUntil([this] { return window->CurrentTrayIcon() == TrayIcon::Playing; }));
+    notify(kCodeTrayConnection);
+    EXPECT_TRUE(WaitUntil([this] { return window->CurrentTrayIcon() == TrayIcon::Connected; }));
+    // The tray menu: Open first and in bold, then About and Exit.
+    ASSERT_TRUE(window->TrayMenu());
+    emit window->TrayMenu()->aboutToShow();
+    const auto actions = window->TrayMenu()->actions();
+    ASSERT_EQ(actions.size(), 3);
+    EXPECT_EQ(window->TrayMenu()->defaultAction(), actions[0]);
+    EXPECT_EQ(actions[0]->text().toStdString(), English("MENU_11"));
+    EXPECT_EQ(actions[2]->text().toStdString(), English("MENU_33"));
+}
+
+// This process runs the instance; the program started beside it hands over.
+class Instances : public MainWindow, public ::testing::WithParamInterface<QStringList> {
+protected:
+    void StartInstance() {
+        const fs::path run = folder / "run";
+        fs::create_directories(run);
+        fs::permissions(run, fs::perms::owner_all);
+        setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
+        options.quietStart = true;
+        Start();
+        lock = std::make_unique<InstanceLock>(run);
+        ASSERT_EQ(lock->TryClaim(), InstanceLock::Claim::Ours);
+        server =
+            std::make_unique<InstanceServer>(lock->ListenFd(), [this](const InstanceMessage& m) {
+                if (m.message == UM_OPEN) return window->OnOpenRequest(m.guard);
+                if (m.message == UM_KILL) return window->OnKillRequest(m.guard);
+                return false;
+            });
+        window->SetInstance(lock.get(), server.get());
+        ASSERT_TRUE(Settled(1));
+    }
+    std::unique_ptr<InstanceLock> lock;
+    std::unique_ptr<InstanceServer> server;
+};
+
+TEST_F(Instances, ASecondStartMakesTheFirstOpenAndEndsWithZero) {
+    StartInstance();
+    ASSERT_FALSE(window->isVisible());
+    auto second = test::StartChild({"--simulate"});
+    const test::ChildResult r = test::Finish(*second);
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->OpenCount(), 1);
+    EXPECT_FALSE(window->ExitSequenceRan());
+}
+
+TEST_P(Instances, KillEndsTheRunningInstance) {
+    StartInstance();
+    auto killer = test::StartChild(GetParam());
+    const test::ChildResult r = test::Finish(*killer);
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(window->ExitSequenceRan());
+    EXPECT_EQ(runEnds, 1);
+    EXPECT_FALSE(lock->Held());
+    EXPECT_FALSE(fs::exists(lock->Paths().socket));
+}
+
+INSTANTIATE_TEST_SUITE_P(MainWindow, Instances,
+                         ::testing::Values(QStringList{"/Kill"}, QStringList{"/Start", "/Kill"},
+                                           QStringList{"/kill", "/START"}),
+                         [](const auto& info) { return "args" + std::to_string(info.index); });
+
+} // namespace

@@ -1,0 +1,180 @@
+// One instance per user: the lock, the socket and the requests between
+// instances, with a client on a thread of its own while the running
+// instance's event loop answers.
+#include "gui/app/SingleInstance.h"
+
+#include "gui/app/InstanceServer.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <cstring>
+#include <filesystem>
+#include <future>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+using namespace t740;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Runs the event loop until the future is ready.
+template <typename T> T Await(std::future<T>& f, int limitMs = 5000) {
+    QElapsedTimer t;
+    t.start();
+    while (f.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready &&
+           t.elapsed() < limitMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    EXPECT_EQ(f.wait_for(std::chrono::milliseconds(0)), std::future_status::ready);
+    return f.get();
+}
+
+// Connects and writes raw bytes; returns what came back before the close.
+std::string Raw(const fs::path& socketPath, const std::string& bytes) {
+    const int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::strncpy(a.sun_path, socketPath.c_str(), sizeof a.sun_path - 1);
+    if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        close(s);
+        return "no connection";
+    }
+    send(s, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    shutdown(s, SHUT_WR); // all there is
+    std::string back;
+    char buffer[16];
+    for (ssize_t n; (n = read(s, buffer, sizeof buffer)) > 0;) back.append(buffer, size_t(n));
+    close(s);
+    return back;
+}
+
+std::string Bytes(const InstanceMessage& m) {
+    const auto b = EncodeInstanceMessage(m);
+    return std::string(b.begin(), b.end());
+}
+
+class SingleInstance : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() / ("t740-instance-" + std::to_string(getpid()));
+        fs::create_directories(folder);
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    // The running instance: holds the lock and answers with `handler`.
+    void Run(InstanceServer::Handler handler) {
+        lock = std::make_unique<InstanceLock>(folder);
+        ASSERT_EQ(lock->TryClaim(), InstanceLock::Claim::Ours);
+        server = std::make_unique<InstanceServer>(lock->ListenFd(), std::move(handler));
+    }
+
+    SendResult Send(const InstanceMessage& m) {
+        auto f = std::async(std::launch::async, [&] { return SendToRunningInstance(folder, m); });
+        return Await(f);
+    }
+
+    fs::path folder;
+    std::unique_ptr<InstanceLock> lock;
+    std::unique_ptr<InstanceServer> server;
+    std::vector<InstanceMessage> received;
+};
+
+TEST_F(SingleInstance, OnlyOneHoldsTheLockAndItsSocketIsTheUsersAlone) {
+    InstanceLock first(folder), second(folder);
+    ASSERT_EQ(first.TryClaim(), InstanceLock::Claim::Ours);
+    EXPECT_EQ(second.TryClaim(), InstanceLock::Claim::Taken);
+    struct stat st {};
+    ASSERT_EQ(lstat(first.Paths().socket.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    first.Release();
+    EXPECT_FALSE(fs::exists(first.Paths().socket));
+    EXPECT_EQ(second.TryClaim(), InstanceLock::Claim::Ours);
+}
+
+TEST_F(SingleInstance, ASocketLeftByACrashedInstanceIsTakenOver) {
+    // A bound socket whose owner is gone: the file stays, nobody listens.
+    const fs::path path = InstancePaths::In(folder).socket;
+    const int s = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::strncpy(a.sun_path, path.c_str(), sizeof a.sun_path - 1);
+    ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    close(s);
+    EXPECT_EQ(SendToRunningInstance(folder, {UM_OPEN, kOpenGuard}), SendResult::NoInstance);
+
+    Run([this](const InstanceMessage& m) {
+        received.push_back(m);
+        return true;
+    });
+    EXPECT_EQ(Send({UM_OPEN, kOpenGuard}), SendResult::Handled);
+    EXPECT_EQ(received.size(), 1u);
+}
+
+TEST_F(SingleInstance, ARequestIsAnsweredOnceHandled) {
+    bool handling = false;
+    Run([&](const InstanceMessage& m) {
+        // The sender is still waiting while the handler runs.
+        handling = true;
+        received.push_back(m);
+        return m.guard == (m.message == UM_OPEN ? kOpenGuard : kKillGuard);
+    });
+    EXPECT_EQ(Send({UM_OPEN, kOpenGuard}), SendResult::Handled);
+    EXPECT_TRUE(handling);
+    EXPECT_EQ(Send({UM_KILL, kOpenGuard}), SendResult::Ignored);
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(received[0], (InstanceMessage{UM_OPEN, kOpenGuard}));
+    EXPECT_EQ(received[1], (InstanceMessage{UM_KILL, kOpenGuard}));
+}
+
+TEST_F(SingleInstance, GarbledShortAndOversizedMessagesAreDroppedUnanswered) {
+    Run([this](const InstanceMessage& m) {
+        received.push_back(m);
+        return true;
+    });
+    const fs::path path = lock->Paths().socket;
+    std::string wrongMagic = Bytes({UM_OPEN, kOpenGuard});
+    wrongMagic[0] = 'X';
+    const std::string oversized = Bytes({UM_OPEN, kOpenGuard}) + "more";
+    for (const std::string& bytes : {wrongMagic, oversized, std::string("T7IM")}) {
+        auto f = std::async(std::launch::async, [&] { return Raw(path, bytes); });
+        EXPECT_EQ(Await(f), "") << bytes.size() << " bytes";
+    }
+    EXPECT_TRUE(received.empty());
+    // The server still answers a proper request afterwards.
+    EXPECT_EQ(Send({UM_OPEN, kOpenGuard}), SendResult::Handled);
+}
+
+TEST_F(SingleInstance, AnotherUsersConnectionIsRefused) {
+    Run([this](const InstanceMessage& m) {
+        received.push_back(m);
+        return true;
+    });
+    // Connections are taken from this uid only: pretend ours is another's.
+    server->SetAllowedUid(getuid() + 1);
+    EXPECT_EQ(Send({UM_KILL, kKillGuard}), SendResult::Failed);
+    EXPECT_TRUE(received.empty());
+}
+
+TEST_F(SingleInstance, NobodyListeningIsNoInstance) {
+    EXPECT_EQ(SendToRunningInstance(folder, {UM_KILL, kKillGuard}), SendResult::NoInstance);
+    EXPECT_FALSE(fs::exists(InstancePaths::In(folder).socket));
+}
+
+TEST_F(SingleInstance, MessagesRoundTripAndOnlyWholeOnesDecode) {
+    const InstanceMessage m{UM_KILL, kKillGuard};
+    const auto bytes = EncodeInstanceMessage(m);
+    EXPECT_EQ(DecodeInstanceMessage(bytes), m);
+    EXPECT_FALSE(DecodeInstanceMessage(std::span(bytes).first(11)));
+    std::vector<uint8_t> longer(bytes.begin(), bytes.end());
+    longer.push_back(0);
+    EXPECT_FALSE(DecodeInstanceMessage(longer));
+}
+
+} // namespace
