@@ -2,6 +2,7 @@
 // the tray, what it does as the keyboard comes and goes, Apply, the layer
 // key, Flip and the key buttons' prompts.
 #include "ChildProcess.h"
+#include "LockHolder.h"
 #include "SimHarness.h"
 #include "core/app/Notifications.h"
 #include "core/app/Profiles.h"
@@ -73,6 +74,9 @@ protected:
         fs::create_directories(folder);
         setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
         setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
+        fs::create_directories(folder / "run");
+        fs::permissions(folder / "run", fs::perms::owner_all);
+        setenv("XDG_RUNTIME_DIR", (folder / "run").c_str(), 1);
         setenv("LC_ALL", "C", 1); // English
         setenv("T740LMX_SIM", SimSettings().c_str(), 1);
         unsetenv("T740LMX_SIM_STATE");
@@ -304,6 +308,26 @@ TEST_F(MainWindow, AFailedUploadKeepsTheChangeAndApply) {
     EXPECT_EQ(OnKeyboard(Profile(), KeyRowOfCode(kKeyA)).kind, kAssignDefault);
 }
 
+TEST_F(MainWindow, ApplyWaitsForAnotherProgramsTransfer) {
+    Start();
+    ASSERT_TRUE(Settled(1));
+    const KeyRow rowA = KeyRowOfCode(kKeyA);
+    Assign(rowA, {kAssignDisabled});
+    window->Context().SetSettingsModified(true);
+    fake::OtherProcessHoldingTransferLock other;
+    ASSERT_TRUE(other.Holding());
+    QSignalSpy spy(window.get(), &CBrisvaneDlg::applied);
+    window->OnCommand(ids::kApply);
+    QTest::qWait(300);
+    EXPECT_TRUE(window->Applying());
+    EXPECT_TRUE(window->Progress().Animating()) << "the window answers and shows progress";
+    EXPECT_EQ(OnKeyboard(Profile(), rowA).kind, kAssignDefault);
+    other.Release();
+    ASSERT_TRUE(WaitUntil([&] { return spy.count() == 1; }));
+    EXPECT_TRUE(spy.at(0).at(0).toBool());
+    EXPECT_EQ(OnKeyboard(Profile(), rowA).kind, kAssignDisabled);
+}
+
 TEST_F(MainWindow, OkAppliesThenHides) {
     Start();
     ASSERT_TRUE(WaitUntil([this] { return window->isVisible(); }));
@@ -510,9 +534,6 @@ class Instances : public MainWindow, public ::testing::WithParamInterface<QStrin
 protected:
     void StartInstance() {
         const fs::path run = folder / "run";
-        fs::create_directories(run);
-        fs::permissions(run, fs::perms::owner_all);
-        setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
         options.quietStart = true;
         Start();
         lock = std::make_unique<InstanceLock>(run);

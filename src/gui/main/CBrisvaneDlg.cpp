@@ -3,6 +3,7 @@
 #include "core/app/Notifications.h"
 #include "core/app/Profiles.h"
 #include "core/app/Sync.h"
+#include "core/device/TransferLock.h"
 #include "core/model/ImageModel.h"
 #include "core/text/Language.h"
 #include "core/text/TextKeys.h"
@@ -38,6 +39,7 @@ constexpr const char* kDefaultLink = "https://example.org/t740lmx";
 constexpr int kPreviewFirstMs = 100;
 constexpr int kPreviewMs = 50;
 constexpr int kSettleLimitMs = 10000;
+constexpr std::chrono::seconds kTransferWait{30};
 
 // The caption style of the buttons that carry a text of the language file.
 constexpr ColorRef kCaptionColors[5] = {0xFFFFFF, 0x0082FF, 0x049BFF, 0x7F7F7F, 0xFF6400};
@@ -572,7 +574,16 @@ void CBrisvaneDlg::Apply() {
     // The save and the upload run on a thread of their own, so the window
     // answers and the progress picture turns meanwhile.
     applyThread_ = std::thread([this] {
-        const ApplyResult result = t740::Apply(context_);
+        ApplyResult result;
+        if (context_.SettingsModified()) {
+            // Another program's transfer (t740ctl) ends first; one that
+            // keeps the keyboard too long fails the Apply, changes kept.
+            const TransferLock transfer(kTransferWait);
+            if (transfer.Held())
+                result = t740::Apply(context_);
+            else
+                result.needed = true;
+        }
         QMetaObject::invokeMethod(
             this, [this, result] { OnApplyDone(result); }, Qt::QueuedConnection);
     });

@@ -2,6 +2,7 @@
 
 #include "core/app/AppContext.h"
 #include "core/app/Sync.h"
+#include "core/device/TransferLock.h"
 #include "core/lighting/Lighting.h"
 #include "core/model/ImageModel.h"
 #include "gui/main/CBrisvaneDlg.h"
@@ -66,7 +67,12 @@ void MainFrontEnd::RefreshKeyButtons() {
 void MainFrontEnd::ReloadProfile() {
     if (shuttingDown_) return;
     AppContext& context = window_.Context();
-    ReloadFromDevice(context);
+    {
+        // Read between another program's transfers, not in the middle of
+        // one; after a long wait it is read all the same.
+        const TransferLock transfer(std::chrono::seconds(30));
+        ReloadFromDevice(context);
+    }
     // The lighting of the new profile is read here too, off the window's thread.
     LightingState lighting;
     if (context.link)
