@@ -22,6 +22,19 @@ void Say(const std::string& line) {
     std::fprintf(stderr, "t740lmx: %s\n", line.c_str());
 }
 
+// Tooltips, message boxes and menus in the skin's colours.
+constexpr const char* kStyle = R"(
+QToolTip { color: #e8eaed; background: #1c1f24; border: 1px solid #ff8200; padding: 3px; }
+QMessageBox { background: #16181c; }
+QMessageBox QLabel { color: #d8dadd; font-size: 10pt; }
+QMessageBox QPushButton { color: #ffffff; background: #2c3037; border: 1px solid #3c424b;
+  padding: 5px 18px; min-width: 60px; }
+QMessageBox QPushButton:hover, QMessageBox QPushButton:focus { border-color: #ff8200; }
+QMenu { background: #1c1f24; color: #e8eaed; border: 1px solid #3c424b; padding: 4px; }
+QMenu::item { padding: 5px 28px 5px 18px; }
+QMenu::item:selected { background: #ff8200; color: #101010; }
+)";
+
 // The companion program beside the program's data, when one is installed;
 // whether it starts makes no difference to this program.
 void StartCompanion(const std::filesystem::path& program) {
@@ -89,6 +102,7 @@ int CBrisvaneApp::InitInstance() {
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName("t740lmx");
     QApplication::setApplicationVersion(T740_VERSION);
+    app.setStyleSheet(kStyle);
     StartCompanion(paths.companionProgram);
 
     MainOptions options;

@@ -123,8 +123,12 @@ InstanceLock::Claim InstanceLock::TryClaim(std::string* error) {
         }
         unlink(paths_.socket.c_str());
     }
+    // Bound and listening under a name of its own first, then renamed into
+    // place: whoever sees the socket can connect to it.
+    const fs::path fresh = paths_.socket.string() + "." + std::to_string(getpid());
+    unlink(fresh.c_str());
     sockaddr_un address{};
-    if (!MakeAddress(paths_.socket, address, error)) {
+    if (!MakeAddress(fresh, address, error)) {
         close(fd);
         return Claim::Failed;
     }
@@ -139,10 +143,11 @@ InstanceLock::Claim InstanceLock::TryClaim(std::string* error) {
     const mode_t old = umask(0177);
     const bool bound = bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
     umask(old);
-    if (!bound || chmod(paths_.socket.c_str(), 0600) != 0 || listen(s, 8) != 0) {
+    if (!bound || chmod(fresh.c_str(), 0600) != 0 || listen(s, 8) != 0 ||
+        rename(fresh.c_str(), paths_.socket.c_str()) != 0) {
         SetError(error, paths_.socket.string());
         close(s);
-        unlink(paths_.socket.c_str());
+        unlink(fresh.c_str());
         close(fd);
         return Claim::Failed;
     }

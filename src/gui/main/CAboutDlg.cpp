@@ -20,7 +20,6 @@ QDialog { background: #16181c; }
 QLabel { color: #d8dadd; font-size: 10pt; }
 QLabel#title { color: #ff8200; font-size: 15pt; font-weight: bold; }
 QLabel#version, QLabel#copyright { color: #8a9099; font-size: 9pt; }
-QLabel a { color: #35a6ff; }
 QPushButton { color: #ffffff; background: #2c3037; border: 1px solid #3c424b;
   padding: 5px 22px; font-size: 10pt; }
 QPushButton:hover { border-color: #ff8200; }
@@ -52,7 +51,8 @@ CAboutDlg::CAboutDlg(const QString& link, const QIcon& icon, QWidget* parent) : 
     copyright_->setWordWrap(true);
     auto* hyperlink = new QLabel(this);
     hyperlink->setObjectName("link");
-    hyperlink->setText(QStringLiteral("<a href=\"%1\">%1</a>").arg(link.toHtmlEscaped()));
+    hyperlink->setText(
+        QStringLiteral("<a style=\"color: #35a6ff\" href=\"%1\">%1</a>").arg(link.toHtmlEscaped()));
     hyperlink->setTextFormat(Qt::RichText);
     hyperlink->setOpenExternalLinks(true);
     ok_ = new QPushButton(this);

@@ -162,13 +162,12 @@ void CBrisvaneDlg::OnInitDialog() {
     InstallBlankModel();
     context_.SetSettingsModified(false);
 
-    const KeyboardView::Sheets sheets{
-        LoadSheet(skin::kMainSheets[0]), LoadSheet(skin::kMainSheets[1]),
-        LoadSheet(skin::kMainSheets[2]), LoadSheet(skin::kMainSheets[3]),
-        LoadSheet(skin::kMainSheets[4])};
+    sheets_ = {LoadSheet(skin::kMainSheets[0]), LoadSheet(skin::kMainSheets[1]),
+               LoadSheet(skin::kMainSheets[2]), LoadSheet(skin::kMainSheets[3]),
+               LoadSheet(skin::kMainSheets[4])};
     link_text_ =
         QString::fromStdString(ReadScreenValue(Skin(), skin::kScreenLink).value_or(kDefaultLink));
-    view_->LayoutKeyButtons(Skin(), sheets);
+    view_->LayoutKeyButtons(Skin(), sheets_);
     LayoutCommandButtons();
     view_->ApplyFlip();
 
@@ -197,8 +196,8 @@ CPngButton* CBrisvaneDlg::PlaceButton(int id, std::string_view key, const SheetS
 }
 
 void CBrisvaneDlg::LayoutCommandButtons() {
-    const auto sheet = [this](int i) { return LoadSheet(skin::kMainSheets[i]); };
-    const SheetRef normal = sheet(0), hover = sheet(1), pressed = sheet(2), highlighted = sheet(3);
+    const SheetRef &normal = sheets_.normal, &hover = sheets_.hover, &pressed = sheets_.pressed,
+                   &highlighted = sheets_.highlighted;
     const SheetSet chooser{normal, hover, pressed, normal, highlighted};
     const SheetSet plain{normal, hover, pressed, normal, normal};
 
@@ -283,10 +282,6 @@ void CBrisvaneDlg::CreateTray() {
                              "to open its window\n");
     tray_ = new QSystemTrayIcon(trayIcons_[TrayIndex(trayIcon_)], this);
     trayMenu_ = new QMenu(this);
-    trayMenu_->setStyleSheet(
-        "QMenu { background: #1c1f24; color: #e8eaed; border: 1px solid #3c424b; padding: 4px; }"
-        "QMenu::item { padding: 5px 28px 5px 18px; }"
-        "QMenu::item:selected { background: #ff8200; color: #101010; }");
     QAction* open = trayMenu_->addAction(QString());
     QAction* about = trayMenu_->addAction(QString());
     QAction* exit = trayMenu_->addAction(QString());

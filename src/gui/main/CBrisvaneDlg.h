@@ -186,6 +186,7 @@ private:
     QIcon appIcon_;
     QIcon trayIcons_[3];
     KeyboardView* view_ = nullptr;
+    KeyboardView::Sheets sheets_; // loaded once, shared by every button
     std::map<int, CPngButton*> commands_;
     QLabel* progressPicture_ = nullptr;
     QLabel* reportLabel_ = nullptr;

@@ -85,8 +85,9 @@ void KeyboardView::LayoutKeyButtons(const IniFile& skin, const Sheets& sheets) {
         PlaceImageButton(b, skin, skin::kButtonSection, skin::GButtonKey(i + 1), keySheets);
         // G6-G9 have no keys of their own on this keyboard: nothing enables them.
         if (i >= kLabelledGButtons) b.setEnabled(false);
-        b.SetCaptionStyle(true, 7, QStringLiteral("DejaVu Sans"), 0x0082FF, 0x049BFF, 0x049BFF,
-                          0x7F7F7F, 0x049BFF, CPngButton::kDtRight | CPngButton::kDtSingleLine);
+        // The layer's slot name in the middle of the cap, under its "G" legend.
+        b.SetCaptionStyle(true, 8, QStringLiteral("DejaVu Sans"), 0x0082FF, 0x049BFF, 0x049BFF,
+                          0x7F7F7F, 0xE0F0FF, CPngButton::kDefaultCaptionFlags);
     }
     for (size_t i = 0; i < KeyButtonTable.size(); ++i)
         PlaceImageButton(*keys_[i], skin, skin::kButtonSection,
