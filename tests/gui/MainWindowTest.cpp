@@ -433,6 +433,54 @@ TEST_F(MainWindow, KeyButtonsShowTheirAssignmentsInTheLanguage) {
               LookupText(TextKey("PROFILE_APPLY"), 3));
 }
 
+TEST_F(MainWindow, AProfileButtonSwitchesTheKeyboardAndTheKeysShown) {
+    Start();
+    ASSERT_TRUE(Settled(1));
+    ASSERT_EQ(Profile(), 0);
+    {
+        std::lock_guard lock(ModelLock());
+        WorkingModel().Record(1, KeyRowOfCode(kKeyA)) = {kAssignDisabled};
+    }
+    EXPECT_TRUE(window->Control(ids::kProfile1)->Highlighted());
+    EXPECT_FALSE(KeyButtonOf(*window, kKeyA)->Highlighted());
+    window->Control(ids::kProfile1 + 1)->click();
+    EXPECT_EQ(Profile(), 1);
+    EXPECT_EQ(control.Memory(T740SIM_REGION_INFO)[10], 1) << "the keyboard switched";
+    EXPECT_TRUE(window->Control(ids::kProfile1 + 1)->Highlighted());
+    EXPECT_FALSE(window->Control(ids::kProfile1)->Highlighted());
+    EXPECT_TRUE(KeyButtonOf(*window, kKeyA)->Highlighted());
+
+    // With changes not applied, the switch asks; No drops them.
+    window->Context().SetSettingsModified(true);
+    answer = false;
+    window->Control(ids::kProfile1 + 2)->click();
+    EXPECT_EQ(Profile(), 2);
+    EXPECT_FALSE(window->Context().SettingsModified());
+    ASSERT_EQ(messages.size(), 0u);
+}
+
+TEST_F(MainWindow, DefaultAsksThenClearsTheProfileAndApplies) {
+    Start();
+    ASSERT_TRUE(Settled(1));
+    const KeyRow rowA = KeyRowOfCode(kKeyA);
+    Assign(rowA, {kAssignDisabled});
+    window->Context().SetSettingsModified(true);
+    ASSERT_TRUE(ApplyAndWait());
+    ASSERT_EQ(OnKeyboard(Profile(), rowA).kind, kAssignDisabled);
+
+    answer = false;
+    window->OnCommand(ids::kDefault);
+    EXPECT_FALSE(window->Applying());
+    EXPECT_EQ(OnKeyboard(Profile(), rowA).kind, kAssignDisabled) << "No changes nothing";
+
+    answer = true;
+    QSignalSpy spy(window.get(), &CBrisvaneDlg::applied);
+    window->OnCommand(ids::kDefault);
+    ASSERT_TRUE(WaitUntil([&] { return spy.count() == 1; }));
+    EXPECT_EQ(OnKeyboard(Profile(), rowA).kind, kAssignDefault);
+    EXPECT_FALSE(KeyButtonOf(*window, kKeyA)->Highlighted());
+}
+
 TEST_F(MainWindow, AboutIsOneBoxAtATime) {
     Start();
     window->OnCommand(ids::kAbout);

@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QScreen>
 #include <QSystemTrayIcon>
 #include <QThread>
 #include <chrono>
@@ -477,6 +478,7 @@ bool CBrisvaneDlg::OnKillRequest(uint32_t guard) {
 }
 
 void CBrisvaneDlg::OpenAndCheckVersion() {
+    if (exitSequenceRan_) return; // an exit came while the request waited
     Open();
     CheckFirmwareVersion();
 }
@@ -489,6 +491,12 @@ void CBrisvaneDlg::Open() {
         return;
     }
     SetToolWindow(false);
+    if (openCount_ == 0 && screen()) {
+        // The skin places nothing: the first opening takes the middle of the screen.
+        QRect r(QPoint(0, 0), size());
+        r.moveCenter(screen()->availableGeometry().center());
+        move(r.topLeft());
+    }
     showNormal();
     raise();
     activateWindow();
