@@ -481,6 +481,47 @@ TEST_F(MainWindow, DefaultAsksThenClearsTheProfileAndApplies) {
     EXPECT_FALSE(KeyButtonOf(*window, kKeyA)->Highlighted());
 }
 
+TEST_F(MainWindow, KeyColoursFrameTheKeysWithALightAndClearingTakesThemOff) {
+    Start();
+    KeyColorTable table;
+    table.colors[2].fill(MakeColor(1, 2, 3));
+    table.colors[2][KeyButtonTable[0].position] = MakeColor(255, 128, 0);
+    table.colors[2][kFnPosition] = MakeColor(0, 0, 255);
+    KeyboardView& view = window->View();
+    CPngButton* rightWin = KeyButtonOf(*window, 0x15C); // no light of its own
+    CPngButton* g6 = window->Control(GButtonTable[5].button);
+    view.ShowKeyColors(table, 2);
+    EXPECT_TRUE(view.KeyButtons()[0]->FrameOn());
+    EXPECT_EQ(view.KeyButtons()[0]->FrameColor(), MakeColor(255, 128, 0));
+    EXPECT_EQ(window->Control(kFnButton)->FrameColor(), MakeColor(0, 0, 255));
+    EXPECT_EQ(view.GButtons()[0]->FrameColor(), MakeColor(1, 2, 3));
+    EXPECT_FALSE(rightWin->FrameOn());
+    EXPECT_FALSE(g6->FrameOn());
+
+    view.KeyButtons()[1]->SetHighlighted(true);
+    view.ClearKeyButtons();
+    for (CPngButton* b : view.KeyButtons()) {
+        EXPECT_FALSE(b->FrameOn());
+        EXPECT_FALSE(b->Highlighted());
+    }
+    EXPECT_FALSE(window->Control(kFnButton)->FrameOn());
+}
+
+TEST_F(MainWindow, InTheLightingViewAClickPaintsTheKey) {
+    Start();
+    std::vector<int> painted, edited;
+    KeyboardView& view = window->View();
+    view.SetPainter([&](int id) { painted.push_back(id); });
+    view.SetEditor([&](const KeyboardView::EditorRequest& r) { edited.push_back(r.buttonId); });
+    window->SetLightingView(true);
+    for (int id : {int(KeyButtonTable[0].button), int(GButtonTable[0].button), int(kFnButton),
+                   ids::kD1, int(GButtonTable[8].button)})
+        view.OnKeyButton(id);
+    EXPECT_EQ(painted, (std::vector<int>{KeyButtonTable[0].button, GButtonTable[0].button,
+                                         kFnButton, ids::kD1}));
+    EXPECT_EQ(edited, std::vector<int>{GButtonTable[8].button}) << "G6-G9 edit in either view";
+}
+
 TEST_F(MainWindow, AboutIsOneBoxAtATime) {
     Start();
     window->OnCommand(ids::kAbout);

@@ -287,6 +287,9 @@ void CBrisvaneDlg::CreateTray() {
     QAction* about = trayMenu_->addAction(QString());
     QAction* exit = trayMenu_->addAction(QString());
     trayMenu_->setDefaultAction(open);
+    QFont bold = open->font(); // a styled menu does not embolden the default item itself
+    bold.setBold(true);
+    open->setFont(bold);
     connect(open, &QAction::triggered, this, [this] { OnCommand(ids::kOpen); });
     connect(about, &QAction::triggered, this, [this] { OnCommand(ids::kAbout); });
     connect(exit, &QAction::triggered, this, [this] { OnCommand(ids::kExit); });
