@@ -66,7 +66,8 @@ void FittedText(QPainter& p, const QRectF& box, int flags, const QString& text, 
     p.drawText(box, flags, text);
 }
 
-QColor TextColour(State s) {
+// The accent of an active state; disabled and normal differ per use.
+QColor StateColour(State s, const QColor& disabled, const QColor& normal) {
     switch (s) {
     case State::Hover:
         return colour::kOrange;
@@ -75,25 +76,18 @@ QColor TextColour(State s) {
     case State::Highlighted:
         return colour::kBlue;
     case State::Disabled:
-        return colour::kGrey;
+        return disabled;
     default:
-        return colour::kText;
+        return normal;
     }
 }
 
+QColor TextColour(State s) {
+    return StateColour(s, colour::kGrey, colour::kText);
+}
+
 QColor EdgeColour(State s) {
-    switch (s) {
-    case State::Hover:
-        return colour::kOrange;
-    case State::Pressed:
-        return colour::kAmber;
-    case State::Highlighted:
-        return colour::kBlue;
-    case State::Disabled:
-        return QColor(0x2a, 0x2d, 0x32);
-    default:
-        return QColor(0x3b, 0x40, 0x49);
-    }
+    return StateColour(s, QColor(0x2a, 0x2d, 0x32), QColor(0x3b, 0x40, 0x49));
 }
 
 // ---------------------------------------------------------------- keys
