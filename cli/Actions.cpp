@@ -6,20 +6,12 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <charconv>
 #include <cstdio>
 
 namespace t740::cli {
 
 namespace {
-
-struct Alias {
-    const char* name;
-    KeyCode key;
-};
-// The arrows' names are arrows; these spell them out.
-constexpr Alias kAliases[] = {{"Up", 0x148}, {"Down", 0x150}, {"Left", 0x14B}, {"Right", 0x14D}};
 
 struct MouseWord {
     const char* word;
@@ -60,34 +52,6 @@ bool KeyCanBeAssigned(KeyCode key) {
 }
 
 } // namespace
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-std::optional<KeyCode> FindKey(std::string_view name) {
-    for (const KeyInfo& info : KeyTable)
-        if (info.code != 0 && info.name && EqualsIgnoringCase(info.name, name)) return info.code;
-    for (const Alias& a : kAliases)
-        if (EqualsIgnoringCase(a.name, name)) return a.key;
-    if (auto hex = After(name, "0x"))
-        if (auto code = ParseNumber(*hex, 16); code && *code > 0 && *code <= 0xFFFF) {
-            const KeyInfo& info = KeyInfoOfCode(KeyCode(*code));
-            if (info.code == *code) return info.code;
-        }
-    return std::nullopt;
-}
-
-std::string KeyLabel(KeyCode key) {
-    const KeyInfo& info = KeyInfoOfCode(key);
-    if (info.code == key && key != 0 && info.name) return info.name;
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%03x", unsigned(key));
-    return text;
-}
 
 std::optional<KeyTarget> FindKeyTarget(std::string_view name, GLayer layer) {
     for (int g = 0; g < kGButtonCount; ++g)

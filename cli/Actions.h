@@ -8,6 +8,8 @@
 #include "core/model/ImageModel.h"
 #include "core/model/KeyButtons.h"
 #include "core/model/KeyCode.h"
+#include "core/model/MacroText.h"
+#include "core/util/AsciiCase.h"
 
 #include <optional>
 #include <string>
@@ -18,13 +20,6 @@ class TextSource;
 }
 
 namespace t740::cli {
-
-// A key of the key table by its built-in name ("A", "Num 7", "Right Shift",
-// "Left Button"), the arrows also as Up, Down, Left and Right, or a code
-// written "0x1e". The first row with the name wins.
-std::optional<KeyCode> FindKey(std::string_view name);
-// The built-in name of a key, or its code as "0x1e" when it has none.
-std::string KeyLabel(KeyCode key);
 
 // A key that can be given a function or a colour: one of the keyboard's key
 // buttons, G1-G9 (their slot row on a layer) or, for colours only, Fn.
@@ -62,7 +57,5 @@ std::string MediaNames();
 // "RRGGBB" or "#RRGGBB".
 std::optional<Color> ParseColor(std::string_view text);
 std::string FormatColor(Color color); // "rrggbb"
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 
 } // namespace t740::cli

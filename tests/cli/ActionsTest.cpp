@@ -1,7 +1,6 @@
 // The command line's words for keys, actions, macro actions and colours.
 #include "cli/Actions.h"
 
-#include "cli/MacroText.h"
 #include "core/model/KeyTable.h"
 #include "core/model/TextConvert.h"
 
@@ -11,19 +10,6 @@ using namespace t740;
 using namespace t740::cli;
 
 namespace {
-
-TEST(KeyNames, MatchTheTableWithoutRegardToCaseAndTakeTheFirstRow) {
-    EXPECT_EQ(FindKey("a"), KeyCode(0x01E));
-    EXPECT_EQ(FindKey("NUM 7"), KeyCode(0x047));
-    EXPECT_EQ(FindKey("right shift"), KeyCode(0x036)); // not the second Right Shift row
-    EXPECT_EQ(FindKey(","), KeyCode(0x033));
-    EXPECT_EQ(FindKey("Up"), KeyCode(0x148));
-    EXPECT_EQ(FindKey("0x1e"), KeyCode(0x01E));
-    EXPECT_EQ(FindKey("0x1ff"), std::nullopt); // no such key
-    EXPECT_EQ(FindKey("Nope"), std::nullopt);
-    EXPECT_EQ(KeyLabel(0x047), "Num 7");
-    EXPECT_EQ(KeyLabel(0x1FF), "0x1ff");
-}
 
 TEST(KeyTargets, GKeysTakeTheirLayersSlotRowAndFnOnlyHasALight) {
     EXPECT_EQ(FindKeyTarget("g1", GLayer::A)->row, KeyRow(256));
@@ -105,39 +91,6 @@ TEST(ActionDescriptions, NameMacrosTextsAndWhatTheCommandLineCannotSet) {
               "program:/usr/bin/true");
     EXPECT_EQ(DescribeAssignment({kAssignMedia, 0, 18, 0, 0}, model, 1, 0x1E), "media:#18");
     EXPECT_EQ(DescribeAssignment({12, 0, 0, 0, 0}, model, 1, 0x1E), "kind:12");
-}
-
-TEST(MacroText, ReadsNamesWithBlanksTheCommaKeyAndRoundsDelays) {
-    MacroTextError error;
-    const auto actions = ParseMacroActions(
-        "A down 120, A up 0,Num 7 DOWN 15 ,  , down 9, , up, Roll Up up 40000", &error);
-    ASSERT_TRUE(actions) << error.reason;
-    const std::vector<MacroAction> expected = {
-        {120, 0x01E, kKeyPress}, {0, 0x01E, kKeyRelease}, {10, 0x047, kKeyPress},
-        {0, 0x033, kKeyPress},   {0, 0x033, kKeyRelease}, {40000, 0x161, kKeyRelease},
-    };
-    EXPECT_EQ(*actions, expected);
-    EXPECT_EQ(FormatMacroActions(*actions),
-              "A down 120, A up 0, Num 7 down 10, , down 0, , up 0, Roll Up up 40000");
-    const auto again = ParseMacroActions(FormatMacroActions(*actions), &error);
-    ASSERT_TRUE(again);
-    EXPECT_EQ(*again, expected);
-}
-
-TEST(MacroText, RefusesWhatItCannotRead) {
-    MacroTextError error;
-    EXPECT_FALSE(ParseMacroActions("A down 40001", &error));
-    EXPECT_TRUE(error.delayTooLong);
-    for (const char* bad :
-         {"", "A", "A sideways 10", "Nope down 1", "A down 10 B up 0", "A down -5"}) {
-        error = {};
-        EXPECT_FALSE(ParseMacroActions(bad, &error)) << bad;
-        EXPECT_FALSE(error.delayTooLong) << bad;
-        EXPECT_FALSE(error.reason.empty()) << bad;
-    }
-    std::string many;
-    for (int i = 0; i < 2001; ++i) many += "A down 0,";
-    EXPECT_FALSE(ParseMacroActions(many, &error));
 }
 
 TEST(Colors, AreSixHexDigits) {

@@ -1,11 +1,50 @@
-#include "cli/MacroText.h"
+#include "core/model/MacroText.h"
 
-#include "cli/Actions.h"
+#include "core/model/KeyTable.h"
+#include "core/util/AsciiCase.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <regex>
 
-namespace t740::cli {
+namespace t740 {
+
+namespace {
+
+struct Alias {
+    const char* name;
+    KeyCode key;
+};
+// The arrows' names are arrows; these spell them out.
+constexpr Alias kAliases[] = {{"Up", 0x148}, {"Down", 0x150}, {"Left", 0x14B}, {"Right", 0x14D}};
+
+} // namespace
+
+std::optional<KeyCode> FindKey(std::string_view name) {
+    for (const KeyInfo& info : KeyTable)
+        if (info.code != 0 && info.name && EqualsIgnoringCase(info.name, name)) return info.code;
+    for (const Alias& a : kAliases)
+        if (EqualsIgnoringCase(a.name, name)) return a.key;
+    if (name.size() > 2 && EqualsIgnoringCase(name.substr(0, 2), "0x")) {
+        unsigned code = 0;
+        const char* end = name.data() + name.size();
+        const auto [at, ec] = std::from_chars(name.data() + 2, end, code, 16);
+        if (ec == std::errc() && at == end && code > 0 && code <= 0xFFFF) {
+            const KeyInfo& info = KeyInfoOfCode(KeyCode(code));
+            if (info.code == code) return info.code;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string KeyLabel(KeyCode key) {
+    const KeyInfo& info = KeyInfoOfCode(key);
+    if (info.code == key && key != 0 && info.name) return info.name;
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%03x", unsigned(key));
+    return text;
+}
 
 std::optional<std::vector<MacroAction>> ParseMacroActions(std::string_view text,
                                                           MacroTextError* error) {
@@ -58,4 +97,4 @@ std::string FormatMacroActions(std::span<const MacroAction> actions) {
     return text;
 }
 
-} // namespace t740::cli
+} // namespace t740

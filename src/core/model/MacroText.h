@@ -1,8 +1,10 @@
 // A macro's actions as one line of text: "A down 120, A up 0, Space down 50,
 // Space up 0": a key name, down or up, and the delay in milliseconds after
-// the action (0 when left out). The same text `macro show` prints.
+// the action (0 when left out). The command line reads and prints it, and the
+// macro editor copies and pastes it.
 #pragma once
 
+#include "core/model/KeyCode.h"
 #include "core/model/Macro.h"
 
 #include <optional>
@@ -11,10 +13,17 @@
 #include <string_view>
 #include <vector>
 
-namespace t740::cli {
+namespace t740 {
 
 // The editor's limit on one delay.
 inline constexpr uint32_t kMaxMacroDelay = 40000;
+
+// A key of the key table by its built-in name ("A", "Num 7", "Right Shift",
+// "Left Button"), the arrows also as Up, Down, Left and Right, or a code
+// written "0x1e". The first row with the name wins; case does not matter.
+std::optional<KeyCode> FindKey(std::string_view name);
+// The built-in name of a key, or its code as "0x1e" when it has none.
+std::string KeyLabel(KeyCode key);
 
 struct MacroTextError {
     std::string reason;
@@ -27,4 +36,4 @@ std::optional<std::vector<MacroAction>> ParseMacroActions(std::string_view text,
                                                           MacroTextError* error);
 std::string FormatMacroActions(std::span<const MacroAction> actions);
 
-} // namespace t740::cli
+} // namespace t740
