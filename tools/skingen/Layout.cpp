@@ -205,7 +205,7 @@ Dialog MainDialog(const QString& version) {
         c.push_back(Button("FUNC_PROFILE" + std::to_string(i + 1), QRect(24 + 118 * i, 60, 112, 32),
                            Look::Pill));
     c.push_back(Button("FUNC_PROFILES", QRect(378, 60, 32, 32), Look::Icon, {}, Icon::Profiles));
-    c.push_back(Placed("CONTROL_UsbStatic", QRect(696, 66, 68, 20)));
+    c.push_back(Placed("CONTROL_UsbStatic", QRect(600, 66, 164, 20)));
     const char* rates[] = {"125", "250", "500", "1000"};
     for (int i = 0; i < 4; ++i)
         c.push_back(Button("FUNC_REPORT" + std::to_string(i + 1),

@@ -65,6 +65,16 @@ inline constexpr TextKeyInfo kTextKeys[] = {
     {"MENU_2", TextUse::Text},
     {"MENU_3", TextUse::Text},
     {"MENU_4", TextUse::Text},
+    {"MENU_LANGUAGE", TextUse::Text},
+    {"MENU_LANGUAGE_SYSTEM", TextUse::Text},
+    {"MAIN_EXIT_PROMPT", TextUse::Text},
+    {"MAIN_EXIT_APPLY", TextUse::Text}, // message box buttons take the room they need
+    {"MAIN_EXIT_DISCARD", TextUse::Text},
+    {"MAIN_EXIT_STAY", TextUse::Text},
+    {"MAIN_NO_OPENER", TextUse::TextFormat},
+    {"MAIN_RESTORE_TITLE", TextUse::Text},
+    {"MAIN_BACKUP_TITLE", TextUse::Text},
+    {"FILE_WRITE_FAILED", TextUse::TextFormat},
 
     // Profiles: menu, switching, import, profile manager.
     {"DEFAULT_PROFILE_NAME", TextUse::Text},
@@ -74,6 +84,23 @@ inline constexpr TextKeyInfo kTextKeys[] = {
     {"PROFILE_FORMAT_ERROR", TextUse::TextFormat},
     {"MAIN_PROMPT_INPORT", TextUse::Text},
     {"PROFILE_NEW", TextUse::Name}, // a file name, without folder or extension
+    {"PROFILE_COLUMN_ACTIVE", TextUse::Caption},
+    {"PROFILE_COLUMN_NAME", TextUse::Caption},
+    {"PROFILE_COLUMN_PATH", TextUse::Caption},
+    {"PROFILE_LOAD_TITLE", TextUse::Text},
+    {"PROFILE_NEW_TITLE", TextUse::Text},
+    {"PROFILE_FILES", TextUse::Text},
+    {"PROFILE_ALL_FILES", TextUse::Text},
+
+    // Firmware version check and update dialog.
+    {"UPDATE_VERSION_LOW", TextUse::Text},
+    {"UPDATE_VERSION_TITLE", TextUse::Text},
+    {"UPDATE_OPEN_TITLE", TextUse::Text},
+    {"UPDATE_SELECT_FILE", TextUse::Text},
+    {"UPDATE_BOOT_FAILED", TextUse::Text},
+    {"UPDATE_RUN_FAILED", TextUse::Text},
+    {"UPDATE_BACKUP_OK", TextUse::Text},
+    {"UPDATE_BACKUP_FAILED", TextUse::Text},
 
     // Upload of the macros.
     {"EXTRA_MACRO_TOO_LONG", TextUse::Text},
