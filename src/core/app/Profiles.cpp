@@ -96,6 +96,12 @@ bool SwitchProfile(AppContext& context, int profile) {
     return true;
 }
 
+bool ApplyProfileChoice(AppContext& context, int profile) {
+    const bool set = profile < 0 || SetCurrentProfile(context, profile);
+    ReloadFromDevice(context);
+    return set;
+}
+
 ProfileMenuContent ProfileMenu(AppContext& context) {
     ProfileMenuContent menu;
     menu.items.push_back({kProfileMenuDefault, Text(context, TextKey("DEFAULT_PROFILE_NAME"))});

@@ -27,6 +27,11 @@ std::filesystem::path ColorSetTemplatePath(const AppContext& context);
 // the model holds changes. False when the assignment editor is open.
 bool SwitchProfile(AppContext& context, int profile);
 
+// The profile manager's Apply on the keyboard: makes `profile` current
+// (nothing for -1) and reloads the current profile from the keyboard.
+// False when the keyboard did not take the profile.
+bool ApplyProfileChoice(AppContext& context, int profile);
+
 struct ProfileMenuItem {
     int command;         // 9000 the default profile, 9001 + n profile n, 0 a separator
     std::string caption; // UTF-8

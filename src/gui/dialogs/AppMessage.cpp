@@ -1,0 +1,19 @@
+#include "gui/dialogs/AppMessage.h"
+
+#include "core/text/Language.h"
+#include "core/text/TextKeys.h"
+#include "core/text/TextTables.h"
+
+#include <QMessageBox>
+
+namespace t740 {
+
+void ShowAppMessage(QWidget* parent, const QString& text) {
+    QMessageBox box(
+        QMessageBox::NoIcon,
+        QString::fromStdString(LookupText(TextKey("MAIN_CAPTION"), CurrentLanguageIndex())), text,
+        QMessageBox::Ok, parent);
+    box.exec();
+}
+
+} // namespace t740

@@ -1,0 +1,42 @@
+#include "gui/dialogs/DialogButtons.h"
+
+#include "gui/skin/CBaseDialog.h"
+#include "gui/skin/CPngButton.h"
+#include "gui/skin/SkinNames.h"
+#include "gui/skin/SkinReader.h"
+
+namespace t740 {
+
+CPngButton* DialogButtons::Add(QWidget& parent, int id, std::string_view skinKey,
+                               std::function<void()> command) {
+    auto* b = new CPngButton(&parent);
+    b->setObjectName(QString::fromUtf8(skinKey.data(), int(skinKey.size())));
+    b->setFocusPolicy(Qt::NoFocus);
+    QObject::connect(b, &QAbstractButton::clicked, &parent, std::move(command));
+    buttons_[id] = b;
+    return b;
+}
+
+CPngButton* DialogButtons::Button(int id) const {
+    const auto it = buttons_.find(id);
+    return it == buttons_.end() ? nullptr : it->second;
+}
+
+void DialogButtons::Place(const CBaseDialog& dialog, const SheetSet& sheets) const {
+    for (const auto& [id, b] : buttons_)
+        PlaceImageButton(*b, dialog.Skin(), skin::kButtonSection, b->objectName().toStdString(),
+                         sheets);
+}
+
+void DialogButtons::SetEnabled(bool enabled) const {
+    for (const auto& [id, b] : buttons_) b->setEnabled(enabled);
+}
+
+SheetRef LoadSheetOrExit(const CBaseDialog& dialog, std::string_view fileName) {
+    SheetRef sheet = dialog.LoadSheet(fileName);
+    if (!sheet->HasPicture())
+        EndForSkinFailure("cannot load " + (dialog.SkinFolder() / fileName).string());
+    return sheet;
+}
+
+} // namespace t740

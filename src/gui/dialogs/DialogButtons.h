@@ -1,0 +1,36 @@
+// The image buttons of a skinned dialog, by control id: each is named after
+// its skin key, takes no focus and runs one command when clicked.
+#pragma once
+
+#include "gui/skin/PictureSheet.h"
+
+#include <functional>
+#include <map>
+#include <string_view>
+
+class QWidget;
+
+namespace t740 {
+
+class CBaseDialog;
+class CPngButton;
+
+class DialogButtons {
+public:
+    CPngButton* Add(QWidget& parent, int id, std::string_view skinKey,
+                    std::function<void()> command);
+    // Null for an id it does not hold.
+    CPngButton* Button(int id) const;
+    // Places each button from the dialog's skin and gives it the sheets.
+    void Place(const CBaseDialog& dialog, const SheetSet& sheets) const;
+    void SetEnabled(bool enabled) const;
+
+private:
+    std::map<int, CPngButton*> buttons_;
+};
+
+// A sheet of the dialog's skin; a picture that cannot be loaded ends the
+// program, as a missing skin always does.
+SheetRef LoadSheetOrExit(const CBaseDialog& dialog, std::string_view fileName);
+
+} // namespace t740

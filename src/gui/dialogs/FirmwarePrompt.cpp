@@ -1,0 +1,44 @@
+#include "gui/dialogs/FirmwarePrompt.h"
+
+#include "core/text/Language.h"
+#include "core/text/TextKeys.h"
+#include "core/text/TextTables.h"
+
+#include <QDesktopServices>
+#include <QMessageBox>
+#include <cstdio>
+#include <cstdlib>
+
+namespace t740 {
+
+FirmwarePrompt::FirmwarePrompt(std::filesystem::path helpFolder)
+    : helpFolder_(std::move(helpFolder)) {
+    ask = [](const QString& text, const QString& title) {
+        QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok | QMessageBox::Cancel);
+        box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        return box.exec() == QMessageBox::Ok;
+    };
+    open = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    endProcess = [](int code) {
+        std::fflush(nullptr);
+        std::_Exit(code);
+    };
+}
+
+void FirmwarePrompt::Offer() {
+    const int index = CurrentLanguageIndex();
+    const auto text = [index](std::string_view key) {
+        return QString::fromStdString(LookupText(key, index));
+    };
+    if (!ask(text(TextKey("UPDATE_VERSION_LOW")), text(TextKey("UPDATE_VERSION_TITLE")))) {
+        std::fprintf(stderr, "t740lmx: the keyboard's firmware is too old; ending\n");
+        endProcess(0);
+        return;
+    }
+    const std::filesystem::path updater = helpFolder_ / kVersionCheckUpdater;
+    // The program keeps running whatever the opener makes of it.
+    if (!open(QUrl::fromLocalFile(QString::fromStdString(updater.string()))))
+        std::fprintf(stderr, "t740lmx: cannot open the firmware updater %s\n", updater.c_str());
+}
+
+} // namespace t740

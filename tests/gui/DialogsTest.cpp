@@ -1,0 +1,465 @@
+// The profile manager and the firmware update dialog against the simulated
+// keyboard, driven through their real widgets.
+#include "SimHarness.h"
+#include "core/app/AppContext.h"
+#include "core/app/Profiles.h"
+#include "core/app/Sync.h"
+#include "core/device/Commands.h"
+#include "core/device/Result.h"
+#include "core/lighting/InfoBlock.h"
+#include "core/model/ImageModel.h"
+#include "core/model/KeyTable.h"
+#include "core/model/ProfileFile.h"
+#include "core/text/TextKeys.h"
+#include "core/text/TextTables.h"
+#include "core/util/Settings.h"
+#include "gui/dialogs/CBrisvane_DlgProfile.h"
+#include "gui/dialogs/CBrisvane_DlgUpdate.h"
+#include "gui/dialogs/FirmwarePrompt.h"
+#include "gui/skin/CPngButton.h"
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTreeWidget>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+using namespace t740;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+bool WaitUntil(const std::function<bool()>& done, int limitMs = 5000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > limitMs) return false;
+        QTest::qWait(5);
+    }
+    return true;
+}
+
+QString English(std::string_view key) {
+    return QString::fromStdString(LookupText(key, 0));
+}
+
+class Dialogs : public ::testing::Test {
+protected:
+    virtual std::string SimSettings() { return "socket=off"; }
+
+    void SetUp() override {
+        folder = fs::temp_directory_path() / ("t740-dialogs-" + std::to_string(getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
+        setenv("LC_ALL", "C", 1);
+        setenv("T740LMX_SIM", SimSettings().c_str(), 1);
+        unsetenv("T740LMX_SIM_STATE");
+        paths = ProgramPaths::In(T740_DATA_DIR);
+        link.SetTiming(ExchangeTiming{200ms, 10ms, 201ms});
+        const BindResult bound = link.Bind(kSimulatorLibrary);
+        ASSERT_TRUE(bound.ok) << bound.reason;
+        control = simtest::Control::Find();
+        ASSERT_TRUE(control.apply && control.end && control.inBootMode);
+        context.link = &link;
+        context.connectionState = 1;
+        context.storeFolder = folder / "store";
+        context.programFolder = paths.folder;
+        std::lock_guard lock(ModelLock());
+        InstallBlankModel();
+    }
+
+    void TearDown() override {
+        link.SetEventSink(nullptr);
+        control.Renew();
+        fs::remove_all(folder);
+    }
+
+    int KeyboardProfile() {
+        std::array<uint8_t, InfoBlock::kSize> info{};
+        EXPECT_EQ(ReadInfoBlock(link, info), kResultOk);
+        return info[10];
+    }
+
+    fs::path folder;
+    ProgramPaths paths;
+    DeviceLink link;
+    AppContext context;
+    simtest::Control control{};
+    std::vector<QString> messages;
+};
+
+class ProfileManager : public Dialogs {
+protected:
+    void SetUp() override {
+        Dialogs::SetUp();
+        if (HasFatalFailure()) return;
+        ReloadFromDevice(context); // creates the store file
+        settings = SettingsKey::AppSection("PROFILES");
+        dialog = std::make_unique<CBrisvane_DlgProfile>(paths, context, settings);
+        dialog->SetMessageSink([this](const QString& text) { messages.push_back(text); });
+        dialog->SetFileChooser([this](const FileRequest& request) {
+            requests.push_back(request);
+            return chosen;
+        });
+        // The owner runs the keyboard's part; here, at once.
+        QObject::connect(dialog.get(), &CBrisvane_DlgProfile::applyRequested, [this](int profile) {
+            applied.push_back(profile);
+            ApplyProfileChoice(context, profile);
+        });
+    }
+    void TearDown() override {
+        dialog.reset();
+        Dialogs::TearDown();
+    }
+
+    void Click(int id) {
+        CPngButton* b = dialog->Button(id);
+        ASSERT_TRUE(b);
+        ASSERT_TRUE(b->isEnabled()) << id;
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+    QTreeWidgetItem* Row(int r) { return dialog->List()->topLevelItem(r); }
+    bool ApplyEnabled() { return dialog->Button(CBrisvane_DlgProfile::kApply)->isEnabled(); }
+
+    // Made once the test's settings folder is in place.
+    SettingsKey settings{{}, {}};
+    std::unique_ptr<CBrisvane_DlgProfile> dialog;
+    std::vector<FileRequest> requests;
+    QString chosen;
+    std::vector<int> applied;
+};
+
+TEST_F(ProfileManager, OpensWithThreeRowsOfTheStoreFileAndTheCurrentProfileChecked) {
+    ASSERT_TRUE(SetCurrentProfile(context, 1));
+    dialog->show();
+    EXPECT_TRUE(dialog->IsOpen());
+    ASSERT_EQ(dialog->List()->topLevelItemCount(), 3);
+    const fs::path store = ProfileFilePath(context.storeFolder, 0);
+    for (int r = 0; r < 3; ++r) {
+        EXPECT_EQ(Row(r)->text(1).toStdString(), store.stem().string());
+        EXPECT_EQ(Row(r)->text(2).toStdString(), store.parent_path().string() + "/");
+        EXPECT_EQ(Row(r)->checkState(0), r == 1 ? Qt::Checked : Qt::Unchecked);
+    }
+    EXPECT_EQ(dialog->List()->headerItem()->text(0), English("PROFILE_COLUMN_ACTIVE"));
+    EXPECT_EQ(dialog->List()->columnWidth(1), 120);
+    EXPECT_FALSE(dialog->IsChanged());
+    EXPECT_FALSE(ApplyEnabled());
+    Click(2); // Cancel
+    EXPECT_FALSE(dialog->IsOpen());
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_TRUE(applied.empty());
+    EXPECT_EQ(settings.TypeOf("PROFILE00"), SettingType::Missing) << "Cancel stores nothing";
+}
+
+TEST_F(ProfileManager, CheckingRowTwoAndApplyingMakesItCurrentAndReloads) {
+    ASSERT_TRUE(SetCurrentProfile(context, 0));
+    dialog->show();
+    const KeyRow row = KeyRowOfCode(0x01E);
+    KeyAssignment onKeyboard;
+    {
+        // An edit not yet applied: the reload from the keyboard replaces it.
+        std::lock_guard lock(ModelLock());
+        onKeyboard = WorkingModel().Record(2, row);
+        WorkingModel().Record(2, row) = {kAssignStopMacro};
+    }
+    context.SetSettingsModified(true);
+
+    Row(2)->setCheckState(0, Qt::Checked);
+    EXPECT_EQ(Row(0)->checkState(0), Qt::Unchecked) << "one row at a time";
+    EXPECT_TRUE(dialog->IsChanged());
+    EXPECT_TRUE(ApplyEnabled());
+    Click(CBrisvane_DlgProfile::kApply);
+
+    EXPECT_EQ(applied, std::vector<int>{2});
+    EXPECT_EQ(KeyboardProfile(), 2);
+    EXPECT_EQ(context.currentProfile.load(), 2);
+    EXPECT_FALSE(context.SettingsModified());
+    {
+        std::lock_guard lock(ModelLock());
+        EXPECT_EQ(WorkingModel().Record(2, row), onKeyboard);
+    }
+    EXPECT_FALSE(dialog->IsChanged());
+    EXPECT_FALSE(ApplyEnabled());
+    EXPECT_TRUE(dialog->isVisible()) << "Apply keeps the dialog open";
+    const std::string store = ProfileFilePath(context.storeFolder, 0).string();
+    EXPECT_EQ(settings.ReadString("PROFILE00"), "3");
+    for (const char* key : {"PROFILE01", "PROFILE02", "PROFILE03"})
+        EXPECT_EQ(settings.ReadString(key), store + ".kbp") << key;
+
+    // OK applies too, then closes.
+    Row(1)->setCheckState(0, Qt::Checked);
+    Click(1);
+    EXPECT_EQ(KeyboardProfile(), 1);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(dialog->OpenCount(), 0);
+}
+
+TEST_F(ProfileManager, DeletingEveryRowAndApplyingStoresAnEmptyListAndSetsNoProfile) {
+    ASSERT_TRUE(SetCurrentProfile(context, 1));
+    dialog->show();
+    Click(CBrisvane_DlgProfile::kDelete); // nothing selected: nothing removed
+    EXPECT_EQ(dialog->List()->topLevelItemCount(), 3);
+    for (int n = 0; n < 3; ++n) {
+        dialog->List()->setCurrentItem(Row(0));
+        Click(CBrisvane_DlgProfile::kDelete);
+    }
+    EXPECT_EQ(dialog->List()->topLevelItemCount(), 0);
+    Click(CBrisvane_DlgProfile::kApply);
+    EXPECT_EQ(settings.ReadString("PROFILE00"), "0");
+    EXPECT_EQ(applied, std::vector<int>{-1});
+    EXPECT_EQ(KeyboardProfile(), 1) << "no profile set";
+}
+
+TEST_F(ProfileManager, AFourthRowIsListedButCanNeverBeChecked) {
+    dialog->show();
+    const fs::path other = folder / "elsewhere" / "Tournament.kbp";
+    chosen = QString::fromStdString(other.string());
+    Click(CBrisvane_DlgProfile::kLoad);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_FALSE(requests[0].save);
+    EXPECT_EQ(requests[0].start.toStdString(), context.storeFolder.string());
+    ASSERT_EQ(dialog->List()->topLevelItemCount(), 4);
+    EXPECT_EQ(Row(3)->text(1), "Tournament");
+    EXPECT_TRUE(dialog->IsChanged());
+
+    Row(0)->setCheckState(0, Qt::Checked);
+    Row(3)->setCheckState(0, Qt::Checked);
+    EXPECT_FALSE(Row(3)->flags() & Qt::ItemIsUserCheckable);
+    EXPECT_NE(Row(3)->checkState(0), Qt::Checked);
+    EXPECT_EQ(dialog->CheckedRow(), 0);
+    Click(CBrisvane_DlgProfile::kApply);
+    EXPECT_EQ(applied, std::vector<int>{0});
+    EXPECT_EQ(settings.ReadString("PROFILE04"), other.string());
+
+    // Deleting a row above moves the fourth into the first three.
+    dialog->List()->setCurrentItem(Row(0));
+    Click(CBrisvane_DlgProfile::kDelete);
+    EXPECT_TRUE(Row(2)->flags() & Qt::ItemIsUserCheckable);
+}
+
+TEST_F(ProfileManager, AddWritesABlankProfileFile) {
+    dialog->show();
+    const fs::path added = context.storeFolder / "Fresh.kbp";
+    chosen = QString::fromStdString(added.string());
+    Click(CBrisvane_DlgProfile::kAdd);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_TRUE(requests[0].save);
+    EXPECT_EQ(requests[0].start.toStdString(),
+              (context.storeFolder / (LookupText(TextKey("PROFILE_NEW"), 0) + ".kbp")).string());
+    EXPECT_EQ(ValidateImageFile(added).result, kFileValid);
+    EXPECT_EQ(fs::file_size(added), kProfileImageSize);
+    EXPECT_EQ(dialog->List()->topLevelItemCount(), 4);
+
+    // A place that cannot be written says so and lists nothing.
+    chosen = QString::fromStdString((folder / "missing" / "x" / "y.kbp").string());
+    fs::create_directories(folder / "missing");
+    fs::permissions(folder / "missing", fs::perms::owner_read | fs::perms::owner_exec);
+    Click(CBrisvane_DlgProfile::kAdd);
+    fs::permissions(folder / "missing", fs::perms::owner_all);
+    if (geteuid() != 0) {
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_TRUE(messages[0].contains("y.kbp"));
+        EXPECT_EQ(dialog->List()->topLevelItemCount(), 4);
+    }
+}
+
+TEST_F(ProfileManager, ASwitchWhileOpenAndUnchangedMovesTheCheckAndClosingFromOutsideCancels) {
+    ASSERT_TRUE(SetCurrentProfile(context, 0));
+    dialog->show();
+    dialog->MarkActiveRow(2);
+    EXPECT_EQ(dialog->CheckedRow(), 2);
+    EXPECT_FALSE(dialog->IsChanged());
+    dialog->CloseFromOutside();
+    EXPECT_FALSE(dialog->IsOpen());
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_TRUE(applied.empty());
+    dialog->CloseFromOutside(); // closed already: nothing
+    EXPECT_EQ(dialog->OpenCount(), 0);
+}
+
+class UpdateDialog : public Dialogs {
+protected:
+    void SetUp() override {
+        Dialogs::SetUp();
+        if (HasFatalFailure()) return;
+        SelectedUpdaterPath().clear();
+        dialog = std::make_unique<CBrisvane_DlgUpdate>(paths);
+        dialog->SetMessageSink([this](const QString& text) { messages.push_back(text); });
+        dialog->SetFileChooser([this](const FileRequest& request) {
+            requests.push_back(request);
+            return chosen;
+        });
+        dialog->SetProgramStarter([this](const QString& program) {
+            started.push_back(program);
+            return startWorks;
+        });
+        QObject::connect(dialog.get(), &CBrisvane_DlgUpdate::bootRequested, [this] {
+            ++bootRequests;
+            dialog->OnBootSent(SendBootPacket(link));
+        });
+        updater = folder / "updater.sh";
+        std::ofstream(updater) << "#!/bin/sh\n";
+        fs::permissions(updater, fs::perms::owner_all);
+    }
+    void TearDown() override {
+        dialog.reset();
+        SelectedUpdaterPath().clear();
+        Dialogs::TearDown();
+    }
+    void Click(int id) { QTest::mouseClick(dialog->Button(id), Qt::LeftButton); }
+    void Choose(const fs::path& file) {
+        chosen = QString::fromStdString(file.string());
+        Click(CBrisvane_DlgUpdate::kOpen);
+    }
+    bool BootPacketReceived() {
+        for (const T740SimLogEntry& e : control.Log(T740SIM_LOG_RECEIVED))
+            if (e.length >= 5 && e.data[0] == 4 && e.data[1] == 0 && e.data[2] == 0 &&
+                e.data[3] == 0xEE && e.data[4] == 0xEE)
+                return true;
+        return false;
+    }
+
+    std::unique_ptr<CBrisvane_DlgUpdate> dialog;
+    std::vector<FileRequest> requests;
+    QString chosen;
+    std::vector<QString> started;
+    bool startWorks = true;
+    int bootRequests = 0;
+    fs::path updater;
+};
+
+TEST_F(UpdateDialog, OpenShowsTheChoiceAndUpdateBootsTheKeyboardThenStartsTheUpdater) {
+    dialog->show();
+    EXPECT_TRUE(dialog->PathLabel()->text().isEmpty());
+    Choose(updater);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].start.toStdString(), paths.packageFolder.string());
+    EXPECT_TRUE(requests[0].filter.isEmpty()) << "all files";
+    EXPECT_EQ(dialog->PathLabel()->text().toStdString(), updater.string());
+    EXPECT_EQ(SelectedUpdaterPath().toStdString(), updater.string());
+
+    control.clearLog();
+    Click(CBrisvane_DlgUpdate::kUpdate);
+    EXPECT_EQ(bootRequests, 1);
+    // Written without a reply: the keyboard takes it in its own time.
+    EXPECT_TRUE(WaitUntil([this] { return control.inBootMode() == 1; }));
+    EXPECT_TRUE(BootPacketReceived()) << "04 00 00 EE EE, no checksum";
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].toStdString(), updater.string());
+    EXPECT_TRUE(SelectedUpdaterPath().isEmpty());
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(UpdateDialog, UpdateWithADeletedOrUnrunnableFileSaysSoAndSendsNothing) {
+    dialog->show();
+    const fs::path text = folder / "notes.txt";
+    std::ofstream(text) << "not a program";
+    Choose(updater);
+    fs::remove(updater);
+    control.clearLog();
+    Click(CBrisvane_DlgUpdate::kUpdate);
+    Choose(text); // not executable
+    Click(CBrisvane_DlgUpdate::kUpdate);
+    chosen.clear();
+    Click(CBrisvane_DlgUpdate::kOpen); // cancelled: the choice is cleared
+    EXPECT_TRUE(SelectedUpdaterPath().isEmpty());
+    Click(CBrisvane_DlgUpdate::kUpdate);
+    EXPECT_EQ(messages, std::vector<QString>(3, English("UPDATE_SELECT_FILE")));
+    EXPECT_EQ(bootRequests, 0);
+    EXPECT_FALSE(BootPacketReceived());
+    EXPECT_EQ(control.inBootMode(), 0);
+    EXPECT_TRUE(dialog->isVisible());
+}
+
+TEST_F(UpdateDialog, AnUpdaterThatWillNotStartSaysSoAndTheChoiceOutlivesTheDialog) {
+    dialog->show();
+    Choose(updater);
+    dialog->reject(); // closed another way: the choice stays for the next opening
+    dialog->show();
+    EXPECT_TRUE(dialog->PathLabel()->text().isEmpty());
+    EXPECT_EQ(SelectedUpdaterPath().toStdString(), updater.string());
+    startWorks = false;
+    Click(CBrisvane_DlgUpdate::kUpdate);
+    EXPECT_EQ(messages, std::vector<QString>{English("UPDATE_RUN_FAILED")});
+    EXPECT_TRUE(dialog->isVisible());
+
+    Choose(updater);
+    Click(CBrisvane_DlgUpdate::kCancelUpdate);
+    EXPECT_TRUE(SelectedUpdaterPath().isEmpty());
+    EXPECT_FALSE(dialog->isVisible());
+}
+
+class UpdateDialogUnplugged : public UpdateDialog {
+protected:
+    std::string SimSettings() override { return "socket=off,absent"; }
+};
+
+TEST_F(UpdateDialogUnplugged, NoKeyboardMeansNoBootModeAndNoUpdater) {
+    dialog->show();
+    Choose(updater);
+    Click(CBrisvane_DlgUpdate::kUpdate);
+    EXPECT_EQ(messages, std::vector<QString>{English("UPDATE_BOOT_FAILED")});
+    EXPECT_TRUE(started.empty());
+    EXPECT_EQ(SelectedUpdaterPath().toStdString(), updater.string()) << "kept for another try";
+}
+
+TEST_F(UpdateDialog, BackupWritesTheWorkingModelAndSaysWhetherItWorked) {
+    {
+        std::lock_guard lock(ModelLock());
+        WorkingModel().Record(1, KeyRowOfCode(0x030)) = {kAssignDisabled};
+    }
+    dialog->show();
+    const fs::path backup = folder / "before-update.kbp";
+    chosen = QString::fromStdString(backup.string());
+    Click(CBrisvane_DlgUpdate::kBackup);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_TRUE(requests[0].save);
+    EXPECT_EQ(messages, std::vector<QString>{English("UPDATE_BACKUP_OK")});
+    ImageModel read;
+    ASSERT_TRUE(LoadImageFile(backup, read));
+    EXPECT_EQ(read.Record(1, KeyRowOfCode(0x030)).kind, kAssignDisabled);
+
+    chosen = QString::fromStdString((folder / "no-such-folder" / "b.kbp").string());
+    Click(CBrisvane_DlgUpdate::kBackup);
+    EXPECT_EQ(messages.back(), English("UPDATE_BACKUP_FAILED"));
+}
+
+// The version check's offer: OK opens the updater from the help folder,
+// anything else ends the process with 0.
+TEST(FirmwarePromptTest, OkOpensTheUpdaterAndCancelEndsTheProcess) {
+    setenv("LC_ALL", "C", 1);
+    FirmwarePrompt prompt("/opt/t740/Help");
+    std::vector<QString> asked;
+    std::vector<QUrl> opened;
+    std::vector<int> ended;
+    bool ok = true;
+    prompt.ask = [&](const QString& text, const QString& title) {
+        asked.push_back(title + "|" + text);
+        return ok;
+    };
+    prompt.open = [&](const QUrl& url) {
+        opened.push_back(url);
+        return false; // a missing updater: the program keeps running
+    };
+    prompt.endProcess = [&](int code) { ended.push_back(code); };
+    prompt.Offer();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].toLocalFile().toStdString(),
+              std::string("/opt/t740/Help/") + kVersionCheckUpdater);
+    EXPECT_TRUE(ended.empty());
+    ok = false;
+    prompt.Offer();
+    EXPECT_EQ(ended, std::vector<int>{0});
+    EXPECT_EQ(opened.size(), 1u);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0], English("UPDATE_VERSION_TITLE") + "|" + English("UPDATE_VERSION_LOW"));
+}
+
+} // namespace
