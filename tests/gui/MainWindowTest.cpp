@@ -14,6 +14,7 @@
 #include "core/text/TextTables.h"
 #include "gui/app/InstanceServer.h"
 #include "gui/app/SingleInstance.h"
+#include "gui/dialogs/CBrisvane_DlgUpdate.h"
 #include "gui/main/ApplyProgress.h"
 #include "gui/main/CBrisvaneDlg.h"
 #include "gui/main/ControlIds.h"
@@ -544,8 +545,9 @@ TEST_F(MainWindow, HelpAndTheLinkOpenInTheBrowser) {
     ASSERT_EQ(opened.size(), 2u);
     EXPECT_TRUE(opened[0].isLocalFile());
     EXPECT_TRUE(fs::exists(opened[0].toLocalFile().toStdString())) << "shipped with the program";
+    // No web site of the program's own: the link leads to the help page.
+    EXPECT_EQ(opened[1], opened[0]);
     EXPECT_EQ(opened[1].toString(), window->ConfiguredLink());
-    EXPECT_TRUE(opened[1].toString().startsWith("https://"));
 }
 
 TEST_F(MainWindow, NoTimerRunsWhileHiddenAndThePreviewOnlyWhenShownInTheLightingView) {
@@ -631,6 +633,8 @@ protected:
             std::make_unique<InstanceServer>(lock->ListenFd(), [this](const InstanceMessage& m) {
                 if (m.message == UM_OPEN) return window->OnOpenRequest(m.guard);
                 if (m.message == UM_KILL) return window->OnKillRequest(m.guard);
+                if (m.message == UM_FIRMWARE_UPDATE)
+                    return window->OnFirmwareUpdateRequest(m.guard);
                 return false;
             });
         window->SetInstance(lock.get(), server.get());
@@ -650,6 +654,29 @@ TEST_F(Instances, ASecondStartMakesTheFirstOpenAndEndsWithZero) {
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->OpenCount(), 1);
     EXPECT_FALSE(window->ExitSequenceRan());
+}
+
+TEST_F(Instances, FirmwareUpdateOpensTheDialogOfTheRunningInstanceOnly) {
+    StartInstance();
+    // Another user's process is refused before it can ask anything.
+    server->SetAllowedUid(getuid() + 1);
+    auto stranger = test::StartChild({"--firmware-update", "--simulate"});
+    test::ChildResult r = test::Finish(*stranger);
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_NE(r.errors.find("did not answer"), std::string::npos) << r.errors;
+    QTest::qWait(50);
+    EXPECT_FALSE(window->UpdateDialog());
+
+    server->SetAllowedUid(getuid());
+    auto second = test::StartChild({"--firmware-update", "--simulate"});
+    r = test::Finish(*second);
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 0);
+    ASSERT_TRUE(WaitUntil([this] { return window->UpdateDialog() != nullptr; }));
+    EXPECT_TRUE(window->UpdateDialog()->isVisible());
+    EXPECT_FALSE(window->isVisible()) << "only the dialog opens";
+    EXPECT_FALSE(window->OnFirmwareUpdateRequest(kOpenGuard)) << "another guard value";
 }
 
 TEST_P(Instances, KillEndsTheRunningInstance) {

@@ -153,11 +153,8 @@ TEST(SkinData, ScreenPicturesLoadAndShapeARoundedWindow) {
             EXPECT_EQ(picture.size(), background.size()) << sheet;
         }
     }
-    EXPECT_EQ(IniFile::Load(kSkins / kMainSkin)
-                  .Get(kScreenSection, kScreenLink)
-                  .value_or("")
-                  .rfind("https://", 0),
-              0u);
+    // The program has no web site: no placeholder address may ship as its link.
+    EXPECT_EQ(IniFile::Load(kSkins / kMainSkin).Get(kScreenSection, kScreenLink), std::nullopt);
 }
 
 TEST(SkinData, LightingPicturesLoadAndFitTheirControls) {

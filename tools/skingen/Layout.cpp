@@ -184,7 +184,8 @@ Dialog MainDialog(const QString& version) {
     d.name = "Main";
     d.skinFile = "Main.ini";
     d.size = QSize(1080, 600);
-    d.link = "https://example.org/t740lmx";
+    // No "Link": the program has no web site of its own, so the link opens the
+    // help page that ships with it.
     auto& c = d.controls;
 
     // Title bar.

@@ -82,10 +82,15 @@ int CBrisvaneApp::InitInstance() {
         case InstanceLock::Claim::Ours:
             break;
         case InstanceLock::Claim::Taken: {
-            const SendResult sent = SendToRunningInstance(*runtime, {UM_OPEN, kOpenGuard}, &error);
+            const InstanceMessage request =
+                command.firmwareUpdate ? InstanceMessage{UM_FIRMWARE_UPDATE, kFirmwareUpdateGuard}
+                                       : InstanceMessage{UM_OPEN, kOpenGuard};
+            const SendResult sent = SendToRunningInstance(*runtime, request, &error);
             if (sent == SendResult::Failed) Say(error);
-            Say(sent == SendResult::Handled ? "already running; its window was asked to open"
-                                            : "already running");
+            Say(sent != SendResult::Handled ? "already running"
+                : command.firmwareUpdate
+                    ? "already running; its firmware update dialog was asked to open"
+                    : "already running; its window was asked to open");
             return 0;
         }
         case InstanceLock::Claim::Failed:
@@ -117,6 +122,8 @@ int CBrisvaneApp::InitInstance() {
             std::make_unique<InstanceServer>(lock->ListenFd(), [&window](const InstanceMessage& m) {
                 if (m.message == UM_OPEN) return window->OnOpenRequest(m.guard);
                 if (m.message == UM_KILL) return window->OnKillRequest(m.guard);
+                if (m.message == UM_FIRMWARE_UPDATE)
+                    return window->OnFirmwareUpdateRequest(m.guard);
                 return false;
             });
         window->SetInstance(lock.get(), server.get());
@@ -127,6 +134,7 @@ int CBrisvaneApp::InitInstance() {
         std::fflush(nullptr);
         std::_Exit(0);
     }
+    if (command.firmwareUpdate) window->OnFirmwareUpdateRequest(kFirmwareUpdateGuard);
     QApplication::exec();
 
     // The exit sequence has run. The transport library's threads are left to

@@ -29,6 +29,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
             c.simulate = true;
             const std::string file = arg.substr(kSimulate.size() + 1);
             if (!file.empty()) c.stateFile = file;
+        } else if (arg == "--firmware-update") {
+            c.firmwareUpdate = true;
         } else if (arg == "--help" || arg == "-h") {
             c.help = true;
         } else if (arg == "--version") {
@@ -40,12 +42,14 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
 
 std::string UsageText(const std::string& programName) {
     return "Usage: " + programName +
-           " [/Start] [/Kill] [--simulate[=STATEFILE]]\n"
+           " [/Start] [/Kill] [--firmware-update] [--simulate[=STATEFILE]]\n"
            "Configures the T740 RGB mechanical keyboard from the system tray.\n"
            "\n"
            "  /Start, --start         start into the tray; do not open the window when\n"
            "                          the keyboard is found (the autostart entry uses it)\n"
            "  /Kill, --kill           end the running instance, then exit\n"
+           "  --firmware-update       open the firmware update dialog (of the running\n"
+           "                          instance, when one runs)\n"
            "  --simulate[=STATEFILE]  use the simulated keyboard; with STATEFILE its\n"
            "                          memory is kept in that file between runs\n"
            "  --help                  show this text and exit\n"

@@ -13,6 +13,7 @@ namespace t740 {
 struct CommandLine {
     bool kill = false;                    // ask a running instance to exit, then exit
     bool quietStart = false;              // start into the tray; never open by itself
+    bool firmwareUpdate = false;          // open the firmware update dialog
     bool simulate = false;                // bind the simulated keyboard
     std::optional<std::string> stateFile; // --simulate=FILE: its memory between runs
     bool help = false;

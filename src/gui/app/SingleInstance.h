@@ -26,6 +26,9 @@ inline constexpr uint32_t UM_OPEN = 0x5350;
 inline constexpr uint32_t UM_KILL = 0x4D4B;
 inline constexpr uint32_t kOpenGuard = 0x6F9A21C4;
 inline constexpr uint32_t kKillGuard = 0x2B7E5D13;
+// The main window's command that opens the firmware update dialog.
+inline constexpr uint32_t UM_FIRMWARE_UPDATE = 32780;
+inline constexpr uint32_t kFirmwareUpdateGuard = 0x5D08C3A7;
 
 struct InstanceMessage {
     uint32_t message = 0;

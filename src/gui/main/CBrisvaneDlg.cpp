@@ -3,12 +3,14 @@
 #include "core/app/Notifications.h"
 #include "core/app/Profiles.h"
 #include "core/app/Sync.h"
+#include "core/device/Commands.h"
 #include "core/device/TransferLock.h"
 #include "core/model/ImageModel.h"
 #include "core/text/Language.h"
 #include "core/text/TextKeys.h"
 #include "gui/app/InstanceServer.h"
 #include "gui/app/SingleInstance.h"
+#include "gui/dialogs/CBrisvane_DlgUpdate.h"
 #include "gui/main/ApplyProgress.h"
 #include "gui/main/CAboutDlg.h"
 #include "gui/main/ControlIds.h"
@@ -36,7 +38,6 @@ namespace t740 {
 
 namespace {
 
-constexpr const char* kDefaultLink = "https://example.org/t740lmx";
 constexpr int kPreviewFirstMs = 100;
 constexpr int kPreviewMs = 50;
 constexpr int kSettleLimitMs = 10000;
@@ -73,7 +74,8 @@ CBrisvaneDlg::CBrisvaneDlg(MainOptions options)
     : CBaseDialog(kTemplateId, nullptr, options.paths.mainSkin, options.paths.skinFolder),
       options_(std::move(options)), link_(std::make_unique<DeviceLink>()),
       frontEnd_(std::make_unique<MainFrontEnd>(*this)),
-      profilesSettings_(SettingsKey::AppSection("PROFILES")) {
+      profilesSettings_(SettingsKey::AppSection("PROFILES")),
+      firmwarePrompt_(options_.paths.helpFolder) {
     for (int i = 0; i < 3; ++i)
         trayIcons_[i] = LoadIcon(options_.paths.skinFolder, skin::kIconResources[i]);
     appIcon_ = trayIcons_[0];
@@ -120,6 +122,7 @@ void CBrisvaneDlg::Shutdown() {
     if (gate_) gate_->Close();
     notifications_.reset();
     if (applyThread_.joinable()) applyThread_.join();
+    if (bootThread_.joinable()) bootThread_.join();
     link_->SetEventSink(nullptr);
     link_.reset(new DeviceLink); // lets the library's readers go
     context_.link = nullptr;
@@ -166,8 +169,10 @@ void CBrisvaneDlg::OnInitDialog() {
     sheets_ = {LoadSheet(skin::kMainSheets[0]), LoadSheet(skin::kMainSheets[1]),
                LoadSheet(skin::kMainSheets[2]), LoadSheet(skin::kMainSheets[3]),
                LoadSheet(skin::kMainSheets[4])};
-    link_text_ =
-        QString::fromStdString(ReadScreenValue(Skin(), skin::kScreenLink).value_or(kDefaultLink));
+    // The program has no web site of its own: without an address in the skin
+    // the link leads to the help page that ships with it.
+    const std::optional<std::string> link = ReadScreenValue(Skin(), skin::kScreenLink);
+    link_text_ = link ? QString::fromStdString(*link) : HelpPage().toString();
     view_->LayoutKeyButtons(Skin(), sheets_);
     LayoutCommandButtons();
     view_->ApplyFlip();
@@ -380,7 +385,7 @@ void CBrisvaneDlg::OnDetached() {
     if (about_) about_->close();
     // Editors open on the keyboard's data close as if cancelled.
     for (QDialog* d : findChildren<QDialog*>(QString(), Qt::FindDirectChildrenOnly))
-        if (d->isVisible() && d != about_) d->reject();
+        if (d->isVisible() && d != about_ && d != updateDlg_) d->reject();
     hide();
 }
 
@@ -444,6 +449,8 @@ void CBrisvaneDlg::OnCommand(int id) {
         return hide();
     case ids::kDefault:
         return RestoreDefaults();
+    case ids::kFirmwareUpdate:
+        return RunUpdateDialog();
     case ids::kProfile1:
     case ids::kProfile1 + 1:
     case ids::kProfile1 + 2: {
@@ -509,11 +516,37 @@ void CBrisvaneDlg::Open() {
 
 void CBrisvaneDlg::CheckFirmwareVersion() {
     if (context_.connectionState.load() == 0) return;
-    // The updater the keyboard's maker offers does not run here; the user is
-    // told, and nothing ends or starts.
-    if (CheckFirmware(context_).tooLow)
-        ShowMessage(QStringLiteral("The current version is too low!"),
-                    FrontEnd::MessageStyle::Error);
+    if (CheckFirmware(context_).tooLow) firmwarePrompt_.Offer();
+}
+
+bool CBrisvaneDlg::OnFirmwareUpdateRequest(uint32_t guard) {
+    if (guard != kFirmwareUpdateGuard) return false;
+    QMetaObject::invokeMethod(this, &CBrisvaneDlg::RunUpdateDialog, Qt::QueuedConnection);
+    return true;
+}
+
+void CBrisvaneDlg::RunUpdateDialog() {
+    if (exitSequenceRan_) return;
+    if (!updateDlg_) {
+        updateDlg_ = new CBrisvane_DlgUpdate(options_.paths, this);
+        connect(updateDlg_, &CBrisvane_DlgUpdate::helpRequested, this, &CBrisvaneDlg::Help);
+        connect(updateDlg_, &CBrisvane_DlgUpdate::bootRequested, this, [this] {
+            // The boot packet is written without a reply, off the window's thread.
+            if (bootThread_.joinable()) bootThread_.join();
+            bootThread_ = std::thread([this] {
+                const int result = context_.link ? SendBootPacket(*context_.link) : 0;
+                QMetaObject::invokeMethod(
+                    updateDlg_, [this, result] { updateDlg_->OnBootSent(result); },
+                    Qt::QueuedConnection);
+            });
+        });
+    }
+    if (updateDlg_->isVisible()) {
+        updateDlg_->raise();
+        updateDlg_->activateWindow();
+        return;
+    }
+    updateDlg_->open();
 }
 
 void CBrisvaneDlg::About() {
@@ -527,9 +560,13 @@ void CBrisvaneDlg::About() {
     about_->show();
 }
 
+QUrl CBrisvaneDlg::HelpPage() const {
+    return QUrl::fromLocalFile(
+        QString::fromStdString((options_.paths.helpFolder / "index.html").string()));
+}
+
 void CBrisvaneDlg::Help() {
-    urlOpener_(QUrl::fromLocalFile(
-        QString::fromStdString((options_.paths.helpFolder / "index.html").string())));
+    urlOpener_(HelpPage());
 }
 
 void CBrisvaneDlg::OpenLink() {

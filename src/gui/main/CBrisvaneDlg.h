@@ -9,6 +9,7 @@
 #include "core/lighting/Lighting.h"
 #include "core/text/TextTables.h"
 #include "core/util/Paths.h"
+#include "gui/dialogs/FirmwarePrompt.h"
 #include "gui/main/CAboutDlg.h"
 #include "gui/main/KeyboardView.h"
 #include "gui/skin/CBaseDialog.h"
@@ -32,6 +33,7 @@ class QSystemTrayIcon;
 namespace t740 {
 
 class ApplyProgress;
+class CBrisvane_DlgUpdate;
 class DeviceNotifications;
 class EventGate;
 class InstanceLock;
@@ -69,6 +71,9 @@ public:
     // Requests from other instances; false for a guard value not theirs.
     bool OnOpenRequest(uint32_t guard);
     bool OnKillRequest(uint32_t guard);
+    // --firmware-update: opens the firmware update dialog once the window is
+    // initialised, without waiting for it to close.
+    bool OnFirmwareUpdateRequest(uint32_t guard);
     // UM_OPEN: the Open command, then the firmware version check.
     void OpenAndCheckVersion();
 
@@ -82,6 +87,8 @@ public:
     // Apply, returning once it is done; the window keeps answering meanwhile.
     void ApplyAndWait();
     void OnCommand(int id);
+    // Command 32780: the firmware update dialog.
+    void RunUpdateDialog();
 
     // Messages the window handles on its own thread.
     void OnInit();
@@ -135,6 +142,8 @@ public:
     QSystemTrayIcon* Tray() const { return tray_; }
     QMenu* TrayMenu() const { return trayMenu_; }
     CAboutDlg* AboutBox() const { return about_; }
+    CBrisvane_DlgUpdate* UpdateDialog() const { return updateDlg_; }
+    FirmwarePrompt& VersionPrompt() { return firmwarePrompt_; }
     const ApplyProgress& Progress() const { return *progress_; }
     const QTimer& PreviewTimer() const { return previewTimer_; }
     const QTimer& RefreshTimer() const { return refreshTimer_; }
@@ -169,6 +178,7 @@ private:
     void OnPreviewTimer();
     void UpdatePreviewTimer();
     void CheckFirmwareVersion();
+    QUrl HelpPage() const;
     void RestoreDefaults();
 
     MainOptions options_;
@@ -197,6 +207,9 @@ private:
     QMenu* trayMenu_ = nullptr;
     TrayIcon trayIcon_ = TrayIcon::Disconnected;
     QPointer<CAboutDlg> about_;
+    CBrisvane_DlgUpdate* updateDlg_ = nullptr;
+    FirmwarePrompt firmwarePrompt_;
+    std::thread bootThread_;
 
     InstanceLock* instanceLock_ = nullptr;
     InstanceServer* instanceServer_ = nullptr;

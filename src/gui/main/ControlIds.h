@@ -11,6 +11,7 @@ inline constexpr int kOpen = 32771;
 inline constexpr int kAbout = 32773;
 inline constexpr int kExit = 32774;
 inline constexpr int kExitAlso = 32779;
+inline constexpr int kFirmwareUpdate = 32780;
 
 // Buttons of the main window.
 inline constexpr int kProfiles = 1005;
