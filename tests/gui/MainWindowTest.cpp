@@ -12,13 +12,16 @@
 #include "core/model/ProfileFile.h"
 #include "core/text/TextKeys.h"
 #include "core/text/TextTables.h"
+#include "core/util/AtomicFile.h"
 #include "gui/app/InstanceServer.h"
 #include "gui/app/SingleInstance.h"
+#include "gui/dialogs/CBrisvane_DlgProfile.h"
 #include "gui/dialogs/CBrisvane_DlgUpdate.h"
 #include "gui/main/ApplyProgress.h"
 #include "gui/main/CBrisvaneDlg.h"
 #include "gui/main/ControlIds.h"
 #include "gui/main/Flip.h"
+#include "gui/main/MainCommands.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -27,6 +30,8 @@
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QThread>
+#include <QToolButton>
+#include <QTreeWidget>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -100,7 +105,10 @@ protected:
             styles.push_back(style);
         });
         window->SetQuestionSink([this](const QString&) { return answer; });
-        window->SetUrlOpener([this](const QUrl& url) { opened.push_back(url); });
+        window->SetUrlOpener([this](const QUrl& url) {
+            opened.push_back(url);
+            return true;
+        });
         window->SetRunEnd([this] { ++runEnds; });
         std::string error;
         ASSERT_TRUE(window->Start(&error)) << error;
@@ -587,6 +595,7 @@ TEST_F(MainWindow, ExitRunsTheExitSequence) {
     ASSERT_TRUE(Settled(1));
     Assign(KeyRowOfCode(kKeyA), {kAssignDisabled});
     window->Context().SetSettingsModified(true);
+    window->SetExitQuestion([] { return 1; }); // quit without applying
     window->OnCommand(ids::kAbout);
     window->OnCommand(ids::kExit);
     EXPECT_TRUE(window->ExitSequenceRan());
@@ -610,14 +619,15 @@ TEST_F(MainWindow, TheTrayShowsPlayingAndBack) {
     EXPECT_TRUE(WaitUntil([this] { return window->CurrentTrayIcon() == TrayIcon::Playing; }));
     notify(kCodeTrayConnection);
     EXPECT_TRUE(WaitUntil([this] { return window->CurrentTrayIcon() == TrayIcon::Connected; }));
-    // The tray menu: Open first and in bold, then About and Exit.
+    // The tray menu: Open first and in bold, then About, Language and Quit.
     ASSERT_TRUE(window->TrayMenu());
     emit window->TrayMenu()->aboutToShow();
     const auto actions = window->TrayMenu()->actions();
-    ASSERT_EQ(actions.size(), 3);
+    ASSERT_EQ(actions.size(), 4);
     EXPECT_EQ(window->TrayMenu()->defaultAction(), actions[0]);
     EXPECT_EQ(actions[0]->text().toStdString(), English("MENU_11"));
-    EXPECT_EQ(actions[2]->text().toStdString(), English("MENU_33"));
+    EXPECT_TRUE(actions[2]->menu());
+    EXPECT_EQ(actions[3]->text().toStdString(), English("MENU_33"));
 }
 
 // This process runs the instance; the program started beside it hands over.
@@ -695,5 +705,296 @@ INSTANTIATE_TEST_SUITE_P(MainWindow, Instances,
                          ::testing::Values(QStringList{"/Kill"}, QStringList{"/Start", "/Kill"},
                                            QStringList{"/kill", "/START"}),
                          [](const auto& info) { return "args" + std::to_string(info.index); });
+
+// ---------------------------------------------------------------- commands
+
+// The keyboard's key maps and macro area, to compare before and after.
+std::vector<std::vector<uint8_t>> KeyboardImage(const simtest::Control& control) {
+    std::vector<std::vector<uint8_t>> image;
+    for (int p = 0; p < 3; ++p) image.push_back(control.Memory(T740SIM_REGION_KEYMAP, p));
+    image.push_back(control.Memory(T740SIM_REGION_MACROS));
+    return image;
+}
+
+std::string Bytes(const fs::path& file) {
+    std::string bytes;
+    ReadWholeFile(file, bytes);
+    return bytes;
+}
+
+class Commands : public MainWindow {
+protected:
+    void StartCommands() {
+        Start();
+        ASSERT_TRUE(Settled(1));
+        window->SetExitQuestion([this] {
+            ++exitQuestions;
+            return exitChoice;
+        });
+        window->Commands().SetFileChooser([this](const FileRequest& request) {
+            requests.push_back(request);
+            return chosen;
+        });
+        store = ProfileFilePath(options.storeFolder, 0);
+    }
+
+    // A profile file whose three profiles each hold one assignment of their own.
+    fs::path ValidBackup() {
+        ImageModel model;
+        model.image = BlankImage();
+        for (int p = 0; p < 3; ++p)
+            model.Record(p, KeyRowOfCode(kKeyA)) = {kAssignKey, 0, uint32_t(0x030 + p)};
+        const fs::path file = folder / "valid.kbp";
+        EXPECT_TRUE(ExportImageFile(file, model));
+        return file;
+    }
+
+    ImportResult RestoreAndWait(const fs::path& file) {
+        QSignalSpy spy(&window->Commands(), &MainCommands::restored);
+        EXPECT_TRUE(window->Commands().Restore(QString::fromStdString(file.string())));
+        EXPECT_TRUE(WaitUntil([&] { return spy.count() == 1; }));
+        return spy.count() ? spy.at(0).at(0).value<ImportResult>() : ImportResult::Invalid;
+    }
+
+    fs::path store;
+    std::vector<FileRequest> requests;
+    QString chosen;
+    int exitQuestions = 0;
+    int exitChoice = 2;
+};
+
+TEST_F(Commands, TheButtonMenuHoldsRestoreBackupAboutAndQuit) {
+    StartCommands();
+    window->OnCommand(ids::kMenu);
+    QMenu* menu = window->Commands().ButtonMenu();
+    ASSERT_TRUE(menu);
+    QStringList texts;
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator()) texts << a->text();
+    EXPECT_EQ(texts, (QStringList{QString::fromStdString(English("MENU_1")),
+                                  QString::fromStdString(English("MENU_2")),
+                                  QString::fromStdString(English("MENU_3")),
+                                  QString::fromStdString(English("MENU_4"))}));
+    menu->hide();
+}
+
+TEST_F(Commands, ARestoreReachesTheStoreAndAllThreeProfilesAndClearsApply) {
+    StartCommands();
+    const fs::path file = ValidBackup();
+    window->Context().SetSettingsModified(true);
+    EXPECT_EQ(RestoreAndWait(file), ImportResult::Imported);
+    EXPECT_EQ(Bytes(store), Bytes(file)) << "the store holds the file";
+    for (int p = 0; p < 3; ++p) {
+        const KeyAssignment expected{kAssignKey, 0, uint32_t(0x030 + p)};
+        EXPECT_EQ(OnKeyboard(p, KeyRowOfCode(kKeyA)), expected) << "profile " << p;
+    }
+    EXPECT_FALSE(window->Context().SettingsModified());
+    EXPECT_FALSE(window->Control(ids::kApply)->isEnabled());
+    EXPECT_TRUE(messages.empty());
+    // The keys show the restored profile.
+    EXPECT_TRUE(KeyButtonOf(*window, kKeyA)->Highlighted());
+}
+
+TEST_F(Commands, ADamagedFileIsRefusedAndChangesNothing) {
+    StartCommands();
+    const std::string valid = Bytes(ValidBackup());
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"short", valid.substr(0, kProfileImageSize - 1)});
+    std::string checksum = valid;
+    checksum[31] = char(checksum[31] + 1);
+    cases.push_back({"checksum", checksum});
+    std::string macros = valid;
+    macros[14] = 101; // macro count, checksum kept right
+    macros[31] = char(macros[31] + 101);
+    cases.push_back({"101 macros", macros});
+
+    const std::string storeBefore = Bytes(store);
+    const auto keyboardBefore = KeyboardImage(control);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = folder / "damaged.kbp";
+        ASSERT_TRUE(WriteFileAtomically(file, c.bytes));
+        messages.clear();
+        EXPECT_EQ(RestoreAndWait(file), ImportResult::Invalid);
+        ASSERT_FALSE(messages.empty());
+        EXPECT_EQ(messages.back(), English("MAIN_PROMPT_INPORT"));
+        EXPECT_EQ(Bytes(store), storeBefore);
+        EXPECT_EQ(KeyboardImage(control), keyboardBefore);
+    }
+}
+
+TEST_F(Commands, BackupThenRestoreRoundTripsByteForByte) {
+    StartCommands();
+    Assign(KeyRowOfCode(kKeyB), {kAssignMedia, 3});
+    chosen = QString::fromStdString((folder / "first.kbp").string());
+    window->Commands().Backup();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_TRUE(requests[0].save);
+    EXPECT_EQ(RestoreAndWait(folder / "first.kbp"), ImportResult::Imported);
+    chosen = QString::fromStdString((folder / "second.kbp").string());
+    window->Commands().Backup();
+    EXPECT_EQ(Bytes(folder / "second.kbp"), Bytes(folder / "first.kbp"));
+    EXPECT_EQ(Bytes(store), Bytes(folder / "first.kbp"));
+
+    // A place that cannot be written says so.
+    chosen = QString::fromStdString((folder / "nowhere" / "b.kbp").string());
+    window->Commands().Backup();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_NE(messages.back().find("b.kbp"), std::string::npos);
+}
+
+TEST_F(Commands, TheProfileManagerFollowsASwitchFromTheMainWindow) {
+    StartCommands();
+    ASSERT_TRUE(SetCurrentProfile(window->Context(), 0));
+    window->OnCommand(ids::kProfiles);
+    CBrisvane_DlgProfile* manager = window->Commands().ProfileManager();
+    ASSERT_TRUE(manager);
+    ASSERT_TRUE(manager->isVisible());
+    EXPECT_EQ(manager->CheckedRow(), 0);
+    window->OnCommand(ids::kProfile1 + 2);
+    EXPECT_TRUE(WaitUntil([&] { return manager->CheckedRow() == 2; }));
+    EXPECT_FALSE(manager->IsChanged());
+
+    // Its Apply runs on the keyboard off the window's thread.
+    manager->List()->topLevelItem(1)->setCheckState(0, Qt::Checked);
+    QSignalSpy applied(&window->Commands(), &MainCommands::profileChoiceApplied);
+    manager->Apply();
+    ASSERT_TRUE(WaitUntil([&] { return applied.count() == 1; }));
+    EXPECT_TRUE(applied.at(0).at(0).toBool());
+    EXPECT_EQ(Profile(), 1);
+    EXPECT_TRUE(window->Control(ids::kProfile1 + 1)->Highlighted());
+
+    // The keyboard going away closes it as if cancelled.
+    control.unplug();
+    ASSERT_TRUE(Settled(0));
+    EXPECT_FALSE(manager->isVisible());
+    EXPECT_FALSE(manager->IsOpen());
+}
+
+TEST_F(Commands, TheHiddenProfileMenuSwitchesProfiles) {
+    StartCommands();
+    ASSERT_TRUE(SetCurrentProfile(window->Context(), 0));
+    window->OnCommand(command::kProfileMenu);
+    QMenu* menu = window->Commands().ProfilePopup();
+    const auto actions = menu->actions();
+    ASSERT_EQ(actions.size(), 5); // default, separator, three profiles
+    EXPECT_EQ(actions[0]->text().toStdString(), English("DEFAULT_PROFILE_NAME"));
+    EXPECT_TRUE(actions[2]->isChecked());
+    actions[4]->trigger();
+    menu->hide();
+    EXPECT_EQ(Profile(), 2);
+    EXPECT_TRUE(window->Control(ids::kProfile1 + 2)->Highlighted());
+    EXPECT_EQ(window->Control(ids::kProfiles)->Tooltip().toStdString(),
+              English("PROFILE_TIP") + store.stem().string());
+}
+
+TEST_F(Commands, TheLanguageMenuChangesEveryTextAtOnceAndIsKept) {
+    StartCommands();
+    window->OnCommand(ids::kAbout);
+    QSignalSpy changed(window.get(), &CBrisvaneDlg::languageChanged);
+    QMenu* tray = window->TrayMenu();
+    ASSERT_TRUE(tray);
+    QMenu* languages = nullptr;
+    for (QAction* a : tray->actions())
+        if (a->menu()) languages = a->menu();
+    ASSERT_TRUE(languages);
+    emit languages->aboutToShow();
+    EXPECT_EQ(languages->title().toStdString(), English("MENU_LANGUAGE"));
+    QAction* french = nullptr;
+    for (QAction* a : languages->actions())
+        if (a->text() == QString::fromUtf8("Français")) french = a;
+    ASSERT_TRUE(french);
+    french->trigger();
+    EXPECT_EQ(window->LanguageIndex(), 3);
+    EXPECT_EQ(changed.count(), 1) << "the editor is told";
+    EXPECT_EQ(changed.at(0).at(0).toInt(), 3);
+    EXPECT_EQ(window->Control(ids::kProfile1)->text().toStdString(), LookupText("PROFILE_1", 3));
+    EXPECT_EQ(window->AboutBox()->windowTitle().toStdString(), LookupText("LANG_ABOUT_TITLE", 3));
+    emit tray->aboutToShow();
+    EXPECT_EQ(tray->actions().front()->text().toStdString(), LookupText("MENU_11", 3));
+
+    // A new start keeps the choice.
+    window.reset();
+    control.Renew();
+    Start();
+    EXPECT_EQ(window->LanguageIndex(), 3);
+    EXPECT_EQ(window->Control(ids::kApply)->text().toStdString(), LookupText("PROFILE_APPLY", 3));
+}
+
+struct VersionCase {
+    const char* firmware;
+    bool prompts;
+};
+
+class VersionCheck : public MainWindow, public ::testing::WithParamInterface<VersionCase> {
+protected:
+    std::string SimSettings() override {
+        return std::string("socket=off,firmware=") + GetParam().firmware;
+    }
+};
+
+TEST_P(VersionCheck, OnlyAVersionBelow0104Prompts) {
+    options.quietStart = true;
+    Start();
+    ASSERT_TRUE(Settled(1));
+    int asked = 0;
+    std::vector<int> ended;
+    window->VersionPrompt().ask = [&](const QString&, const QString&) {
+        ++asked;
+        return false;
+    };
+    window->VersionPrompt().endProcess = [&](int code) { ended.push_back(code); };
+    EXPECT_TRUE(window->OnOpenRequest(kOpenGuard));
+    EXPECT_EQ(asked, GetParam().prompts ? 1 : 0);
+    EXPECT_EQ(ended, GetParam().prompts ? std::vector<int>{0} : std::vector<int>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(MainWindow, VersionCheck,
+                         ::testing::Values(VersionCase{"0x0103", true},
+                                           VersionCase{"0x0104", false}, VersionCase{"0", false}),
+                         [](const auto& info) { return std::string("v") + info.param.firmware; });
+
+TEST_F(Commands, QuitWithUnappliedChangesAsksFirst) {
+    StartCommands();
+    Assign(KeyRowOfCode(kKeyA), {kAssignDisabled});
+    window->Context().SetSettingsModified(true);
+
+    exitChoice = 2; // stay
+    window->OnCommand(ids::kExit);
+    EXPECT_EQ(exitQuestions, 1);
+    EXPECT_FALSE(window->ExitSequenceRan());
+    EXPECT_TRUE(window->Context().SettingsModified());
+
+    exitChoice = 0; // apply, then quit
+    window->OnCommand(ids::kClose);
+    ASSERT_TRUE(WaitUntil([this] { return window->ExitSequenceRan(); }));
+    EXPECT_EQ(runEnds, 1);
+    EXPECT_EQ(OnKeyboard(Profile(), KeyRowOfCode(kKeyA)).kind, kAssignDisabled);
+}
+
+TEST_F(Commands, QuitWithoutChangesOrFromAnotherInstanceAsksNothing) {
+    StartCommands();
+    window->OnCommand(ids::kExit);
+    EXPECT_EQ(exitQuestions, 0);
+    EXPECT_TRUE(window->ExitSequenceRan());
+}
+
+TEST_F(Commands, WithoutABrowserHelpAndTheLinkSaySoAndUnsetWebButtonsAreHidden) {
+    StartCommands();
+    window->SetUrlOpener([](const QUrl&) { return false; });
+    window->OnCommand(ids::kHelp);
+    window->OnCommand(ids::kLink);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_NE(messages[0].find("index.html"), std::string::npos) << messages[0];
+    for (const WebButton& w : kWebButtons) {
+        QToolButton* b = window->Commands().WebButtonOf(w.id);
+        ASSERT_TRUE(b) << w.id;
+        EXPECT_FALSE(b->isVisibleTo(window.get())) << "no address of our own for " << w.skinKey;
+    }
+}
 
 } // namespace

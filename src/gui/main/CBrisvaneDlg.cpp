@@ -6,14 +6,17 @@
 #include "core/device/Commands.h"
 #include "core/device/TransferLock.h"
 #include "core/model/ImageModel.h"
+#include "core/text/FormatText.h"
 #include "core/text/Language.h"
 #include "core/text/TextKeys.h"
 #include "gui/app/InstanceServer.h"
 #include "gui/app/SingleInstance.h"
+#include "gui/dialogs/CBrisvane_DlgProfile.h"
 #include "gui/dialogs/CBrisvane_DlgUpdate.h"
 #include "gui/main/ApplyProgress.h"
 #include "gui/main/CAboutDlg.h"
 #include "gui/main/ControlIds.h"
+#include "gui/main/MainCommands.h"
 #include "gui/main/MainFrontEnd.h"
 #include "gui/skin/SkinNames.h"
 #include "gui/skin/SkinReader.h"
@@ -28,6 +31,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QThread>
@@ -100,7 +104,26 @@ CBrisvaneDlg::CBrisvaneDlg(MainOptions options)
         box.setDefaultButton(QMessageBox::No);
         return box.exec() == QMessageBox::Yes;
     };
-    urlOpener_ = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    urlOpener_ = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    exitQuestion_ = [this] {
+        const int index = languageIndex_;
+        const auto text = [index](std::string_view key) {
+            return QString::fromStdString(LookupText(key, index));
+        };
+        QMessageBox box(QMessageBox::Question, QString(), text(TextKey("MAIN_EXIT_PROMPT")),
+                        QMessageBox::NoButton);
+        box.setWindowIcon(appIcon_);
+        QPushButton* apply =
+            box.addButton(text(TextKey("MAIN_EXIT_APPLY")), QMessageBox::AcceptRole);
+        QPushButton* discard =
+            box.addButton(text(TextKey("MAIN_EXIT_DISCARD")), QMessageBox::DestructiveRole);
+        QPushButton* stay = box.addButton(text(TextKey("MAIN_EXIT_STAY")), QMessageBox::RejectRole);
+        box.setDefaultButton(stay);
+        box.setEscapeButton(stay);
+        box.exec();
+        return box.clickedButton() == apply ? 0 : box.clickedButton() == discard ? 1 : 2;
+    };
+    mainCommands_ = new MainCommands(*this);
     runEnd_ = [] { QCoreApplication::quit(); };
 }
 
@@ -175,6 +198,7 @@ void CBrisvaneDlg::OnInitDialog() {
     link_text_ = link ? QString::fromStdString(*link) : HelpPage().toString();
     view_->LayoutKeyButtons(Skin(), sheets_);
     LayoutCommandButtons();
+    mainCommands_->LayoutWebButtons();
     view_->ApplyFlip();
 
     SetToolWindow(true);
@@ -267,8 +291,14 @@ void CBrisvaneDlg::OnInit() {
     if (!context_.link || initDone_) return;
     CreateTray();
     const ProfileMenuContent menu = ProfileMenu(context_);
-    if (CPngButton* b = Control(ids::kProfiles))
+    if (CPngButton* b = Control(ids::kProfiles)) {
+        b->setText(QString::fromStdString(menu.buttonCaption));
         b->SetTooltip(QString::fromStdString(menu.buttonTooltip), true);
+        // A right click shows the profile menu, as command 1009 does.
+        b->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(b, &QWidget::customContextMenuRequested, this,
+                [this] { OnCommand(command::kProfileMenu); });
+    }
     {
         std::lock_guard lock(initMutex_);
         initDone_ = true;
@@ -290,6 +320,7 @@ void CBrisvaneDlg::CreateTray() {
     trayMenu_ = new QMenu(this);
     QAction* open = trayMenu_->addAction(QString());
     QAction* about = trayMenu_->addAction(QString());
+    trayMenu_->addMenu(mainCommands_->LanguageMenu(trayMenu_));
     QAction* exit = trayMenu_->addAction(QString());
     trayMenu_->setDefaultAction(open);
     QFont bold = open->font(); // a styled menu does not embolden the default item itself
@@ -326,6 +357,7 @@ void CBrisvaneDlg::OnLanguage(int index) {
         return QString::fromStdString(LookupText(key, index));
     };
     if (about_) about_->OnLanguage(index);
+    emit languageChanged(index);
     const std::pair<int, std::string_view> tooltips[] = {
         {ids::kMinimize, TextKey("MAIN_MINIMIZE_PROMPT")},
         {ids::kMenu, TextKey("MAIN_MENU_PROMPT")},
@@ -375,8 +407,10 @@ void CBrisvaneDlg::OnProfileReloaded(int profile, const LightingState& lighting)
         if (CPngButton* b = Control(ids::kProfile1 + n)) b->SetHighlighted(n == profile);
     view_->ApplyFlip();
     const ProfileMenuContent menu = ProfileMenu(context_);
-    if (CPngButton* b = Control(ids::kProfiles))
+    if (CPngButton* b = Control(ids::kProfiles)) {
+        b->setText(QString::fromStdString(menu.buttonCaption));
         b->SetTooltip(QString::fromStdString(menu.buttonTooltip), true);
+    }
     lighting_ = lighting;
     emit lightingRefreshed();
 }
@@ -431,7 +465,13 @@ void CBrisvaneDlg::OnCommand(int id) {
     case ids::kExit:
     case ids::kExitAlso:
     case ids::kClose:
-        return Exit();
+        return ExitAsked();
+    case ids::kMenu:
+        return mainCommands_->ShowButtonMenu();
+    case ids::kProfiles:
+        return mainCommands_->OpenProfileManager();
+    case command::kProfileMenu:
+        return mainCommands_->ShowProfileMenu();
     case ids::kMinimize:
         return showMinimized();
     case ids::kHelp:
@@ -457,9 +497,7 @@ void CBrisvaneDlg::OnCommand(int id) {
         const int n = id - ids::kProfile1;
         if (GetCurrentProfile(context_) == n) return;
         if (!SwitchProfile(context_, n)) return;
-        for (int k = 0; k < 3; ++k) Control(ids::kProfile1 + k)->SetHighlighted(k == n);
-        view_->ApplyFlip();
-        return;
+        return RefreshProfileState();
     }
     default:
         return;
@@ -566,11 +604,52 @@ QUrl CBrisvaneDlg::HelpPage() const {
 }
 
 void CBrisvaneDlg::Help() {
-    urlOpener_(HelpPage());
+    OpenUrl(HelpPage());
 }
 
 void CBrisvaneDlg::OpenLink() {
-    urlOpener_(QUrl(link_text_));
+    OpenUrl(QUrl(link_text_));
+}
+
+void CBrisvaneDlg::OpenUrl(const QUrl& url) {
+    if (urlOpener_(url)) return;
+    // No browser or file viewer: say so rather than nothing at all.
+    const std::string where =
+        url.isLocalFile() ? url.toLocalFile().toStdString() : url.toString().toStdString();
+    std::fprintf(stderr, "t740lmx: nothing could open %s\n", where.c_str());
+    ShowMessage(QString::fromStdString(
+                    FormatText(LookupText(TextKey("MAIN_NO_OPENER"), languageIndex_), where)),
+                FrontEnd::MessageStyle::Error);
+}
+
+void CBrisvaneDlg::ExitAsked() {
+    if (context_.SettingsModified() && !Applying()) {
+        switch (exitQuestion_ ? exitQuestion_() : 1) {
+        case 0:
+            Apply();
+            break; // Exit waits for it
+        case 1:
+            context_.SetSettingsModified(false);
+            break;
+        default:
+            return;
+        }
+    }
+    Exit();
+}
+
+void CBrisvaneDlg::RefreshProfileState() {
+    const int profile = context_.currentProfile.load();
+    for (int n = 0; n < 3; ++n)
+        if (CPngButton* b = Control(ids::kProfile1 + n)) b->SetHighlighted(n == profile);
+    ShowPrompts(CollectPrompts());
+    view_->ApplyFlip();
+    const ProfileMenuContent menu = ProfileMenu(context_);
+    if (CPngButton* b = Control(ids::kProfiles)) {
+        // The button shows its picture only; the caption is kept as its text.
+        b->setText(QString::fromStdString(menu.buttonCaption));
+        b->SetTooltip(QString::fromStdString(menu.buttonTooltip), true);
+    }
 }
 
 void CBrisvaneDlg::Exit() {
@@ -612,24 +691,44 @@ void CBrisvaneDlg::RunExitSequence() {
 }
 
 void CBrisvaneDlg::Apply() {
-    if (Applying() || !context_.link) return;
+    if (!context_.link) return;
+    auto result = std::make_shared<ApplyResult>();
+    RunTransfer(
+        [this, result] {
+            if (context_.SettingsModified()) *result = t740::Apply(context_);
+        },
+        [this, result] { OnApplyDone(*result); });
+}
+
+bool CBrisvaneDlg::RunTransfer(std::function<void()> job, std::function<void()> done) {
+    if (Applying() || !context_.link) return false;
     progress_->Begin();
-    // The save and the upload run on a thread of their own, so the window
-    // answers and the progress picture turns meanwhile.
-    applyThread_ = std::thread([this] {
-        ApplyResult result;
-        if (context_.SettingsModified()) {
-            // Another program's transfer (t740ctl) ends first; one that
-            // keeps the keyboard too long fails the Apply, changes kept.
+    if (CPngButton* menu = Control(ids::kMenu)) menu->setEnabled(false);
+    transferDone_ = std::move(done);
+    // The transfer runs on a thread of its own, so the window answers and
+    // the progress picture turns meanwhile.
+    applyThread_ = std::thread([this, job = std::move(job)] {
+        {
+            // Another program's transfer (t740ctl) ends first; one that keeps
+            // the keyboard too long fails this one, changes kept.
             const TransferLock transfer(kTransferWait);
-            if (transfer.Held())
-                result = t740::Apply(context_);
-            else
-                result.needed = true;
+            if (transfer.Held()) job();
         }
         QMetaObject::invokeMethod(
-            this, [this, result] { OnApplyDone(result); }, Qt::QueuedConnection);
+            this,
+            [this] {
+                if (applyThread_.joinable()) applyThread_.join();
+                progress_->End();
+                if (CPngButton* menu = Control(ids::kMenu)) menu->setEnabled(true);
+                if (auto done = std::move(transferDone_)) done();
+                if (exitPending_) {
+                    exitPending_ = false;
+                    Exit();
+                }
+            },
+            Qt::QueuedConnection);
     });
+    return true;
 }
 
 void CBrisvaneDlg::ApplyAndWait() {
@@ -641,8 +740,6 @@ void CBrisvaneDlg::ApplyAndWait() {
 }
 
 void CBrisvaneDlg::OnApplyDone(const ApplyResult& result) {
-    if (applyThread_.joinable()) applyThread_.join();
-    progress_->End();
     if (!result.Ok())
         ShowMessage(
             QString::fromStdString(LookupText(TextKey("MAIN_APPLY_FAILED"), languageIndex_)),
@@ -651,10 +748,6 @@ void CBrisvaneDlg::OnApplyDone(const ApplyResult& result) {
     if (auto then = std::move(afterApply_)) {
         afterApply_ = nullptr;
         then();
-    }
-    if (exitPending_) {
-        exitPending_ = false;
-        Exit();
     }
 }
 

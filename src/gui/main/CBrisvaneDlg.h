@@ -33,6 +33,7 @@ class QSystemTrayIcon;
 namespace t740 {
 
 class ApplyProgress;
+class MainCommands;
 class CBrisvane_DlgUpdate;
 class DeviceNotifications;
 class EventGate;
@@ -86,6 +87,19 @@ public:
     void Apply();
     // Apply, returning once it is done; the window keeps answering meanwhile.
     void ApplyAndWait();
+    // Runs a job that writes the keyboard as a whole (Apply, restore, the
+    // profile manager's choice) on a thread of its own, with the progress
+    // picture turning; `done` runs on the window's thread afterwards. False,
+    // and nothing run, while another such job runs.
+    bool RunTransfer(std::function<void()> job, std::function<void()> done);
+    // After the profile or the whole model changed: the profile buttons, the
+    // key buttons, Flip and the profile manager button.
+    void RefreshProfileState();
+    // Opens a link or the help page; says so when nothing can open it.
+    void OpenUrl(const QUrl& url);
+    // Exit as the user asks for it: with changes not yet applied, asks
+    // first whether to apply them, drop them or stay.
+    void ExitAsked();
     void OnCommand(int id);
     // Command 32780: the firmware update dialog.
     void RunUpdateDialog();
@@ -117,7 +131,10 @@ public:
     bool Ask(const QString& question);
     // What opening a link or the help page does; the desktop's opener unless
     // replaced.
-    void SetUrlOpener(std::function<void(const QUrl&)> opener) { urlOpener_ = std::move(opener); }
+    void SetUrlOpener(std::function<bool(const QUrl&)> opener) { urlOpener_ = std::move(opener); }
+    // The exit question: 0 apply and quit, 1 quit without applying, 2 stay.
+    using ExitQuestion = std::function<int()>;
+    void SetExitQuestion(ExitQuestion question) { exitQuestion_ = std::move(question); }
     // What ends the run once the exit sequence is done; quits the
     // application unless replaced.
     void SetRunEnd(std::function<void()> end) { runEnd_ = std::move(end); }
@@ -137,6 +154,8 @@ public:
     CPngButton* Control(int id) const;
     bool InitDone() const { return initDone_; }
     bool Applying() const { return applyThread_.joinable(); }
+    const MainOptions& Options() const { return options_; }
+    MainCommands& Commands() { return *mainCommands_; }
     bool ExitSequenceRan() const { return exitSequenceRan_; }
     TrayIcon CurrentTrayIcon() const { return trayIcon_; }
     QSystemTrayIcon* Tray() const { return tray_; }
@@ -157,6 +176,8 @@ signals:
     void applied(bool ok);
     void exited();
     void lightingRefreshed();
+    // UM_LANG: windows that keep texts (the editor) reload them.
+    void languageChanged(int index);
     void previewTick();
 
 protected:
@@ -230,7 +251,10 @@ private:
 
     MessageSink messageSink_;
     QuestionSink questionSink_;
-    std::function<void(const QUrl&)> urlOpener_;
+    std::function<bool(const QUrl&)> urlOpener_;
+    ExitQuestion exitQuestion_;
+    MainCommands* mainCommands_ = nullptr;
+    std::function<void()> transferDone_;
     std::function<void()> runEnd_;
 };
 

@@ -5,8 +5,10 @@
 #include "core/device/TransferLock.h"
 #include "core/lighting/Lighting.h"
 #include "core/model/ImageModel.h"
+#include "gui/dialogs/CBrisvane_DlgProfile.h"
 #include "gui/main/CBrisvaneDlg.h"
 #include "gui/main/ControlIds.h"
+#include "gui/main/MainCommands.h"
 
 #include <QThread>
 
@@ -117,6 +119,27 @@ void MainFrontEnd::SettingsModifiedChanged(bool modified) {
     OnWindowThread(
         [this, modified] {
             if (CPngButton* apply = window_.Control(ids::kApply)) apply->setEnabled(modified);
+        },
+        false);
+}
+
+bool MainFrontEnd::ProfileManagerChanged() {
+    bool changed = false;
+    OnWindowThread(
+        [this, &changed] {
+            const CBrisvane_DlgProfile* manager = window_.Commands().ProfileManager();
+            changed = manager && manager->IsOpen() && manager->IsChanged();
+        },
+        true);
+    return changed;
+}
+
+void MainFrontEnd::ProfileSwitched(int profile) {
+    OnWindowThread(
+        [this, profile] {
+            CBrisvane_DlgProfile* manager = window_.Commands().ProfileManager();
+            if (manager && manager->IsOpen() && !manager->IsChanged())
+                manager->MarkActiveRow(profile);
         },
         false);
 }

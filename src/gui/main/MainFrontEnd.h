@@ -46,6 +46,8 @@ public:
     void WaitUntilInitialised() override;
     void SettingsModifiedChanged(bool modified) override;
     void RunApply() override;
+    bool ProfileManagerChanged() override;
+    void ProfileSwitched(int profile) override;
 
     // From now on calls from other threads return at once instead of waiting
     // for the window; WaitForCallers then lets those under way finish.
