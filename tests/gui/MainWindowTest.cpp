@@ -765,6 +765,8 @@ protected:
 
 TEST_F(Commands, TheButtonMenuHoldsRestoreBackupAboutAndQuit) {
     StartCommands();
+    EXPECT_TRUE(window->Control(ids::kMenu)->isEnabled());
+    EXPECT_TRUE(window->Control(ids::kProfiles)->isEnabled());
     window->OnCommand(ids::kMenu);
     QMenu* menu = window->Commands().ButtonMenu();
     ASSERT_TRUE(menu);

@@ -192,9 +192,11 @@ Dialog MainDialog(const QString& version) {
     c.push_back(Button("SOLVEN_VER", QRect(176, 24, 90, 18), Look::VersionLabel, "v" + version));
     c.push_back(
         Button("SOLVEN_LINK", QRect(760, 15, 100, 26), Look::PillText, "SUPPORT", Icon::Link));
-    c.push_back(Well("CONTROL_Network", QRect(874, 15, 26, 26), Icon::Globe));
-    c.push_back(Well("CONTROL_Facebook", QRect(902, 15, 26, 26), Icon::Chat));
-    c.push_back(Well("CONTROL_twitter", QRect(930, 15, 26, 26), Icon::Share));
+    // The web buttons have no address of the program's own: nothing is drawn
+    // for them, and the program shows them only for a skin that gives one.
+    c.push_back(Placed("CONTROL_Network", QRect(874, 15, 26, 26)));
+    c.push_back(Placed("CONTROL_Facebook", QRect(902, 15, 26, 26)));
+    c.push_back(Placed("CONTROL_twitter", QRect(930, 15, 26, 26)));
     c.push_back(Button("CONTROL_HELP", QRect(970, 14, 28, 28), Look::WindowButton, {}, Icon::Help));
     c.push_back(Button("CONTROL_MINIMIZE", QRect(1000, 14, 28, 28), Look::WindowButton, {},
                        Icon::Minimize));

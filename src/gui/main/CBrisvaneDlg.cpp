@@ -251,10 +251,9 @@ void CBrisvaneDlg::LayoutCommandButtons() {
     PlaceButton(ids::kClose, "CONTROL_CLOSE", plain);
     PlaceButton(ids::kSwitch, "FUNC_SWITCH", chooser)->hide();
 
-    // The report rate, the button menu, the macro editor and the profile
-    // manager act through windows this program does not have yet: their
-    // buttons take no clicks.
-    for (int id : {ids::kReport1, 1168, 1169, 1170, ids::kMenu, ids::kMacro, ids::kProfiles})
+    // The report rate and the macro editor act through parts this program
+    // does not have yet: their buttons take no clicks.
+    for (int id : {ids::kReport1, 1168, 1169, 1170, ids::kMacro})
         commands_[id]->setEnabled(false);
     commands_[ids::kApply]->setEnabled(context_.SettingsModified());
 
