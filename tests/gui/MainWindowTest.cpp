@@ -406,16 +406,19 @@ TEST_F(MainWindow, FlipStoredAsSevenReadsAsOnAndTogglesToZero) {
     ASSERT_TRUE(profiles.WriteString("Flip", "7"));
     Start();
     EXPECT_EQ(ReadFlip(profiles), 7);
-    EXPECT_FALSE(window->Control(ids::kF1)->isEnabled());
+    // Flipped, F1-F4 name D1-D4 and stay live for hover, tooltip and highlight.
+    EXPECT_EQ(window->Control(ids::kF1)->text(), "D1");
+    EXPECT_EQ(window->Control(ids::kF1 + 3)->text(), "D4");
+    EXPECT_TRUE(window->Control(ids::kF1)->isEnabled());
     EXPECT_TRUE(window->Control(ids::kD1)->isEnabled());
     window->Control(ids::kFlip1)->click();
     EXPECT_EQ(profiles.ReadString("Flip"), "0");
-    EXPECT_TRUE(window->Control(ids::kF1)->isEnabled());
+    EXPECT_EQ(window->Control(ids::kF1)->text(), "F1");
     EXPECT_TRUE(window->Control(ids::kF1 + 3)->isEnabled());
     EXPECT_FALSE(window->Control(ids::kD1 + 5)->isEnabled());
     window->Control(ids::kFlip2)->click();
     EXPECT_EQ(profiles.ReadString("Flip"), "1");
-    EXPECT_FALSE(window->Control(ids::kF1)->isEnabled());
+    EXPECT_EQ(window->Control(ids::kF1 + 2)->text(), "D3");
 }
 
 TEST_F(MainWindow, KeyButtonsShowTheirAssignmentsInTheLanguage) {

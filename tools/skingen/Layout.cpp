@@ -136,7 +136,9 @@ void AddKeyboard(std::vector<Control>& out) {
         }
         c.rect = KeyRect(k.column, k.row, k.width, k.height);
         c.look = k.kind == KeyKind::GKey ? Look::GKey : Look::KeyCap;
-        c.text = QString::fromUtf8(k.legend);
+        // F1-F4 read D1-D4 while flipped: the program draws their legends.
+        const bool flips = k.button >= 1010 && k.button <= 1013;
+        c.text = flips ? QString() : QString::fromUtf8(k.legend);
         if (k.shifted) c.second = QString::fromUtf8(k.shifted);
         out.push_back(c);
     }

@@ -17,6 +17,7 @@ constexpr int kFlipIds[] = {ids::kFlipIndicator, ids::kFlip1, ids::kFlip2};
 constexpr std::string_view kFlipKeys[] = {"FLIP_0", "FLIP_1", "FLIP_2"};
 constexpr int kFirstMacroOnlyButton = 1143; // G9: the macro edit button's slot
 constexpr int kLabelledGButtons = 5;
+constexpr int kFlippedKeys = 4; // F1-F4 stand for D1-D4 while flipped
 
 int GIndexOf(int id) {
     for (int i = 0; i < kGButtonCount; ++i)
@@ -92,6 +93,12 @@ void KeyboardView::LayoutKeyButtons(const IniFile& skin, const Sheets& sheets) {
     for (size_t i = 0; i < KeyButtonTable.size(); ++i)
         PlaceImageButton(*keys_[i], skin, skin::kButtonSection,
                          skin::KeyButtonKey(KeyRowOfCode(KeyButtonTable[i].key)), keySheets);
+    // F1-F4 carry their legend as a caption, in the colours of the printed
+    // ones, so that Flip can name them D1-D4.
+    for (int id = ids::kF1; id < ids::kF1 + kFlippedKeys; ++id)
+        Button(id)->SetCaptionStyle(true, 8, QStringLiteral("DejaVu Sans Condensed"), 0xF2EFEC,
+                                    0x0082FF, 0xB8E2FF, 0x635B55, 0xFFCCA8,
+                                    CPngButton::kDefaultCaptionFlags);
     PlaceImageButton(*fn_, skin, skin::kButtonSection, "KEY_FN", keySheets);
 
     // D1-D6 have no place in the skin: they stay out of sight, and only their
@@ -128,6 +135,8 @@ void KeyboardView::OnKeyButton(int buttonId) {
         OpenAssignmentEditor(buttonId); // in either view
     } else if (lightingViewOn_) {
         if (painter_) painter_(buttonId);
+    } else if (buttonId >= ids::kF1 && buttonId < ids::kF1 + kFlippedKeys && Flipped()) {
+        // Standing for D1-D4, which are no keys the editor knows: nothing.
     } else if (KeyOf(buttonId) || IsDButton(buttonId)) {
         OpenAssignmentEditor(buttonId);
     }
@@ -191,9 +200,15 @@ void KeyboardView::ApplyGPrompts(const KeyPrompts& prompts) {
     for (int i = 0; i < kGButtonCount; ++i) ButtonPrompt(g_[size_t(i)], prompts.g[size_t(i)]);
 }
 
+bool KeyboardView::Flipped() const {
+    return ReadFlip(profiles_) != 0;
+}
+
 void KeyboardView::ApplyFlip() {
-    const bool flipped = ReadFlip(profiles_) != 0;
-    for (int id = ids::kF1; id < ids::kF1 + 4; ++id) Button(id)->setEnabled(!flipped);
+    const bool flipped = Flipped();
+    // F1-F4 stay live (hover, tooltip, highlight) and show the D keys' names.
+    for (int i = 0; i < kFlippedKeys; ++i)
+        Button(ids::kF1 + i)->setText(QStringLiteral("%1%2").arg(flipped ? 'D' : 'F').arg(i + 1));
     for (int i = 0; i < ids::kDCount; ++i) Button(ids::kD1 + i)->setEnabled(flipped);
     const SheetRef& face = flipped ? sheets_.secondNormal : sheets_.normal;
     Button(ids::kFlipIndicator)->SetSheetList(face, face, face, face, sheets_.highlighted);

@@ -55,6 +55,7 @@ public:
     // Only the G buttons, for a layer change.
     void ApplyGPrompts(const KeyPrompts& prompts);
     void ApplyFlip();
+    bool Flipped() const;
 
     // The layer indicator and the G buttons' captions follow the layer.
     void SetLayer(GLayer layer);
