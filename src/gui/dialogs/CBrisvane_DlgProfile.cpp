@@ -22,9 +22,12 @@ namespace {
 constexpr int kColumnWidths[] = {60, 120, 230};
 
 constexpr const char* kListStyle = R"(
-QTreeWidget { background: #101215; color: #e4e6e9; border: none; font-size: 9pt;
-  gridline-color: #2c3037; selection-background-color: #ff8200; selection-color: #101010; }
-QTreeWidget::item { height: 24px; border-right: 1px solid #2c3037; border-bottom: 1px solid #2c3037; }
+QTreeWidget { background: #101215; color: #e4e6e9; border: none; font-size: 9pt; outline: 0; }
+QTreeWidget::item { height: 26px; border-right: 1px solid #2c3037; border-bottom: 1px solid #2c3037; }
+QTreeWidget::item:selected { background: #4a2d0c; color: #ffffff; }
+QTreeWidget::indicator { width: 14px; height: 14px; margin-left: 20px; border: 1px solid #5a606a;
+  border-radius: 3px; background: #16181c; }
+QTreeWidget::indicator:checked { background: #ff8200; border-color: #ffb060; }
 QHeaderView::section { background: #1c1f24; color: #aeb3ba; border: none;
   border-right: 1px solid #2c3037; padding: 4px; font-size: 9pt; }
 )";
@@ -79,6 +82,7 @@ CPngButton* CBrisvane_DlgProfile::Button(int id) const {
 
 void CBrisvane_DlgProfile::OnInitDialog() {
     CBaseDialog::OnInitDialog();
+    CentreDialog(*this);
     ++openCount_;
     setWindowTitle(Text(TextKey("PROFILE_TIP")).trimmed().remove(QLatin1Char(':')));
     list_->setHeaderLabels({Text(TextKey("PROFILE_COLUMN_ACTIVE")),

@@ -75,6 +75,7 @@ CPngButton* CBrisvane_DlgUpdate::Button(int id) const {
 
 void CBrisvane_DlgUpdate::OnInitDialog() {
     CBaseDialog::OnInitDialog();
+    CentreDialog(*this);
     setWindowTitle(Text(TextKey("UPDATE_VERSION_TITLE")));
     SheetSet& sheets = UpdateSheets();
     if (!sheets.normal) {

@@ -5,6 +5,8 @@
 #include "gui/skin/SkinNames.h"
 #include "gui/skin/SkinReader.h"
 
+#include <QScreen>
+
 namespace t740 {
 
 CPngButton* DialogButtons::Add(QWidget& parent, int id, std::string_view skinKey,
@@ -30,6 +32,19 @@ void DialogButtons::Place(const CBaseDialog& dialog, const SheetSet& sheets) con
 
 void DialogButtons::SetEnabled(bool enabled) const {
     for (const auto& [id, b] : buttons_) b->setEnabled(enabled);
+}
+
+void CentreDialog(QWidget& dialog) {
+    const QWidget* parent = dialog.parentWidget();
+    QRect area;
+    if (parent && parent->isVisible())
+        area = parent->frameGeometry();
+    else if (const QScreen* screen = dialog.screen())
+        area = screen->availableGeometry();
+    if (area.isEmpty()) return;
+    QRect r(QPoint(0, 0), dialog.size());
+    r.moveCenter(area.center());
+    dialog.move(r.topLeft());
 }
 
 SheetRef LoadSheetOrExit(const CBaseDialog& dialog, std::string_view fileName) {

@@ -29,6 +29,10 @@ private:
     std::map<int, CPngButton*> buttons_;
 };
 
+// Puts a dialog in the middle of its visible parent, else of the screen:
+// a skinned dialog has no frame the window manager would place by.
+void CentreDialog(QWidget& dialog);
+
 // A sheet of the dialog's skin; a picture that cannot be loaded ends the
 // program, as a missing skin always does.
 SheetRef LoadSheetOrExit(const CBaseDialog& dialog, std::string_view fileName);
