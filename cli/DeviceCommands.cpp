@@ -9,6 +9,7 @@
 #include "core/lighting/ColorSetFile.h"
 #include "core/lighting/KeyColors.h"
 #include "core/lighting/Lighting.h"
+#include "core/lighting/LightingControls.h"
 #include "core/util/AtomicFile.h"
 
 #include <algorithm>
@@ -70,12 +71,6 @@ std::string DirectionName(LightingMode mode, int direction) {
 
 constexpr std::array<const char*, 4> kChoiceNames = {"red", "yellow", "green", "blue"};
 
-// Modes whose mode write carries the multicolour flag along.
-bool ModeWritesMulticolor(LightingMode m) {
-    static constexpr LightingMode kModes[] = {1, 2, 3, 5, 7, 8, 9, 13, 14, 15};
-    return std::find(std::begin(kModes), std::end(kModes), m) != std::end(kModes);
-}
-
 int NumberArgument(const std::string& text, int low, int high, const std::string& what) {
     int value = 0;
     const auto [at, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -118,11 +113,11 @@ Colors OpenColors(Session& s) {
              ColorSetFile(ColorSetFilePath(s.Context().storeFolder, lighting.currentProfile)),
              {},
              {}};
-    s.Transfer([&] {
-        LoadColorSet(s.Keyboard(), c.file, c.lighting.currentProfile, LightPositions(), c.set,
-                     c.table);
-    });
-    s.CheckTransfer("loading the colour set");
+    if (s.Transfer([&] {
+            return LoadColorSet(s.Keyboard(), c.file, c.lighting.currentProfile, LightPositions(),
+                                c.set, c.table);
+        }) != kResultOk)
+        s.DeviceFailed("loading the colour set");
     return c;
 }
 
@@ -157,8 +152,8 @@ void RunProfile(Session& s, std::optional<int> profile) {
     int current;
     if (profile) {
         s.Info();
-        s.Transfer([&] { SwitchProfile(s.Context(), *profile); });
-        if (s.Context().currentProfile.load() != *profile)
+        if (s.Transfer([&] { return SwitchProfile(s.Context(), *profile); }) !=
+            SwitchResult::Switched)
             s.DeviceFailed("switching to profile " + std::to_string(*profile));
         current = *profile;
     } else {
@@ -172,7 +167,7 @@ void RunProfile(Session& s, std::optional<int> profile) {
 
 void RunLightingShow(Session& s) {
     const LightingState l = ReadLighting(s);
-    const int speed = 5 - std::min(l.speed, 5);
+    const int speed = ShownSpeed(l.speed);
     const std::string choice = l.colorChoice >= 0 && l.colorChoice < 4
                                    ? kChoiceNames[size_t(l.colorChoice)]
                                    : std::to_string(l.colorChoice);
@@ -205,10 +200,9 @@ void RunLightingSet(Session& s, const std::string& setting, const std::string& v
     if (setting == "mode") {
         mode = NumberArgument(value, 1, 20, "mode");
     } else if (setting == "brightness") {
-        fields.push_back({block::kBrightness, {uint8_t(NumberArgument(value, 0, 5, setting))}});
+        fields.push_back(BrightnessField(NumberArgument(value, 0, 5, setting)));
     } else if (setting == "speed") {
-        // As the slider shows it: 5 is the fastest, which the keyboard keeps as 0.
-        fields.push_back({block::kSpeed, {uint8_t(5 - NumberArgument(value, 0, 5, setting))}});
+        fields.push_back(SpeedField(NumberArgument(value, 0, kSpeedSteps, setting)));
     } else if (setting == "direction") {
         std::optional<uint8_t> direction;
         for (const auto& words : kDirectionWords) {
@@ -216,21 +210,19 @@ void RunLightingSet(Session& s, const std::string& setting, const std::string& v
             if (EqualsIgnoringCase(value, words[1])) direction = 0;
         }
         if (!direction) UsageError("direction takes left or right (up or down, out or in)");
-        fields.push_back({block::kDirection, {*direction}});
+        fields.push_back(DirectionField(*direction == 255));
     } else if (setting == "color") {
-        const Color c = ColorArgument(value);
-        fields.push_back({block::kMulticolor, {0}});
-        fields.push_back({block::kColor, {Red(c), Green(c), Blue(c)}});
+        fields = EffectColorFields(ColorArgument(value));
     } else if (setting == "multicolor") {
         if (value != "on" && value != "off") UsageError("multicolor takes on or off");
-        fields.push_back({block::kMulticolor, {uint8_t(value == "on" ? 1 : 0)}});
+        fields.push_back(MulticolorField(value == "on"));
     } else if (setting == "choice") {
         const auto it = std::find_if(kChoiceNames.begin(), kChoiceNames.end(),
                                      [&](const char* n) { return EqualsIgnoringCase(value, n); });
         if (it == kChoiceNames.end()) UsageError("choice takes red, yellow, green or blue");
-        fields.push_back({block::kColorChoice, {uint8_t(it - kChoiceNames.begin())}});
+        fields.push_back(ColorChoiceField(int(it - kChoiceNames.begin())));
     } else if (setting == "rate") {
-        fields.push_back({block::kReportRate, {uint8_t(NumberArgument(value, 0, 3, setting))}});
+        fields.push_back(ReportRateField(NumberArgument(value, 0, 3, setting)));
     } else {
         UsageError("unknown lighting setting '" + setting + "'");
     }
@@ -240,12 +232,10 @@ void RunLightingSet(Session& s, const std::string& setting, const std::string& v
         if (!state.modeTable.Contains(*mode))
             UsageError("the keyboard has no mode " + value + "; it has " +
                        ModeList(s, state.modeTable));
-        fields.push_back({block::kMode, {uint8_t(*mode)}});
-        if (ModeWritesMulticolor(*mode))
-            fields.push_back({block::kMulticolor, {uint8_t(state.multicolor ? 1 : 0)}});
+        fields = ModeFields(state, *mode);
     }
-    s.Transfer([&] { WriteBlockBytes(s.Keyboard(), state, fields); });
-    s.CheckTransfer("writing the lighting");
+    if (s.Transfer([&] { return WriteBlockBytes(s.Keyboard(), state, fields); }) != kResultOk)
+        s.DeviceFailed("writing the lighting");
 }
 
 void RunKeyColor(Session& s, const std::string& key, const std::string& color, bool base) {
@@ -263,58 +253,50 @@ void RunKeyColor(Session& s, const std::string& key, const std::string& color, b
     if (!c.file.SaveColorSetSettings(c.set.set, c.set.settings))
         Fail(kExitFile, "cannot write " + c.file.Path().string());
     std::optional<KeyColorEntry> painted;
+    int result = kResultOk;
     s.Transfer([&] {
-        painted = PaintKey(s.Keyboard(), c.lighting, c.set, c.file, c.table, target->position);
+        painted =
+            PaintKey(s.Keyboard(), c.lighting, c.set, c.file, c.table, target->position, &result);
     });
+    if (result != kResultOk) s.DeviceFailed("writing the key's colour");
     if (!painted) Fail(kExitDevice, "the key could not be painted");
-    s.CheckTransfer("writing the key's colour");
 }
 
 void RunColorSet(Session& s, int set) {
     Colors c = OpenColors(s);
-    s.Transfer(
-        [&] { WriteBlockBytes(s.Keyboard(), c.lighting, block::kColorSet, {uint8_t(set)}); });
-    s.CheckTransfer("choosing the colour set");
+    if (s.Transfer([&] {
+            return WriteBlockBytes(s.Keyboard(), c.lighting, {ColorSetField(set)});
+        }) != kResultOk)
+        s.DeviceFailed("choosing the colour set");
     if (!c.file.SetPresentSet(set)) Fail(kExitFile, "cannot write " + c.file.Path().string());
-    s.Transfer([&] {
-        LoadColorSet(s.Keyboard(), c.file, c.lighting.currentProfile, LightPositions(), c.set,
-                     c.table);
-    });
+    if (s.Transfer([&] {
+            return LoadColorSet(s.Keyboard(), c.file, c.lighting.currentProfile, LightPositions(),
+                                c.set, c.table);
+        }) != kResultOk)
+        s.DeviceFailed("loading the colour set");
 }
 
 void RunBaseColor(Session& s, const std::string& color) {
     const Color base = ColorArgument(color);
     Colors c = OpenColors(s);
+    int result = kResultOk;
     s.Transfer([&] {
         ChangeBaseColor(s.Keyboard(), c.lighting.currentProfile, c.set, c.file, c.table,
-                        LightPositions(), base);
+                        LightPositions(), base, &result);
     });
-    s.CheckTransfer("writing the colour set");
+    if (result != kResultOk) s.DeviceFailed("writing the colour set");
 }
 
 void RestoreDefaultLighting(Session& s) {
     LightingState state = ReadLighting(s);
-    if (state.modeTable.Contains(kPerKeyMode)) {
-        // The template's four sets replace the profile's; without a template
-        // the sets stay as they are.
-        const fs::path file = ColorSetFilePath(s.Context().storeFolder, state.currentProfile);
-        std::string bytes;
-        if (ReadWholeFile(ColorSetTemplatePath(s.Context()), bytes) &&
-            !WriteFileAtomically(file, bytes))
-            Fail(kExitFile, "cannot write " + file.string());
-        ColorSetFile colors(file);
-        ColorSetState set;
-        KeyColorTable table;
-        s.Transfer([&] {
-            LoadColorSet(s.Keyboard(), colors, state.currentProfile, LightPositions(), set, table);
-        });
-    }
-    s.Transfer([&] {
-        WriteBlockBytes(s.Keyboard(), state,
-                        {BlockField{0, std::vector<uint8_t>(kDefaultLightingBlock.begin(),
-                                                            kDefaultLightingBlock.end())}});
+    s.StorePath(); // the store folder, with the colour set files when it is new
+    const LightingRestore restore = s.Transfer([&] {
+        return t740::RestoreDefaultLighting(s.Keyboard(), state, s.Context().storeFolder,
+                                            ColorSetTemplatePath(s.Context()));
     });
-    s.CheckTransfer("writing the default lighting");
+    if (!restore.unwritableFile.empty())
+        Fail(kExitFile, "cannot write " + restore.unwritableFile.string());
+    if (restore.result != kResultOk) s.DeviceFailed("writing the default lighting");
 }
 
 } // namespace t740::cli

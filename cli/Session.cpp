@@ -112,7 +112,9 @@ void Session::LoadStore() {
     std::error_code ec;
     if (!fs::exists(store, ec)) {
         Connect();
-        Transfer([&] { ReloadFromDevice(context_); });
+        const ReloadResult reload = Transfer([&] { return ReloadFromDevice(context_); });
+        for (const std::string& message : reload.messages)
+            frontEnd_.ShowMessage(message, FrontEnd::MessageStyle::TopMost);
         if (!fs::exists(store, ec))
             DeviceFailed("reading the keyboard's profiles into the profile store " +
                          store.string());
@@ -165,6 +167,8 @@ void Session::ApplyModel() {
         }
     }
     const ApplyResult result = Transfer([&] { return Apply(context_); });
+    for (const std::string& message : result.messages)
+        frontEnd_.ShowMessage(message, FrontEnd::MessageStyle::TopMost);
     if (!result.needed) return;
     if (!result.saved)
         Fail(kExitFile, "the profile store " + StorePath().string() + " could not be written" +

@@ -54,8 +54,7 @@ void BM_FullUpload(benchmark::State& state) {
     double total = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        std::lock_guard lock(ModelLock());
-        if (!UploadImage(context, false)) state.SkipWithError("upload failed");
+        if (!UploadImage(context, false).ok) state.SkipWithError("upload failed");
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         total += took.count();
         state.SetIterationTime(took.count());

@@ -114,8 +114,8 @@ TEST_F(SimSync, UploadThenDownloadGivesTheSameAssignments) {
         m.Record(1, 0x030) = KeyAssignment{kAssignDisabled, 0, 0, 0, 0}; // B does nothing
         m.Record(1, 0x02A) = KeyAssignment{kAssignKey, 0, 0x01D, 0, 0};  // Shift is Ctrl
         m.Record(1, 0x120) = KeyAssignment{kAssignProgram, 0, 0, 0, 0};  // not the keyboard's
-        ASSERT_TRUE(UploadImage(context, false));
     }
+    ASSERT_TRUE(UploadImage(context, false).ok);
     // Only profile 1's map, after the macro area.
     EXPECT_EQ(KeyMapWrites(), (std::vector<int>{512, 568, 624, 680, 736, 792, 848, 904}));
     const fs::path file = folder / "back.kbp";
@@ -181,9 +181,10 @@ TEST_F(SimSync, MacrosWithoutRoomForNamesComeBackNumbered) {
         WorkingModel().macros.push_back(Macro(2, u"another long name", 10));
         ASSERT_LE(MacroAreaSizes(WorkingModel().macros).withoutNames, 128u);
         ASSERT_GT(MacroAreaSizes(WorkingModel().macros).withNames, 128u);
-        ASSERT_TRUE(UploadImage(context, false));
     }
-    EXPECT_EQ(frontEnd.Calls().back(), "topmost: EXTRA_PROFILE_SPACE_TIGHT");
+    const UploadResult upload = UploadImage(context, false);
+    ASSERT_TRUE(upload.ok);
+    EXPECT_EQ(upload.messages.back(), "EXTRA_PROFILE_SPACE_TIGHT");
     fs::create_directories(folder);
     ASSERT_TRUE(DownloadImage(context, folder / "d.kbp"));
     ImageModel back;

@@ -97,8 +97,10 @@ TEST_F(Sync, UploadOfTheCurrentProfileWritesOnlyItsMapAfterTheMacros) {
         std::lock_guard lock(ModelLock());
         WorkingModel().macros.push_back(Macro(1, u"ab", 2));
         WorkingModel().Record(1, 0x01E) = KeyAssignment{kAssignDisabled, 0, 0, 0, 0};
-        ASSERT_TRUE(UploadImage(context, false));
     }
+    const UploadResult upload = UploadImage(context, false);
+    ASSERT_TRUE(upload.ok);
+    EXPECT_TRUE(upload.messages.empty());
     const auto sent = Sent();
     ASSERT_GE(sent.size(), 4u);
     EXPECT_EQ(sent.front().first, CMD_READ_INFO); // the current profile, once
@@ -121,8 +123,7 @@ TEST_F(Sync, UploadOfTheCurrentProfileWritesOnlyItsMapAfterTheMacros) {
 }
 
 TEST_F(Sync, UploadOfAllProfilesWritesThreeMaps) {
-    std::lock_guard lock(ModelLock());
-    ASSERT_TRUE(UploadImage(context, true));
+    ASSERT_TRUE(UploadImage(context, true).ok);
     int maps = 0;
     for (const auto& [command, address] : Sent()) maps += command == CMD_WRITE_KEYMAP;
     EXPECT_EQ(maps, 24);
@@ -131,10 +132,10 @@ TEST_F(Sync, UploadOfAllProfilesWritesThreeMaps) {
 TEST_F(Sync, NoCapacityRefusesWithoutAPacket) {
     context.macroCapacity = 0;
     context.currentProfile = 1;
-    std::lock_guard lock(ModelLock());
-    EXPECT_FALSE(UploadImage(context, false));
+    const UploadResult upload = UploadImage(context, false);
+    EXPECT_FALSE(upload.ok);
     EXPECT_TRUE(fake.Writes().empty());
-    EXPECT_EQ(frontEnd.Calls(), Calls{"topmost: EXTRA_MACRO_TOO_LONG"});
+    EXPECT_EQ(upload.messages, Calls{"EXTRA_MACRO_TOO_LONG"});
 }
 
 TEST_F(Sync, NamesThatDoNotFitAreDroppedAndComeBackNumbered) {
@@ -144,9 +145,11 @@ TEST_F(Sync, NamesThatDoNotFitAreDroppedAndComeBackNumbered) {
         WorkingModel().macros.push_back(Macro(2, u"second", 10));
         const MacroSizes sizes = MacroAreaSizes(WorkingModel().macros);
         context.macroCapacity = int(sizes.withoutNames);
-        ASSERT_TRUE(UploadImage(context, false));
     }
-    EXPECT_EQ(frontEnd.Calls(), Calls{"topmost: EXTRA_PROFILE_SPACE_TIGHT"});
+    const UploadResult upload = UploadImage(context, false);
+    ASSERT_TRUE(upload.ok);
+    EXPECT_EQ(upload.messages, Calls{"EXTRA_PROFILE_SPACE_TIGHT"});
+    EXPECT_TRUE(frontEnd.Calls().empty());
     const fs::path file = dir / "download.kbp";
     fs::create_directories(dir);
     ASSERT_TRUE(DownloadImage(context, file));
@@ -287,7 +290,7 @@ TEST_F(Sync, SwitchingAskesFirstAndNoDiscardsTheChanges) {
     }
     context.SetSettingsModified(true);
     frontEnd.answer = false;
-    ASSERT_TRUE(SwitchProfile(context, 5)); // 5 is 0
+    ASSERT_EQ(SwitchProfile(context, 5), SwitchResult::Switched); // 5 is 0
     EXPECT_EQ(keyboard.info[10], 0);
     EXPECT_EQ(context.currentProfile.load(), 0);
     EXPECT_FALSE(context.SettingsModified());
@@ -332,6 +335,86 @@ TEST_F(Sync, CurrentProfileIsReadOnceAndForgottenOnFailure) {
     keyboard.failInfo = false;
     keyboard.info[10] = 7; // no such profile
     EXPECT_EQ(GetCurrentProfile(context), -1);
+}
+
+TEST_F(Sync, AnEditMadeDuringTheUploadKeepsApplyEnabled) {
+    EnsureStoreFolder(context);
+    ASSERT_TRUE(CreateBlankImageFile(ProfileFilePath(context.storeFolder, 0)));
+    context.SetSettingsModified(true);
+    // The window edits while the keyboard takes the upload: the model is
+    // free, and the edit is not taken for uploaded.
+    bool edited = false;
+    fake.SetResponder([&](const Packet& r) {
+        if (PacketCommand(r.data()) == CMD_WRITE_KEYMAP && !edited) {
+            edited = true;
+            std::lock_guard lock(ModelLock());
+            WorkingModel().Record(1, 0x030).kind = kAssignDisabled;
+            context.SetSettingsModified(true);
+        }
+        return keyboard.Answer(r);
+    });
+    const ApplyResult r = Apply(context);
+    EXPECT_TRUE(r.Ok());
+    EXPECT_TRUE(edited);
+    EXPECT_TRUE(context.SettingsModified());
+    EXPECT_NE(keyboard.keyMaps[size_t(512 + PositionOf(0x030) * 3)], 0); // not uploaded yet
+    fake.SetResponder(keyboard.AsResponder());
+    EXPECT_TRUE(Apply(context).Ok());
+    EXPECT_FALSE(context.SettingsModified());
+    EXPECT_EQ(keyboard.keyMaps[size_t(512 + PositionOf(0x030) * 3)], 0);
+}
+
+TEST_F(Sync, AMacroAreaThatDoesNotDecodeKeepsTheStoresMacros) {
+    EnsureStoreFolder(context);
+    ImageModel store;
+    store.image = BlankImage();
+    store.macros.push_back(Macro(7, u"seven", 2));
+    store.macros.push_back(Macro(3, u"three", 2));
+    ASSERT_TRUE(ExportImageFile(ProfileFilePath(context.storeFolder, 0), store));
+    // Key A of profile 1 plays the keyboard's second macro, which is the
+    // store's second (id 3).
+    keyboard.keyMaps[size_t(512 + PositionOf(0x01E) * 3)] = kDeviceMacro;
+    keyboard.keyMaps[size_t(512 + PositionOf(0x01E) * 3 + 1)] = 0x01;
+    keyboard.keyMaps[size_t(512 + PositionOf(0x01E) * 3 + 2)] = 1;
+
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> header;
+    };
+    const Case cases[] = {
+        {"entries past the size", {0xAA, 0x55, 20, 0, 2, 0, 1, 0}},
+        {"size below the header", {0xAA, 0x55, 4, 0, 0, 0, 1, 0}},
+        {"no magic, not blank", {0x12, 0x34, 0x56}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::fill(keyboard.macros.begin(), keyboard.macros.end(), 0);
+        std::copy(c.header.begin(), c.header.end(), keyboard.macros.begin());
+        const ReloadResult reload = ReloadFromDevice(context);
+        EXPECT_TRUE(reload.loaded);
+        EXPECT_EQ(reload.messages, Calls{"MAIN_MACROS_UNREADABLE"});
+        EXPECT_TRUE(context.SettingsModified()); // the keyboard does not hold them
+        std::lock_guard lock(ModelLock());
+        ASSERT_EQ(WorkingModel().macros.size(), 2u);
+        EXPECT_EQ(MacroName(WorkingModel().macros[0]), u"seven");
+        EXPECT_EQ(WorkingModel().Record(1, 0x01E).kind, kAssignMacro);
+        EXPECT_EQ(WorkingModel().Record(1, 0x01E).value, 3u);
+    }
+    // A keyboard that never held macros is no fault.
+    std::fill(keyboard.macros.begin(), keyboard.macros.end(), 0xFF);
+    const ReloadResult blank = ReloadFromDevice(context);
+    EXPECT_TRUE(blank.messages.empty());
+    EXPECT_FALSE(context.SettingsModified());
+    std::lock_guard lock(ModelLock());
+    EXPECT_TRUE(WorkingModel().macros.empty());
+}
+
+TEST_F(Sync, AFailedSwitchSaysSoAndReadsTheProfileAgain) {
+    context.currentProfile = 1;
+    fake.Script({fake::Respond(), fake::Refuse()}); // the information block's write
+    EXPECT_EQ(SwitchProfile(context, 2), SwitchResult::Failed);
+    EXPECT_EQ(keyboard.info[10], 1);
+    EXPECT_EQ(context.currentProfile.load(), 1); // read again
 }
 
 } // namespace

@@ -1,8 +1,14 @@
 // The per-user lock around transfers: held by another process, it keeps this
-// one waiting; inside one process it nests.
+// one waiting; inside one process it nests. A transaction frames its packets
+// with begin and end under it.
 #include "core/device/TransferLock.h"
 
+#include "FakePortmux.h"
 #include "LockHolder.h"
+#include "core/device/Commands.h"
+#include "core/device/DeviceLink.h"
+#include "core/device/Packet.h"
+#include "core/device/Transaction.h"
 
 #include <fcntl.h>
 #include <filesystem>
@@ -57,6 +63,48 @@ TEST_F(TransferLockTest, HoldsNestInOneThreadAndOtherThreadsWait) {
     ASSERT_GE(fd, 0);
     EXPECT_NE(flock(fd, LOCK_EX | LOCK_NB), 0);
     close(fd);
+}
+
+std::vector<uint8_t> Commands(fake::FakePortmux& fake) {
+    std::vector<uint8_t> commands;
+    for (const auto& w : fake.Writes()) commands.push_back(PacketCommand(w.packet.data()));
+    return commands;
+}
+
+TEST_F(TransferLockTest, ATransactionFramesItsPacketsUnderTheLock) {
+    fake::FakePortmux fake;
+    DeviceLink link;
+    ASSERT_TRUE(link.Attach(fake.Api()).ok);
+    {
+        Transaction transaction(link);
+        ASSERT_TRUE(transaction.Held());
+        bool heldElsewhere = true;
+        std::thread([&] { heldElsewhere = TransferLock(20ms).Held(); }).join();
+        EXPECT_FALSE(heldElsewhere);
+        std::array<uint8_t, 56> data{};
+        EXPECT_EQ(transaction.Note(ReadParams(link, data, 56, 0)), kResultOk);
+        fake.Script({fake::Refuse()});
+        EXPECT_EQ(transaction.Note(ReadParams(link, data, 56, 42)), kResultWriteRefused);
+    } // the end goes out here, after a failure too
+    EXPECT_EQ(Commands(fake),
+              (std::vector<uint8_t>{CMD_BEGIN, CMD_READ_PARAM, CMD_READ_PARAM, CMD_END}));
+    EXPECT_TRUE(TransferLock(20ms).Held());
+}
+
+TEST_F(TransferLockTest, ATransactionThatCannotHaveTheLockSendsNothing) {
+    fake::FakePortmux fake;
+    DeviceLink link;
+    ASSERT_TRUE(link.Attach(fake.Api()).ok);
+    fake::OtherProcessHoldingTransferLock other;
+    ASSERT_TRUE(other.Holding());
+    {
+        Transaction transaction(link, 30ms);
+        EXPECT_FALSE(transaction.Held());
+        EXPECT_EQ(transaction.Result(), kResultBusy);
+        EXPECT_EQ(transaction.End(), kResultBusy);
+    }
+    EXPECT_TRUE(fake.Writes().empty());
+    EXPECT_EQ(link.LastFailure(), kResultBusy);
 }
 
 } // namespace

@@ -154,7 +154,9 @@ TEST_F(ColorSets, LoadReadsThePresentSetAndSendsAnEmptyBeginEnd) {
     file.SaveKeyColor(3, 61, KeyColorEntry{MakeColor(0, 255, 0), false});
     ColorSetState state;
     const std::vector<int> positions = {61, 74};
-    LoadColorSet(link, ColorSetFile(ColorSetFilePath(dir, 2)), 2, positions, state, table);
+    ASSERT_EQ(
+        LoadColorSet(link, ColorSetFile(ColorSetFilePath(dir, 2)), 2, positions, state, table),
+        kResultOk);
     LoadColorSetNames(ColorSetFile(ColorSetFilePath(dir, 2)), state);
     EXPECT_EQ(state.set, 3);
     EXPECT_EQ(state.names[3], "Night");

@@ -3,6 +3,10 @@
 #include "FakePortmux.h"
 #include "MemoryKeyboard.h"
 #include "core/device/DeviceLink.h"
+#include "core/device/Result.h"
+#include "core/lighting/ColorSetFile.h"
+#include "core/lighting/LightingControls.h"
+#include "core/util/AtomicFile.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -100,7 +104,7 @@ class BlockWrite : public Lighting, public ::testing::WithParamInterface<FieldCa
 TEST_P(BlockWrite, GoesToTheCurrentProfilesBlock) {
     LightingState s;
     s.currentProfile = GetParam().profile;
-    WriteBlockBytes(link, s, GetParam().offset, {1});
+    ASSERT_EQ(WriteBlockBytes(link, s, GetParam().offset, {1}), kResultOk);
     const auto writes = ParamWrites();
     ASSERT_EQ(writes.size(), 1u);
     EXPECT_EQ(writes[0].first, GetParam().address);
@@ -116,8 +120,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, BlockWrite,
 TEST_F(Lighting, TwoFieldsShareOneBeginEndLowestOffsetFirst) {
     LightingState s;
     s.currentProfile = 2;
-    WriteBlockBytes(link, s,
-                    {BlockField{block::kColor, {1, 2, 3}}, BlockField{block::kMulticolor, {0}}});
+    ASSERT_EQ(
+        WriteBlockBytes(
+            link, s, {BlockField{block::kColor, {1, 2, 3}}, BlockField{block::kMulticolor, {0}}}),
+        kResultOk);
     std::vector<uint8_t> commands;
     for (const auto& w : fake.Writes()) commands.push_back(PacketCommand(w.packet.data()));
     EXPECT_EQ(commands,
@@ -170,3 +176,55 @@ TEST(FirmwareCheck, TooLowOnlyBetweenZeroAndTheMinimum) {
 }
 
 } // namespace
+
+TEST_F(Lighting, AFieldTheKeyboardRefusedIsSentOnButNotKept) {
+    LightingState s;
+    s.currentProfile = 1;
+    s.blocks[1][block::kMulticolor] = 1;
+    fake.Script({fake::Respond(), fake::Refuse(), fake::Respond(), fake::Respond()});
+    EXPECT_EQ(
+        WriteBlockBytes(
+            link, s, {BlockField{block::kMulticolor, {0}}, BlockField{block::kColor, {7, 8, 9}}}),
+        kResultWriteRefused);
+    std::vector<uint8_t> commands;
+    for (const auto& w : fake.Writes()) commands.push_back(PacketCommand(w.packet.data()));
+    EXPECT_EQ(commands,
+              (std::vector<uint8_t>{CMD_BEGIN, CMD_WRITE_PARAM, CMD_WRITE_PARAM, CMD_END}));
+    EXPECT_EQ(s.blocks[1][block::kMulticolor], 1); // what the keyboard still holds
+    EXPECT_EQ(s.blocks[1][block::kColor + 2], 9);
+}
+
+TEST_F(Lighting, ControlsWriteTheKeyboardsOwnValues) {
+    // The slider's 5 is the keyboard's fastest, 0.
+    for (int shown = 0; shown <= kSpeedSteps; ++shown) {
+        EXPECT_EQ(StoredSpeed(shown), kSpeedSteps - shown);
+        EXPECT_EQ(ShownSpeed(StoredSpeed(shown)), shown);
+    }
+    EXPECT_EQ(ShownSpeed(9), 0);
+    LightingState s;
+    s.multicolor = true;
+    const auto mode5 = ModeFields(s, 5);
+    ASSERT_EQ(mode5.size(), 2u);
+    EXPECT_EQ(mode5[1].offset, block::kMulticolor);
+    EXPECT_EQ(mode5[1].bytes, std::vector<uint8_t>{1});
+    EXPECT_EQ(ModeFields(s, 4).size(), 1u);
+    const auto color = EffectColorFields(MakeColor(1, 2, 3));
+    EXPECT_EQ(color[0].bytes, std::vector<uint8_t>{0}); // multicolour off
+    EXPECT_EQ(color[1].bytes, (std::vector<uint8_t>{1, 2, 3}));
+}
+
+TEST_F(Lighting, RestoreWritesTheDefaultBlockAndTheColorSetTemplate) {
+    LightingState s;
+    s.currentProfile = 2;
+    s.modeTable = ModeTable::FromSupported(std::array<uint8_t, InfoBlock::kModeSlots>{1, 20});
+    const fs::path colorTemplate = dir / "template.userd";
+    ASSERT_TRUE(WriteFileAtomically(colorTemplate, "[PRESENT]\nSET=1\n"));
+    const LightingRestore restore = RestoreDefaultLighting(link, s, dir, colorTemplate);
+    EXPECT_EQ(restore.result, kResultOk);
+    EXPECT_TRUE(restore.unwritableFile.empty());
+    std::string copied;
+    ASSERT_TRUE(ReadWholeFile(ColorSetFilePath(dir, 2), copied));
+    EXPECT_EQ(copied, "[PRESENT]\nSET=1\n");
+    for (size_t i = 0; i < kDefaultLightingBlock.size(); ++i)
+        EXPECT_EQ(keyboard.params[84 + i], kDefaultLightingBlock[i]) << i;
+}

@@ -5,6 +5,7 @@
 #include "core/model/KeyMap.h"
 
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <mutex>
 
@@ -27,9 +28,15 @@ struct AppContext {
     std::filesystem::path storeFolder;   // profile store and colour set files
     std::filesystem::path programFolder; // skins, templates, help
 
-    // The working model holds changes not yet on the keyboard.
-    bool SettingsModified() const { return modified_.load(); }
+    // The working model holds changes not yet on the keyboard. Each change
+    // (set to true) counts, so that an upload can tell an edit made while it
+    // ran from the state it uploaded.
+    bool SettingsModified() const;
     void SetSettingsModified(bool modified);
+    uint64_t ChangeCount() const;
+    // Clears the flag unless a change was counted after `count` was taken.
+    // True when cleared.
+    bool ClearSettingsModified(uint64_t count);
 
     void SetDefaultKeyMap(const DefaultKeyMap& matrix) {
         std::lock_guard lock(defaultKeyMapMutex_);
@@ -41,7 +48,11 @@ struct AppContext {
     }
 
 private:
-    std::atomic<bool> modified_{false};
+    void Announce(bool modified);
+
+    mutable std::mutex modifiedMutex_;
+    bool modified_ = false;
+    uint64_t changeCount_ = 0;
     mutable std::mutex defaultKeyMapMutex_;
     DefaultKeyMap defaultKeyMap_ = BuiltInDefaultKeyMap();
 };

@@ -4,6 +4,7 @@
 // carries them to its own thread.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace t740 {
@@ -31,6 +32,10 @@ public:
     // A keyboard arrived: reload the current profile from it into the
     // working model and show it. Returns once that was done.
     virtual void ReloadProfile() = 0;
+    // Runs exchanges with the keyboard where this front end runs them, and
+    // returns once they are done. Called with no lock held, never from the
+    // window's thread.
+    virtual void RunDeviceWork(const std::function<void()>& work) { work(); }
     // The keyboard went away: close editors and hide the main window.
     virtual void KeyboardDetached() = 0;
     // The G-key layer changed (0 = A, 1 = B). Returns once the G buttons
@@ -50,9 +55,6 @@ public:
     // end without them keeps the defaults.
     virtual bool AssignmentEditorOpen() { return false; }
     virtual bool ProfileManagerChanged() { return false; }
-    // The main window's Apply, run when a switch is to keep the changes.
-    // Returns once it is done.
-    virtual void RunApply() {}
     // A switch made n current: the profile manager marks its row.
     virtual void ProfileSwitched(int /*profile*/) {}
 };

@@ -3,6 +3,7 @@
 #include "core/app/AppContext.h"
 #include "core/device/Commands.h"
 #include "core/device/Result.h"
+#include "core/device/Transaction.h"
 #include "core/lighting/InfoBlock.h"
 #include "core/text/TextKeys.h"
 #include "core/text/TextSource.h"
@@ -101,16 +102,20 @@ void DeviceNotifications::Run() {
 void DeviceNotifications::ConnectionWorker(int count) {
     if (count == context_.connectionState.load()) return;
     if (count != 0) {
-        std::array<uint8_t, kKeyMapSize> matrix{};
-        if (ReadDefaultKeyMap(link_, matrix) == kResultOk) {
-            context_.SetDefaultKeyMap(ReadDeviceKeyMap(matrix));
-        } else if (context_.texts) {
+        bool matrixRead = false;
+        frontEnd_.RunDeviceWork([&] {
+            const TransferScope lock(link_);
+            if (!lock.Held()) return;
+            std::array<uint8_t, kKeyMapSize> matrix{};
+            matrixRead = ReadDefaultKeyMap(link_, matrix) == kResultOk;
+            if (matrixRead) context_.SetDefaultKeyMap(ReadDeviceKeyMap(matrix));
+            std::array<uint8_t, InfoBlock::kSize> info{};
+            if (ReadInfoBlock(link_, info) == kResultOk)
+                context_.macroCapacity = InfoBlock::Decode(info).MacroCapacityBytes();
+        });
+        if (!matrixRead && context_.texts)
             frontEnd_.ShowMessage(context_.texts->Text(TextKey("MAIN_DEFAULT_MATRIX_PROMPT")),
                                   FrontEnd::MessageStyle::Error);
-        }
-        std::array<uint8_t, InfoBlock::kSize> info{};
-        if (ReadInfoBlock(link_, info) == kResultOk)
-            context_.macroCapacity = InfoBlock::Decode(info).MacroCapacityBytes();
         frontEnd_.ReloadProfile();
     } else if (context_.connectionState.load() != 0) {
         context_.currentProfile = -1;

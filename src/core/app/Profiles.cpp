@@ -5,6 +5,7 @@
 #include "core/app/Sync.h"
 #include "core/device/Commands.h"
 #include "core/device/Result.h"
+#include "core/device/Transaction.h"
 #include "core/lighting/ColorSetFile.h"
 #include "core/lighting/InfoBlock.h"
 #include "core/model/ProfileFile.h"
@@ -24,23 +25,15 @@ void Show(AppContext& context, const std::string& text) {
     if (context.frontEnd) context.frontEnd->ShowMessage(text, FrontEnd::MessageStyle::Error);
 }
 
-// Discards the model's changes: the store file again, or a blank model.
-void ReloadStore(AppContext& context) {
-    std::lock_guard lock(ModelLock());
-    ImageModel& model = WorkingModel();
-    model.strings.ClearAll();
-    model.FreeMacros();
-    if (!LoadImageFile(ProfileFilePath(context.storeFolder, 0), model)) InstallBlankModel();
-}
-
 } // namespace
 
 int GetCurrentProfile(AppContext& context) {
     const int cached = context.currentProfile.load();
     if (cached >= 0) return cached;
     if (!context.link) return -1;
+    const TransferScope lock(*context.link);
     std::array<uint8_t, InfoBlock::kSize> info{};
-    if (ReadInfoBlock(*context.link, info) != kResultOk) return -1;
+    if (!lock.Held() || ReadInfoBlock(*context.link, info) != kResultOk) return -1;
     // A profile number the tool has no table for is no profile at all.
     const int profile = info[10] < kProfileCount ? info[10] : -1;
     context.currentProfile = profile;
@@ -50,8 +43,9 @@ int GetCurrentProfile(AppContext& context) {
 bool SetCurrentProfile(AppContext& context, int profile) {
     if (profile < 0) return false;
     if (!context.link) return false;
+    const TransferScope lock(*context.link);
     std::array<uint8_t, InfoBlock::kSize> info{};
-    bool ok = ReadInfoBlock(*context.link, info) == kResultOk;
+    bool ok = lock.Held() && ReadInfoBlock(*context.link, info) == kResultOk;
     if (ok) {
         info[10] = uint8_t(profile);
         ok = WriteInfoBlock(*context.link, info) == kResultOk;
@@ -71,29 +65,41 @@ void EnsureStoreFolder(AppContext& context) {
     InstallColorSetFiles(context.storeFolder, ColorSetTemplatePath(context));
 }
 
-bool SwitchProfile(AppContext& context, int profile) {
+SwitchOutcome SwitchProfileWith(AppContext& context, int profile, PendingChanges changes) {
+    const int n = profile >= kProfileCount ? 0 : profile;
+    SwitchOutcome outcome;
+    if (changes == PendingChanges::Apply) {
+        outcome.apply = Apply(context);
+    } else if (changes == PendingChanges::Discard) {
+        context.SetSettingsModified(false);
+        if (GetCurrentProfile(context) >= 0) DiscardChanges(context);
+    }
+    outcome.switched = SetCurrentProfile(context, n);
+    if (!outcome.switched) GetCurrentProfile(context); // what the keyboard holds now
+    std::lock_guard lock(ModelLock());
+    if (context.frontEnd) context.frontEnd->RefreshKeyButtons();
+    return outcome;
+}
+
+SwitchResult SwitchProfile(AppContext& context, int profile) {
     const int n = profile >= kProfileCount ? 0 : profile;
     FrontEnd* ui = context.frontEnd;
     if (ui && ui->AssignmentEditorOpen()) {
         Show(context, Text(context, TextKey("PROFILE_SEELCT_PROMPT2")));
-        return false;
+        return SwitchResult::EditorOpen;
     }
-    const bool changes = context.SettingsModified() || (ui && ui->ProfileManagerChanged());
-    if (changes && ui) {
-        if (ui->Ask(Text(context, TextKey("PROFILE_SELECT_PROMPT")))) {
-            ui->RunApply();
-        } else {
-            context.SetSettingsModified(false);
-            if (GetCurrentProfile(context) >= 0) ReloadStore(context);
-        }
-        SetCurrentProfile(context, n);
-    } else {
-        SetCurrentProfile(context, n);
-        if (ui) ui->ProfileSwitched(n);
-    }
-    std::lock_guard lock(ModelLock());
-    if (ui) ui->RefreshKeyButtons();
-    return true;
+    PendingChanges changes = PendingChanges::None;
+    if (context.SettingsModified() || (ui && ui->ProfileManagerChanged()))
+        changes = ui && ui->Ask(Text(context, TextKey("PROFILE_SELECT_PROMPT")))
+                      ? PendingChanges::Apply
+                      : PendingChanges::Discard;
+    const SwitchOutcome outcome = SwitchProfileWith(context, n, changes);
+    if (ui)
+        for (const std::string& message : outcome.apply.messages)
+            ui->ShowMessage(message, FrontEnd::MessageStyle::TopMost);
+    if (!outcome.switched) return SwitchResult::Failed;
+    if (ui && changes == PendingChanges::None) ui->ProfileSwitched(n);
+    return SwitchResult::Switched;
 }
 
 bool ApplyProfileChoice(AppContext& context, int profile) {
@@ -120,7 +126,8 @@ ProfileMenuContent ProfileMenu(AppContext& context) {
 FirmwareCheck CheckFirmware(AppContext& context) {
     FirmwareCheck check;
     std::array<uint8_t, InfoBlock::kSize> info{};
-    if (context.link && ReadInfoBlock(*context.link, info) == kResultOk)
+    if (context.link && TransferScope(*context.link).Held() &&
+        ReadInfoBlock(*context.link, info) == kResultOk)
         check.version = InfoBlock::Decode(info).firmwareVersion;
     check.tooLow = FirmwareTooLow(check.version);
     return check;
@@ -135,22 +142,25 @@ ImportResult ImportProfileFile(AppContext& context, const std::filesystem::path&
         Show(context, Text(context, TextKey("MAIN_PROMPT_INPORT")));
         return ImportResult::Invalid;
     }
-    bool uploaded;
+    ImageModel loaded;
+    if (!LoadImageFile(path, loaded)) {
+        Show(context, Text(context, TextKey("MAIN_PROMPT_INPORT")));
+        return ImportResult::Invalid;
+    }
     {
         std::lock_guard lock(ModelLock());
         ImageModel& model = WorkingModel();
-        ImageModel loaded;
-        if (!LoadImageFile(path, loaded)) {
-            Show(context, Text(context, TextKey("MAIN_PROMPT_INPORT")));
-            return ImportResult::Invalid;
-        }
         model = std::move(loaded);
-        SaveImageFile(ProfileFilePath(context.storeFolder, 0), model);
-        uploaded = UploadImage(context, true);
+        (void)SaveImageFile(ProfileFilePath(context.storeFolder, 0), model);
         if (context.frontEnd) context.frontEnd->RefreshKeyButtons();
     }
-    context.SetSettingsModified(false);
-    return uploaded ? ImportResult::Imported : ImportResult::NotUploaded;
+    const uint64_t changes = context.ChangeCount();
+    const UploadResult upload = UploadImage(context, true);
+    if (context.frontEnd)
+        for (const std::string& message : upload.messages)
+            context.frontEnd->ShowMessage(message, FrontEnd::MessageStyle::TopMost);
+    context.ClearSettingsModified(changes);
+    return upload.ok ? ImportResult::Imported : ImportResult::NotUploaded;
 }
 
 bool ExportProfileFile(const std::filesystem::path& path, std::string* error) {

@@ -2,6 +2,8 @@
 // folder, the profile menu, and importing and exporting profile files.
 #pragma once
 
+#include "core/app/Sync.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -16,16 +18,30 @@ struct AppContext;
 int GetCurrentProfile(AppContext& context);
 // Makes p current on the keyboard; p below 0 is ignored. False on failure,
 // which leaves the profile unknown.
-bool SetCurrentProfile(AppContext& context, int profile);
+[[nodiscard]] bool SetCurrentProfile(AppContext& context, int profile);
 
 // Creates the store folder when missing; creating it installs the colour
 // set files from the template in the program's skin folder.
 void EnsureStoreFolder(AppContext& context);
 std::filesystem::path ColorSetTemplatePath(const AppContext& context);
 
-// Makes on-board profile n current (3 and more become 0), asking first when
-// the model holds changes. False when the assignment editor is open.
-bool SwitchProfile(AppContext& context, int profile);
+// What becomes of the working model's changes when the profile switches.
+enum class PendingChanges { None, Apply, Discard };
+struct SwitchOutcome {
+    bool switched = false; // false: the keyboard's profile is read again
+    ApplyResult apply;     // of PendingChanges::Apply
+};
+// The device work of a switch, with the question already answered: the
+// changes applied or dropped, then on-board profile n made current (3 and
+// more become 0), then the key buttons refreshed.
+SwitchOutcome SwitchProfileWith(AppContext& context, int profile, PendingChanges changes);
+
+// A switch for a front end that can be asked on the calling thread: refused
+// while the assignment editor is open, asking first when the model holds
+// changes; the upload's messages are shown. Failed when the keyboard did not
+// take the switch.
+enum class SwitchResult { Switched, EditorOpen, Failed };
+[[nodiscard]] SwitchResult SwitchProfile(AppContext& context, int profile);
 
 // The profile manager's Apply on the keyboard: makes `profile` current
 // (nothing for -1) and reloads the current profile from the keyboard.

@@ -5,6 +5,7 @@
 #include "core/app/Profiles.h"
 #include "core/device/Commands.h"
 #include "core/device/Result.h"
+#include "core/device/Transaction.h"
 #include "core/model/ByteOrder.h"
 #include "core/model/KeyButtons.h"
 #include "core/model/KeyTable.h"
@@ -12,17 +13,132 @@
 #include "core/model/ProfileFile.h"
 #include "core/text/TextKeys.h"
 #include "core/text/TextSource.h"
-#include "core/util/AtomicFile.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace t740 {
 
 namespace {
 
-void Message(AppContext& context, std::string_view key) {
-    if (context.frontEnd && context.texts)
-        context.frontEnd->ShowMessage(context.texts->Text(key), FrontEnd::MessageStyle::TopMost);
+std::string Text(const AppContext& context, std::string_view key) {
+    return context.texts ? context.texts->Text(key) : std::string(key);
+}
+
+using KeyMapBytes = std::array<uint8_t, kKeyMapSize>;
+
+// What an upload sends, built from the upload model.
+struct UploadBytes {
+    MacroArea area;
+    std::vector<std::pair<int, KeyMapBytes>> maps;
+    bool withoutNames = false;
+};
+
+// Copies the working model into the upload model and builds the bytes from
+// the copy. The caller holds ModelLock; UploadLock is taken here. Nothing
+// when the macros do not fit (with the message saying so).
+std::optional<UploadBytes> PrepareUpload(AppContext& context, int current, bool allProfiles,
+                                         std::vector<std::string>& messages) {
+    std::lock_guard uploadLock(UploadLock());
+    ImageModel& working = WorkingModel();
+    ImageModel& upload = UploadModel();
+    PackStrings(working); // sets the texts' offsets in the working records
+    upload = working;
+    StampImageHeader(upload);
+
+    const MacroUploadPlan plan =
+        PlanMacroUpload(upload.macros, size_t(context.macroCapacity.load()));
+    if (plan.decision == MacroUpload::TooLong) {
+        messages.push_back(Text(context, TextKey("EXTRA_MACRO_TOO_LONG")));
+        return std::nullopt;
+    }
+    UploadBytes bytes;
+    bytes.area = BuildMacroArea(upload.macros, plan.size, plan.decision == MacroUpload::WithNames);
+    bytes.withoutNames = plan.decision == MacroUpload::WithoutNames;
+    const DefaultKeyMap defaults = context.GetDefaultKeyMap();
+    const MacroIndexLookup macroIndex = [&upload](uint32_t id) {
+        return DeviceMacroIndex(upload.macros, id);
+    };
+    for (int p = 0; p < kProfileCount; ++p) {
+        if (!allProfiles && p != current) continue;
+        KeyMapBytes map{};
+        WriteDeviceKeyMap(EncodeKeyMap(upload.image.tables[size_t(p)], defaults, macroIndex), map);
+        bytes.maps.emplace_back(p, map);
+    }
+    return bytes;
+}
+
+// True only when the macro area and every key map arrived.
+bool SendUpload(DeviceLink& link, const UploadBytes& bytes) {
+    Transaction transaction(link);
+    if (!transaction.Held()) return false;
+    // A macro area that did not arrive whole leaves the keyboard's macros
+    // broken: the upload failed, whatever the key maps do after it.
+    bool ok = WriteMacroArea(link, bytes.area) == kResultOk;
+    for (const auto& [p, map] : bytes.maps)
+        if (ok) ok = WriteKeyMap(link, map, p) == kResultOk;
+    return ok;
+}
+
+UploadResult Upload(AppContext& context, int current, std::optional<UploadBytes> bytes,
+                    UploadResult result) {
+    if (!bytes || current < 0 || context.link == nullptr) return result;
+    result.ok = SendUpload(*context.link, *bytes);
+    if (bytes->withoutNames)
+        result.messages.push_back(Text(context, TextKey("EXTRA_PROFILE_SPACE_TIGHT")));
+    return result;
+}
+
+// The keyboard's image: three key maps and the macros. `macrosIntact` is
+// false when the macro area did not decode whole.
+bool ReadImage(AppContext& context, ImageModel& model, bool& macrosIntact) {
+    const int current = GetCurrentProfile(context);
+    if (current < 0 || context.link == nullptr) return false;
+    DeviceLink& link = *context.link;
+    const TransferScope lock(link);
+    if (!lock.Held()) return false;
+    std::array<KeyMapBytes, kProfileCount> maps{};
+    for (int p = 0; p < kProfileCount; ++p)
+        if (ReadKeyMap(link, maps[size_t(p)], p) != kResultOk) return false;
+
+    std::vector<uint8_t> area(kMacroAreaHeaderSize);
+    if (ReadMacroArea(link, area) != kResultOk) return false;
+    if (le::U16(area.data()) == kMacroAreaMagic) {
+        // A size past the keyboard's macro room cannot be read: the area is
+        // read up to the room and then does not decode.
+        const size_t room =
+            std::max<size_t>(size_t(context.macroCapacity.load()), kMacroAreaHeaderSize);
+        const size_t size =
+            std::clamp<size_t>(le::U16(area.data() + 2), kMacroAreaHeaderSize, room);
+        area.assign(size, 0);
+        if (ReadMacroArea(link, area) != kResultOk) return false;
+    }
+
+    model.image = BlankImage();
+    const DefaultKeyMap defaults = context.GetDefaultKeyMap();
+    for (int p = 0; p < kProfileCount; ++p)
+        DecodeKeyMap(ReadDeviceKeyMap(maps[size_t(p)]), defaults, model.image.tables[size_t(p)]);
+    static const struct : TextSource {
+        std::string Text(std::string_view key) const override { return std::string(key); }
+        std::string LightText(std::string_view key) const override { return std::string(key); }
+        std::string ModeText(int) const override { return {}; }
+    } kKeysOnly;
+    model.macros = DecodeMacroArea(area, context.texts ? *context.texts : kKeysOnly, &macrosIntact);
+    return true;
+}
+
+// The keyboard's macro area could not be decoded: the macros of the store
+// stand in for it. The key maps name macros by their place on the keyboard,
+// which is their place in the list last uploaded, the store's.
+void KeepStoredMacros(const std::filesystem::path& store, ImageModel& model) {
+    ImageModel stored;
+    if (!LoadImageFile(store, stored)) stored.macros.clear();
+    for (AssignmentTable& table : model.image.tables)
+        for (KeyAssignment& record : table)
+            if (record.kind == kAssignMacro && record.value >= 1 &&
+                record.value <= stored.macros.size())
+                record.value = stored.macros[record.value - 1].id;
+    model.macros = std::move(stored.macros);
 }
 
 } // namespace
@@ -35,100 +151,59 @@ void InstallBlankModel() {
     model.image = BlankImage();
 }
 
-bool UploadImage(AppContext& context, bool allProfiles) {
-    std::lock_guard modelLock(ModelLock());
-    std::lock_guard uploadLock(UploadLock());
-    ImageModel& working = WorkingModel();
-    ImageModel& upload = UploadModel();
-    PackStrings(working); // sets the texts' offsets in the working records
-    upload = working;
-    StampImageHeader(upload);
-
-    const MacroUploadPlan plan =
-        PlanMacroUpload(upload.macros, size_t(context.macroCapacity.load()));
-    if (plan.decision == MacroUpload::TooLong) {
-        Message(context, TextKey("EXTRA_MACRO_TOO_LONG"));
-        return false;
-    }
-    const MacroArea area =
-        BuildMacroArea(upload.macros, plan.size, plan.decision == MacroUpload::WithNames);
-
+UploadResult UploadImage(AppContext& context, bool allProfiles) {
+    UploadResult result;
     const int current = GetCurrentProfile(context);
-    if (current < 0 || context.link == nullptr) return false;
-    const DefaultKeyMap defaults = context.GetDefaultKeyMap();
-    const MacroIndexLookup macroIndex = [](uint32_t id) { return DeviceMacroIndex(id); };
-    std::vector<std::pair<int, std::array<uint8_t, kKeyMapSize>>> maps;
-    for (int p = 0; p < kProfileCount; ++p) {
-        if (!allProfiles && p != current) continue;
-        std::array<uint8_t, kKeyMapSize> bytes{};
-        WriteDeviceKeyMap(EncodeKeyMap(upload.image.tables[size_t(p)], defaults, macroIndex),
-                          bytes);
-        maps.emplace_back(p, bytes);
+    std::optional<UploadBytes> bytes;
+    {
+        std::lock_guard lock(ModelLock());
+        bytes = PrepareUpload(context, current, allProfiles, result.messages);
     }
-
-    DeviceLink& link = *context.link;
-    SendBegin(link);
-    // A macro area that did not arrive whole leaves the keyboard's macros
-    // broken: the upload failed, whatever the key maps do after it.
-    bool ok = WriteMacroArea(link, area) == kResultOk;
-    for (const auto& [p, bytes] : maps)
-        if (ok) ok = WriteKeyMap(link, bytes, p) == kResultOk;
-    SendEnd(link);
-    if (plan.decision == MacroUpload::WithoutNames)
-        Message(context, TextKey("EXTRA_PROFILE_SPACE_TIGHT"));
-    return ok;
+    return Upload(context, current, std::move(bytes), std::move(result));
 }
 
 bool DownloadImage(AppContext& context, const std::filesystem::path& path) {
-    const int current = GetCurrentProfile(context);
-    if (current < 0 || context.link == nullptr) return false;
-    DeviceLink& link = *context.link;
-    std::array<std::array<uint8_t, kKeyMapSize>, kProfileCount> maps{};
-    for (int p = 0; p < kProfileCount; ++p)
-        if (ReadKeyMap(link, maps[size_t(p)], p) != kResultOk) return false;
-
-    std::vector<uint8_t> area(kMacroAreaHeaderSize);
-    if (ReadMacroArea(link, area) != kResultOk) return false;
-    if (le::U16(area.data()) == kMacroAreaMagic) {
-        const size_t size = std::max<size_t>(le::U16(area.data() + 2), kMacroAreaHeaderSize);
-        area.assign(size, 0);
-        if (ReadMacroArea(link, area) != kResultOk) return false;
-    } else {
-        area.clear(); // the keyboard holds no macros
-    }
-
     ImageModel model;
-    model.image = BlankImage();
-    const DefaultKeyMap defaults = context.GetDefaultKeyMap();
-    for (int p = 0; p < kProfileCount; ++p)
-        DecodeKeyMap(ReadDeviceKeyMap(maps[size_t(p)]), defaults, model.image.tables[size_t(p)]);
-    static const struct : TextSource {
-        std::string Text(std::string_view key) const override { return std::string(key); }
-        std::string LightText(std::string_view key) const override { return std::string(key); }
-        std::string ModeText(int) const override { return {}; }
-    } kKeysOnly;
-    model.macros = DecodeMacroArea(area, context.texts ? *context.texts : kKeysOnly);
-    return ExportImageFile(path, model);
+    bool macrosIntact = true;
+    return ReadImage(context, model, macrosIntact) && ExportImageFile(path, model);
 }
 
-void ReloadFromDevice(AppContext& context) {
+ReloadResult ReloadFromDevice(AppContext& context) {
     EnsureStoreFolder(context);
-    bool loaded = false;
-    std::unique_lock lock(ModelLock(), std::defer_lock);
-    if (GetCurrentProfile(context) >= 0) {
-        const std::filesystem::path path = ProfileFilePath(context.storeFolder, 0);
-        if (DownloadImage(context, path)) {
-            lock.lock();
+    ReloadResult result;
+    const std::filesystem::path path = ProfileFilePath(context.storeFolder, 0);
+    ImageModel read;
+    bool macrosIntact = true;
+    bool stored = ReadImage(context, read, macrosIntact);
+    if (stored && !macrosIntact) {
+        KeepStoredMacros(path, read);
+        result.messages.push_back(Text(context, TextKey("MAIN_MACROS_UNREADABLE")));
+    }
+    if (stored) stored = ExportImageFile(path, read);
+    {
+        std::lock_guard lock(ModelLock());
+        if (stored) {
             ImageModel& model = WorkingModel();
             model.strings.ClearAll();
             model.FreeMacros();
-            loaded = LoadImageFile(path, model);
+            result.loaded = LoadImageFile(path, model);
         }
+        if (!result.loaded) InstallBlankModel();
+        if (context.frontEnd) context.frontEnd->RefreshKeyButtons();
     }
-    if (!lock.owns_lock()) lock.lock();
-    if (!loaded) InstallBlankModel();
-    if (context.frontEnd) context.frontEnd->RefreshKeyButtons();
-    lock.unlock();
+    // Macros kept from the store are not on the keyboard: Apply writes them.
+    context.SetSettingsModified(result.loaded && !macrosIntact);
+    return result;
+}
+
+void DiscardChanges(AppContext& context) {
+    {
+        std::lock_guard lock(ModelLock());
+        ImageModel& model = WorkingModel();
+        model.strings.ClearAll();
+        model.FreeMacros();
+        if (!LoadImageFile(ProfileFilePath(context.storeFolder, 0), model)) InstallBlankModel();
+    }
     context.SetSettingsModified(false);
 }
 
@@ -152,10 +227,22 @@ ApplyResult Apply(AppContext& context) {
     ApplyResult result;
     result.needed = context.SettingsModified();
     if (!result.needed) return result;
-    std::lock_guard lock(ModelLock());
-    result.saved = SaveImageFile(ProfileFilePath(context.storeFolder, 0), WorkingModel());
-    result.uploaded = UploadImage(context, false);
-    if (result.saved && result.uploaded) context.SetSettingsModified(false);
+    const int current = GetCurrentProfile(context);
+    uint64_t changes;
+    std::optional<UploadBytes> bytes;
+    UploadResult upload;
+    {
+        // What is saved, what is uploaded and the change count are taken
+        // together; the transfer runs without the lock.
+        std::lock_guard lock(ModelLock());
+        changes = context.ChangeCount();
+        result.saved = SaveImageFile(ProfileFilePath(context.storeFolder, 0), WorkingModel());
+        bytes = PrepareUpload(context, current, false, upload.messages);
+    }
+    upload = Upload(context, current, std::move(bytes), std::move(upload));
+    result.uploaded = upload.ok;
+    result.messages = std::move(upload.messages);
+    if (result.saved && result.uploaded) context.ClearSettingsModified(changes);
     return result;
 }
 

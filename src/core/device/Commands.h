@@ -17,34 +17,38 @@ inline constexpr int kProfileCount = 3;
 inline constexpr uint16_t kKeyMapStride = 512; // address of profile p's map: p * 512
 inline constexpr uint16_t kKeyColorPageStride = 512;
 
-int SendBegin(DeviceLink& link);
-int SendEnd(DeviceLink& link);
+// The programs send these through a Transaction, never on their own.
+[[nodiscard]] int SendBegin(DeviceLink& link);
+[[nodiscard]] int SendEnd(DeviceLink& link);
 // Commands that carry nothing (11-14); the system sends only 13.
-int SendBareCommand(DeviceLink& link, uint8_t command);
+[[nodiscard]] int SendBareCommand(DeviceLink& link, uint8_t command);
 
-int ReadInfoBlock(DeviceLink& link, std::span<uint8_t, kInfoBlockSize> out);
-int WriteInfoBlock(DeviceLink& link, std::span<const uint8_t, kInfoBlockSize> info);
+[[nodiscard]] int ReadInfoBlock(DeviceLink& link, std::span<uint8_t, kInfoBlockSize> out);
+[[nodiscard]] int WriteInfoBlock(DeviceLink& link, std::span<const uint8_t, kInfoBlockSize> info);
 
 // Copies the whole 56 bytes of reply data whatever length was asked.
-int ReadParams(DeviceLink& link, std::span<uint8_t, 56> out, uint8_t length, uint16_t address);
+[[nodiscard]] int ReadParams(DeviceLink& link, std::span<uint8_t, 56> out, uint8_t length,
+                             uint16_t address);
 // At most 56 bytes.
-int WriteParams(DeviceLink& link, std::span<const uint8_t> data, uint16_t address);
+[[nodiscard]] int WriteParams(DeviceLink& link, std::span<const uint8_t> data, uint16_t address);
 
-int ReadKeyMap(DeviceLink& link, std::span<uint8_t, kKeyMapSize> out, int profile);
-int WriteKeyMap(DeviceLink& link, std::span<const uint8_t, kKeyMapSize> map, int profile);
-int ReadDefaultKeyMap(DeviceLink& link, std::span<uint8_t, kKeyMapSize> out);
+[[nodiscard]] int ReadKeyMap(DeviceLink& link, std::span<uint8_t, kKeyMapSize> out, int profile);
+[[nodiscard]] int WriteKeyMap(DeviceLink& link, std::span<const uint8_t, kKeyMapSize> map,
+                              int profile);
+[[nodiscard]] int ReadDefaultKeyMap(DeviceLink& link, std::span<uint8_t, kKeyMapSize> out);
 
 // The byte count is the span's size; 0 sends nothing.
-int ReadMacroArea(DeviceLink& link, std::span<uint8_t> out);
-int WriteMacroArea(DeviceLink& link, std::span<const uint8_t> area);
+[[nodiscard]] int ReadMacroArea(DeviceLink& link, std::span<uint8_t> out);
+[[nodiscard]] int WriteMacroArea(DeviceLink& link, std::span<const uint8_t> area);
 
-int ReadKeyColors(DeviceLink& link, std::span<uint8_t, 56> out, uint8_t length, int position,
-                  int page);
+[[nodiscard]] int ReadKeyColors(DeviceLink& link, std::span<uint8_t, 56> out, uint8_t length,
+                                int position, int page);
 // Writes at set * 512 + position * 3; at most 56 bytes.
-int WriteKeyColors(DeviceLink& link, std::span<const uint8_t> data, int position, int set);
+[[nodiscard]] int WriteKeyColors(DeviceLink& link, std::span<const uint8_t> data, int position,
+                                 int set);
 
 // The packet that sends the keyboard to its boot loader: no checksum, no
 // reply. Returns the write's result; only exactly 1 counts as success.
-int SendBootPacket(DeviceLink& link);
+[[nodiscard]] int SendBootPacket(DeviceLink& link);
 
 } // namespace t740

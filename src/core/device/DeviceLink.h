@@ -87,10 +87,10 @@ public:
     // Writes one 64-byte request on CTRL and waits for the reply with the
     // same command byte: up to three attempts of 1000 ms each. Exchanges from
     // different threads are serialised.
-    int ExchangePacket(const uint8_t* request, size_t requestLength, uint8_t* reply,
-                       size_t replyCapacity, uint32_t* receivedLength);
+    [[nodiscard]] int ExchangePacket(const uint8_t* request, size_t requestLength, uint8_t* reply,
+                                     size_t replyCapacity, uint32_t* receivedLength);
     // Writes one request without waiting; returns the library's result.
-    int PostPacket(const uint8_t* request, size_t requestLength);
+    [[nodiscard]] int PostPacket(const uint8_t* request, size_t requestLength);
     // The short status write on the LED interface; replaces the previous
     // LED registration.
     void WriteStatus(const uint8_t* data, size_t length);

@@ -7,7 +7,7 @@
 // transfers holds this lock around the whole sequence. It is an exclusive
 // flock on a file in the user's runtime folder, so a process that dies
 // releases it. Within one process the holds of one thread nest, and threads
-// wait for each other. Take it before ModelLock.
+// wait for each other. Its place among the other locks: see ImageModel.h.
 #pragma once
 
 #include <chrono>

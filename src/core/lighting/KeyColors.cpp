@@ -1,6 +1,8 @@
 #include "core/lighting/KeyColors.h"
 
 #include "core/device/Commands.h"
+#include "core/device/Result.h"
+#include "core/device/Transaction.h"
 #include "core/model/KeyButtons.h"
 
 #include <vector>
@@ -30,8 +32,8 @@ void LoadColorSetNames(const ColorSetFile& file, ColorSetState& state) {
     for (int n = 0; n < kColorSetCount; ++n) state.names[size_t(n)] = file.SetName(n);
 }
 
-void LoadColorSet(DeviceLink& link, const ColorSetFile& file, int profile,
-                  std::span<const int> positions, ColorSetState& state, KeyColorTable& table) {
+int LoadColorSet(DeviceLink& link, const ColorSetFile& file, int profile,
+                 std::span<const int> positions, ColorSetState& state, KeyColorTable& table) {
     const size_t p = size_t(profile);
     state.set = file.PresentSet();
     state.settings = file.Settings(state.set);
@@ -41,25 +43,27 @@ void LoadColorSet(DeviceLink& link, const ColorSetFile& file, int profile,
         table.colors[p][size_t(position)] = e.color;
         table.followsBase[p][size_t(position)] = e.followsBase;
     }
-    SendBegin(link);
-    SendEnd(link);
+    Transaction transaction(link);
+    return transaction.End();
 }
 
-void PaintKeyColor(DeviceLink& link, ColorSetFile& file, int profile, int set, int position,
-                   const KeyColorEntry& entry, KeyColorTable& table) {
-    if (!ValidPosition(position)) return;
+int PaintKeyColor(DeviceLink& link, ColorSetFile& file, int profile, int set, int position,
+                  const KeyColorEntry& entry, KeyColorTable& table) {
+    if (!ValidPosition(position)) return kResultOk;
     const uint8_t rgb[3] = {Red(entry.color), Green(entry.color), Blue(entry.color)};
-    SendBegin(link);
-    WriteKeyColors(link, rgb, position, set);
-    SendEnd(link);
+    Transaction transaction(link);
+    if (transaction.Held()) transaction.Note(WriteKeyColors(link, rgb, position, set));
+    if (transaction.End() != kResultOk) return transaction.Result();
     table.colors[size_t(profile)][size_t(position)] = entry.color;
     table.followsBase[size_t(profile)][size_t(position)] = entry.followsBase;
     file.SaveKeyColor(set, position, entry);
+    return kResultOk;
 }
 
 std::optional<KeyColorEntry> PaintKey(DeviceLink& link, const LightingState& lighting,
                                       const ColorSetState& state, ColorSetFile& file,
-                                      KeyColorTable& table, int position) {
+                                      KeyColorTable& table, int position, int* result) {
+    if (result) *result = kResultOk;
     if (!lighting.modeTable.Contains(kPerKeyMode) || !ValidPosition(position)) return std::nullopt;
     KeyColorEntry entry;
     if (state.settings.tool == 1)
@@ -68,13 +72,17 @@ std::optional<KeyColorEntry> PaintKey(DeviceLink& link, const LightingState& lig
         entry = KeyColorEntry{state.settings.brushColor, false};
     else
         return std::nullopt;
-    PaintKeyColor(link, file, lighting.currentProfile, state.set, position, entry, table);
+    const int r =
+        PaintKeyColor(link, file, lighting.currentProfile, state.set, position, entry, table);
+    if (result) *result = r;
+    if (r != kResultOk) return std::nullopt;
     return entry;
 }
 
 std::vector<int> ChangeBaseColor(DeviceLink& link, int profile, ColorSetState& state,
                                  ColorSetFile& file, KeyColorTable& table,
-                                 std::span<const int> positions, Color color) {
+                                 std::span<const int> positions, Color color, int* result) {
+    if (result) *result = kResultOk;
     std::vector<int> repainted;
     if (color == state.settings.baseColor) return repainted;
     state.settings.baseColor = color;
@@ -87,12 +95,14 @@ std::vector<int> ChangeBaseColor(DeviceLink& link, int profile, ColorSetState& s
         repainted.push_back(position);
     }
     if (!repainted.empty()) file.Save();
-    UploadColorSet(link, state.set, table.colors[p]);
+    const int r = UploadColorSet(link, state.set, table.colors[p]);
+    if (result) *result = r;
     return repainted;
 }
 
-void UploadColorSet(DeviceLink& link, int set, const std::array<Color, kKeyPositions>& colors) {
-    SendBegin(link);
+int UploadColorSet(DeviceLink& link, int set, const std::array<Color, kKeyPositions>& colors) {
+    Transaction transaction(link);
+    if (!transaction.Held()) return transaction.Result();
     for (int k = 0; k < 8; ++k) {
         std::array<uint8_t, 54> chunk{};
         for (int i = 0; i < 18; ++i) {
@@ -103,9 +113,9 @@ void UploadColorSet(DeviceLink& link, int set, const std::array<Color, kKeyPosit
             chunk[size_t(3 * i + 1)] = Green(c);
             chunk[size_t(3 * i + 2)] = Blue(c);
         }
-        WriteKeyColors(link, chunk, 18 * k, set);
+        transaction.Note(WriteKeyColors(link, chunk, 18 * k, set));
     }
-    SendEnd(link);
+    return transaction.End();
 }
 
 void RecomputeFollowsBase(const LightingState& state, std::span<const int> positions,

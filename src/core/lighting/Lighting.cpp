@@ -1,7 +1,9 @@
 #include "core/lighting/Lighting.h"
 
 #include "core/device/Commands.h"
+#include "core/device/DeviceLink.h"
 #include "core/device/Result.h"
+#include "core/device/Transaction.h"
 #include "core/util/IniFile.h"
 
 #include <algorithm>
@@ -46,6 +48,10 @@ int ReadLightingState(DeviceLink& link, LightingState& s, const std::filesystem:
                       LightingRead kind) {
     s.supportedModes.fill(0);
     s.modeTable = ModeTable{};
+    // The information block and the parameter blocks are read as one: another
+    // program's lighting write cannot land between them.
+    const TransferScope lock(link);
+    if (!lock.Held()) return -1;
     std::array<uint8_t, InfoBlock::kSize> raw{};
     if (ReadInfoBlock(link, raw) != kResultOk) return -1;
     const InfoBlock info = InfoBlock::Decode(raw);
@@ -54,13 +60,14 @@ int ReadLightingState(DeviceLink& link, LightingState& s, const std::filesystem:
     // A profile byte the tool cannot address is taken as the first profile.
     s.currentProfile = info.currentProfile <= 2 ? info.currentProfile : 0;
 
-    SendBegin(link);
-    for (int p = 0; p < 3; ++p) {
-        std::array<uint8_t, 56> data{};
-        if (ReadParams(link, data, 56, BlockAddress(p, 0)) == kResultOk)
-            std::copy_n(data.begin(), kLightingBlockSize, s.blocks[size_t(p)].begin());
+    {
+        Transaction transaction(link);
+        for (int p = 0; p < 3; ++p) {
+            std::array<uint8_t, 56> data{};
+            if (transaction.Note(ReadParams(link, data, 56, BlockAddress(p, 0))) == kResultOk)
+                std::copy_n(data.begin(), kLightingBlockSize, s.blocks[size_t(p)].begin());
+        }
     }
-    SendEnd(link);
 
     DecodeCurrentBlock(s, kind == LightingRead::ProfileReload);
     const bool viewOn = ReadLightingViewFlag(wskbIni);
@@ -71,22 +78,27 @@ int ReadLightingState(DeviceLink& link, LightingState& s, const std::filesystem:
     return 0;
 }
 
-void WriteBlockBytes(DeviceLink& link, LightingState& s, std::vector<BlockField> fields) {
+int WriteBlockBytes(DeviceLink& link, LightingState& s, std::vector<BlockField> fields) {
     std::sort(fields.begin(), fields.end(),
               [](const BlockField& a, const BlockField& b) { return a.offset < b.offset; });
-    SendBegin(link);
+    Transaction transaction(link);
+    if (!transaction.Held()) return transaction.Result();
     for (const BlockField& f : fields) {
-        WriteParams(link, f.bytes, BlockAddress(s.currentProfile, f.offset));
+        // Every field is sent even after one failed, as the keyboard has
+        // always been sent them; the copy takes only what the keyboard took.
+        if (transaction.Note(
+                WriteParams(link, f.bytes, BlockAddress(s.currentProfile, f.offset))) != kResultOk)
+            continue;
         auto& copy = s.blocks[size_t(s.currentProfile)];
         for (size_t i = 0; i < f.bytes.size() && f.offset + i < copy.size(); ++i)
             copy[f.offset + i] = f.bytes[i];
     }
-    SendEnd(link);
+    return transaction.End();
 }
 
-void WriteBlockBytes(DeviceLink& link, LightingState& s, uint16_t offset,
-                     std::initializer_list<uint8_t> bytes) {
-    WriteBlockBytes(link, s, {BlockField{offset, std::vector<uint8_t>(bytes)}});
+int WriteBlockBytes(DeviceLink& link, LightingState& s, uint16_t offset,
+                    std::initializer_list<uint8_t> bytes) {
+    return WriteBlockBytes(link, s, {BlockField{offset, std::vector<uint8_t>(bytes)}});
 }
 
 bool ReadLightingViewFlag(const std::filesystem::path& wskbIni) {

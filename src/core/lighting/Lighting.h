@@ -105,9 +105,12 @@ enum class LightingRead {
 
 // Reads the information block and the three parameter blocks into state.
 // 0, or -1 when the information block cannot be read (state then keeps all
-// but the emptied mode list). wskbIni is the lighting view flag file.
-int ReadLightingState(DeviceLink& link, LightingState& state, const std::filesystem::path& wskbIni,
-                      LightingRead kind = LightingRead::Refresh);
+// but the emptied mode list). A parameter block that cannot be read keeps
+// its previous copy; the link's LastFailure names the cause. wskbIni is the
+// lighting view flag file.
+[[nodiscard]] int ReadLightingState(DeviceLink& link, LightingState& state,
+                                    const std::filesystem::path& wskbIni,
+                                    LightingRead kind = LightingRead::Refresh);
 
 // Decodes the current profile's local block copy into the state's fields.
 void DecodeCurrentBlock(LightingState& state, bool keepColorSet);
@@ -116,12 +119,14 @@ struct BlockField {
     uint16_t offset;
     std::vector<uint8_t> bytes;
 };
-// One begin/end pair around the writes, lowest offset first, at the current
-// profile's block. The local copy follows. Results are not checked: a
-// lighting write is fire-and-forget.
-void WriteBlockBytes(DeviceLink& link, LightingState& state, std::vector<BlockField> fields);
-void WriteBlockBytes(DeviceLink& link, LightingState& state, uint16_t offset,
-                     std::initializer_list<uint8_t> bytes);
+// One transaction around the writes, lowest offset first, at the current
+// profile's block. Every field is sent whatever the ones before it gave; the
+// local copy takes the fields the keyboard accepted. Returns the first
+// failure, or kResultOk.
+[[nodiscard]] int WriteBlockBytes(DeviceLink& link, LightingState& state,
+                                  std::vector<BlockField> fields);
+[[nodiscard]] int WriteBlockBytes(DeviceLink& link, LightingState& state, uint16_t offset,
+                                  std::initializer_list<uint8_t> bytes);
 
 // The lighting view flag ("KEYCOLOR"/"DengCheck" of wskb.ini).
 bool ReadLightingViewFlag(const std::filesystem::path& wskbIni);

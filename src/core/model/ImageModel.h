@@ -3,8 +3,15 @@
 // of a profile file), the macro list and the texts of program and text
 // block assignments. Two live for the whole run: the working model that
 // the editors change under ModelLock, and the upload model, a copy taken
-// for each upload, under UploadLock. Whoever needs both takes ModelLock
-// first, then UploadLock.
+// for each upload, under UploadLock.
+//
+// The lock order of the whole program:
+//   TransferLock -> ModelLock -> UploadLock -> the leaf locks (the device
+//   link's, AppContext's), which are never held on return
+// A thread holding one of them takes only those to its right. ModelLock and
+// UploadLock guard copies and edits only: neither is held across the
+// keyboard's I/O or across a call that waits for the window's thread, so a
+// window that takes ModelLock never waits for the keyboard.
 #pragma once
 
 #include "core/model/Assignment.h"

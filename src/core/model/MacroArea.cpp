@@ -107,13 +107,35 @@ MacroArea BuildMacroArea(const MacroList& macros, size_t size, bool names) {
     return area;
 }
 
-MacroList DecodeMacroArea(std::span<const uint8_t> area, const TextSource& texts) {
+MacroList DecodeMacroArea(std::span<const uint8_t> area, const TextSource& texts, bool* intact) {
     MacroList macros;
-    if (area.size() < kMacroAreaHeaderSize) return macros;
+    bool whole = true;
+    struct Report {
+        bool* to;
+        const bool& whole;
+        ~Report() {
+            if (to) *to = whole;
+        }
+    } report{intact, whole};
+    const auto blank = [&] {
+        return std::all_of(area.begin(), area.end(), [](uint8_t b) { return b == 0; }) ||
+               std::all_of(area.begin(), area.end(), [](uint8_t b) { return b == 0xFF; });
+    };
+    if (area.size() < kMacroAreaHeaderSize) {
+        whole = blank();
+        return macros;
+    }
     const uint8_t* p = area.data();
-    if (le::U16(p + header::kMagic) != kMacroAreaMagic) return macros;
-    const size_t size = std::min<size_t>(le::U16(p + header::kSize), area.size());
-    const size_t count = std::min<size_t>(le::U16(p + header::kCount), kMaxMacros);
+    if (le::U16(p + header::kMagic) != kMacroAreaMagic) {
+        whole = blank();
+        return macros;
+    }
+    const size_t declared = le::U16(p + header::kSize);
+    const size_t size = std::min<size_t>(declared, area.size());
+    const size_t declaredCount = le::U16(p + header::kCount);
+    const size_t count = std::min<size_t>(declaredCount, kMaxMacros);
+    if (declared < kMacroAreaHeaderSize || declared > area.size() || count != declaredCount)
+        whole = false;
     macros.reserve(count);
 
     std::u16string prefix;
@@ -127,6 +149,7 @@ MacroList DecodeMacroArea(std::span<const uint8_t> area, const TextSource& texts
         const size_t actionsAt = entry + kEntryHeaderSize;
         const size_t nameAt = actionsAt + kAreaActionSize * actionCount;
         if (nameAt + 2 * nameLength > size) break;
+        if (actionCount > kMaxMacroActions) whole = false;
 
         MacroRecord& m = macros.emplace_back();
         m.cycles = p[entry + 2];
@@ -147,6 +170,7 @@ MacroList DecodeMacroArea(std::span<const uint8_t> area, const TextSource& texts
             SetMacroName(m, NumberedName(prefix, i + 1));
         }
     }
+    if (macros.size() != count) whole = false;
     return macros;
 }
 

@@ -46,7 +46,11 @@ MacroArea BuildMacroArea(const MacroList& macros, size_t size, bool names);
 // macros before it; counts are cut to 100 macros and 2000 actions, names to
 // 249 characters. Macros without a name are called "MACRO_NEW_PREFIX" plus
 // their number. An area without the magic holds no macros.
-MacroList DecodeMacroArea(std::span<const uint8_t> area, const TextSource& texts);
+// `intact`, when given, tells whether the area decoded whole: false when an
+// entry had to be dropped, or when an area without the magic is not blank
+// (all 0x00 or all 0xFF, as a keyboard that never held macros has it).
+MacroList DecodeMacroArea(std::span<const uint8_t> area, const TextSource& texts,
+                          bool* intact = nullptr);
 
 // 0-based place of the macro with `id`; 0 when none has it (such an
 // assignment plays the first macro).

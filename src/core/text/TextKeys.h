@@ -61,6 +61,8 @@ inline constexpr TextKeyInfo kTextKeys[] = {
     {"MAIN_CLOSE_PROMPT", TextUse::Text},
     {"MAIN_PROMPT_DEFAULT", TextUse::Text},
     {"MAIN_APPLY_FAILED", TextUse::Text},
+    {"MAIN_REPLUG_CHANGES", TextUse::Text},
+    {"MAIN_MACROS_UNREADABLE", TextUse::Text},
     {"MENU_1", TextUse::Text},
     {"MENU_2", TextUse::Text},
     {"MENU_3", TextUse::Text},
@@ -81,6 +83,7 @@ inline constexpr TextKeyInfo kTextKeys[] = {
     {"PROFILE_TIP", TextUse::Text},
     {"PROFILE_SELECT_PROMPT", TextUse::Text},
     {"PROFILE_SEELCT_PROMPT2", TextUse::Text},
+    {"PROFILE_SWITCH_FAILED", TextUse::Text},
     {"PROFILE_FORMAT_ERROR", TextUse::TextFormat},
     {"MAIN_PROMPT_INPORT", TextUse::Text},
     {"PROFILE_NEW", TextUse::Name}, // a file name, without folder or extension

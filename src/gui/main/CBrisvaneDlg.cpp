@@ -4,7 +4,6 @@
 #include "core/app/Profiles.h"
 #include "core/app/Sync.h"
 #include "core/device/Commands.h"
-#include "core/device/TransferLock.h"
 #include "core/model/ImageModel.h"
 #include "core/text/FormatText.h"
 #include "core/text/Language.h"
@@ -45,7 +44,6 @@ namespace {
 constexpr int kPreviewFirstMs = 100;
 constexpr int kPreviewMs = 50;
 constexpr int kSettleLimitMs = 10000;
-constexpr std::chrono::seconds kTransferWait{30};
 
 // The caption style of the buttons that carry a text of the language file.
 constexpr ColorRef kCaptionColors[5] = {0xFFFFFF, 0x0082FF, 0x049BFF, 0x7F7F7F, 0xFF6400};
@@ -387,7 +385,7 @@ void CBrisvaneDlg::OnLanguage(int index) {
 KeyPrompts CBrisvaneDlg::CollectPrompts() {
     std::lock_guard lock(ModelLock());
     const LanguageTexts texts(languageIndex_);
-    const int profile = context_.link ? GetCurrentProfile(context_) : -1;
+    const int profile = context_.currentProfile.load(); // never the keyboard, under the lock
     const GLayer layer = context_.layer ? GLayer::B : GLayer::A;
     return CollectKeyPrompts(WorkingModel(), profile, layer, texts);
 }
@@ -429,7 +427,7 @@ void CBrisvaneDlg::StartRefreshTimer() {
 void CBrisvaneDlg::OnRefreshTimer() {
     refreshTimer_.stop();
     if (!context_.link || link_->DeviceCount() == 0) return;
-    ReadLightingState(*link_, lighting_, context_.storeFolder / kLightingViewFile);
+    (void)ReadLightingState(*link_, lighting_, context_.storeFolder / kLightingViewFile);
     emit lightingRefreshed();
 }
 
@@ -495,7 +493,7 @@ void CBrisvaneDlg::OnCommand(int id) {
     case ids::kProfile1 + 2: {
         const int n = id - ids::kProfile1;
         if (GetCurrentProfile(context_) == n) return;
-        if (!SwitchProfile(context_, n)) return;
+        if (SwitchProfile(context_, n) != SwitchResult::Switched) return;
         return RefreshProfileState();
     }
     default:
@@ -707,12 +705,9 @@ bool CBrisvaneDlg::RunTransfer(std::function<void()> job, std::function<void()> 
     // The transfer runs on a thread of its own, so the window answers and
     // the progress picture turns meanwhile.
     applyThread_ = std::thread([this, job = std::move(job)] {
-        {
-            // Another program's transfer (t740ctl) ends first; one that keeps
-            // the keyboard too long fails this one, changes kept.
-            const TransferLock transfer(kTransferWait);
-            if (transfer.Held()) job();
-        }
+        // Another program's transfer (t740ctl) ends first: the core's
+        // transfers wait for it, and fail when it keeps the keyboard too long.
+        job();
         QMetaObject::invokeMethod(
             this,
             [this] {
@@ -739,6 +734,8 @@ void CBrisvaneDlg::ApplyAndWait() {
 }
 
 void CBrisvaneDlg::OnApplyDone(const ApplyResult& result) {
+    for (const std::string& message : result.messages)
+        ShowMessage(QString::fromStdString(message), FrontEnd::MessageStyle::TopMost);
     if (!result.Ok())
         ShowMessage(
             QString::fromStdString(LookupText(TextKey("MAIN_APPLY_FAILED"), languageIndex_)),

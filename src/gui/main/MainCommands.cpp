@@ -2,7 +2,6 @@
 
 #include "core/app/AppContext.h"
 #include "core/device/Commands.h"
-#include "core/device/TransferLock.h"
 #include "core/text/FormatText.h"
 #include "core/text/Language.h"
 #include "core/text/TextKeys.h"

@@ -2,7 +2,6 @@
 
 #include "core/app/AppContext.h"
 #include "core/app/Sync.h"
-#include "core/device/TransferLock.h"
 #include "core/lighting/Lighting.h"
 #include "core/model/ImageModel.h"
 #include "gui/dialogs/CBrisvane_DlgProfile.h"
@@ -69,17 +68,13 @@ void MainFrontEnd::RefreshKeyButtons() {
 void MainFrontEnd::ReloadProfile() {
     if (shuttingDown_) return;
     AppContext& context = window_.Context();
-    {
-        // Read between another program's transfers, not in the middle of
-        // one; after a long wait it is read all the same.
-        const TransferLock transfer(std::chrono::seconds(30));
-        ReloadFromDevice(context);
-    }
+    const ReloadResult reload = ReloadFromDevice(context);
+    for (const std::string& message : reload.messages) ShowMessage(message, MessageStyle::TopMost);
     // The lighting of the new profile is read here too, off the window's thread.
     LightingState lighting;
     if (context.link)
-        ReadLightingState(*context.link, lighting, context.storeFolder / kLightingViewFile,
-                          LightingRead::ProfileReload);
+        (void)ReadLightingState(*context.link, lighting, context.storeFolder / kLightingViewFile,
+                                LightingRead::ProfileReload);
     const int profile = context.currentProfile.load();
     OnWindowThread([this, profile, lighting] { window_.OnProfileReloaded(profile, lighting); },
                    true);
@@ -144,8 +139,5 @@ void MainFrontEnd::ProfileSwitched(int profile) {
         false);
 }
 
-void MainFrontEnd::RunApply() {
-    OnWindowThread([this] { window_.ApplyAndWait(); }, true);
-}
 
 } // namespace t740

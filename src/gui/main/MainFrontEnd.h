@@ -45,7 +45,6 @@ public:
     void OpenWindow() override;
     void WaitUntilInitialised() override;
     void SettingsModifiedChanged(bool modified) override;
-    void RunApply() override;
     bool ProfileManagerChanged() override;
     void ProfileSwitched(int profile) override;
 

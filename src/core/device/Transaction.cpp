@@ -1,0 +1,39 @@
+#include "core/device/Transaction.h"
+
+#include "core/device/Commands.h"
+#include "core/device/DeviceLink.h"
+
+namespace t740 {
+
+TransferScope::TransferScope(DeviceLink& link, std::chrono::milliseconds wait) : lock_(wait) {
+    if (!lock_.Held()) link.NoteFailure(kResultBusy);
+}
+
+Transaction::Transaction(DeviceLink& link, std::chrono::milliseconds wait)
+    : link_(link), lock_(link, wait) {
+    if (!lock_.Held()) {
+        result_ = kResultBusy;
+        return;
+    }
+    open_ = true;
+    Note(SendBegin(link_));
+}
+
+Transaction::~Transaction() {
+    (void)End();
+}
+
+int Transaction::Note(int result) {
+    if (result != kResultOk && result_ == kResultOk) result_ = result;
+    return result;
+}
+
+int Transaction::End() {
+    if (open_) {
+        open_ = false;
+        Note(SendEnd(link_));
+    }
+    return result_;
+}
+
+} // namespace t740
