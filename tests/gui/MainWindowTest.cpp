@@ -900,6 +900,7 @@ TEST_F(Commands, TheHiddenProfileMenuSwitchesProfiles) {
 TEST_F(Commands, TheLanguageMenuChangesEveryTextAtOnceAndIsKept) {
     StartCommands();
     window->OnCommand(ids::kAbout);
+    window->OnCommand(ids::kProfiles);
     QSignalSpy changed(window.get(), &CBrisvaneDlg::languageChanged);
     QMenu* tray = window->TrayMenu();
     ASSERT_TRUE(tray);
@@ -919,6 +920,8 @@ TEST_F(Commands, TheLanguageMenuChangesEveryTextAtOnceAndIsKept) {
     EXPECT_EQ(changed.at(0).at(0).toInt(), 3);
     EXPECT_EQ(window->Control(ids::kProfile1)->text().toStdString(), LookupText("PROFILE_1", 3));
     EXPECT_EQ(window->AboutBox()->windowTitle().toStdString(), LookupText("LANG_ABOUT_TITLE", 3));
+    EXPECT_EQ(window->Commands().ProfileManager()->List()->headerItem()->text(2).toStdString(),
+              LookupText("PROFILE_COLUMN_PATH", 3));
     emit tray->aboutToShow();
     EXPECT_EQ(tray->actions().front()->text().toStdString(), LookupText("MENU_11", 3));
 
@@ -954,6 +957,7 @@ TEST_P(VersionCheck, OnlyAVersionBelow0104Prompts) {
     };
     window->VersionPrompt().endProcess = [&](int code) { ended.push_back(code); };
     EXPECT_TRUE(window->OnOpenRequest(kOpenGuard));
+    ASSERT_TRUE(WaitUntil([this] { return !window->CheckingVersion(); }));
     EXPECT_EQ(asked, GetParam().prompts ? 1 : 0);
     EXPECT_EQ(ended, GetParam().prompts ? std::vector<int>{0} : std::vector<int>{});
 }

@@ -84,10 +84,7 @@ void CBrisvane_DlgProfile::OnInitDialog() {
     CBaseDialog::OnInitDialog();
     CentreDialog(*this);
     ++openCount_;
-    setWindowTitle(Text(TextKey("PROFILE_TIP")).trimmed().remove(QLatin1Char(':')));
-    list_->setHeaderLabels({Text(TextKey("PROFILE_COLUMN_ACTIVE")),
-                            Text(TextKey("PROFILE_COLUMN_NAME")),
-                            Text(TextKey("PROFILE_COLUMN_PATH"))});
+    OnLanguage();
 
     // The sheets are made once per run; the pressed one doubles as disabled.
     if (!sheets_.normal) {
@@ -106,6 +103,13 @@ void CBrisvane_DlgProfile::OnInitDialog() {
     const int current = context_.currentProfile.load();
     if (current >= 0 && current < kCheckableRows) MarkActiveRow(current);
     SetChanged(false);
+}
+
+void CBrisvane_DlgProfile::OnLanguage() {
+    setWindowTitle(Text(TextKey("MAIN_CAPTION")));
+    list_->setHeaderLabels({Text(TextKey("PROFILE_COLUMN_ACTIVE")),
+                            Text(TextKey("PROFILE_COLUMN_NAME")),
+                            Text(TextKey("PROFILE_COLUMN_PATH"))});
 }
 
 void CBrisvane_DlgProfile::AddRow(const std::filesystem::path& file) {

@@ -43,6 +43,8 @@ public:
     void MarkActiveRow(int row);
     // Cancel, when open.
     void CloseFromOutside();
+    // The column titles in the language now chosen.
+    void OnLanguage();
 
     // Qt's file dialogs and message boxes unless replaced.
     void SetFileChooser(FileChooser chooser) { chooseFile_ = std::move(chooser); }

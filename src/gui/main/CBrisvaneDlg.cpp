@@ -144,6 +144,7 @@ void CBrisvaneDlg::Shutdown() {
     notifications_.reset();
     if (applyThread_.joinable()) applyThread_.join();
     if (bootThread_.joinable()) bootThread_.join();
+    if (versionThread_.joinable()) versionThread_.join();
     link_->SetEventSink(nullptr);
     link_.reset(new DeviceLink); // lets the library's readers go
     context_.link = nullptr;
@@ -251,8 +252,7 @@ void CBrisvaneDlg::LayoutCommandButtons() {
 
     // The report rate and the macro editor act through parts this program
     // does not have yet: their buttons take no clicks.
-    for (int id : {ids::kReport1, 1168, 1169, 1170, ids::kMacro})
-        commands_[id]->setEnabled(false);
+    for (int id : {ids::kReport1, 1168, 1169, 1170, ids::kMacro}) commands_[id]->setEnabled(false);
     commands_[ids::kApply]->setEnabled(context_.SettingsModified());
 
     reportLabel_ = new QLabel(this);
@@ -550,8 +550,18 @@ void CBrisvaneDlg::Open() {
 }
 
 void CBrisvaneDlg::CheckFirmwareVersion() {
-    if (context_.connectionState.load() == 0) return;
-    if (CheckFirmware(context_).tooLow) firmwarePrompt_.Offer();
+    if (context_.connectionState.load() == 0 || versionThread_.joinable()) return;
+    // The version is read off the window's thread; the offer comes back to it.
+    versionThread_ = std::thread([this] {
+        const bool tooLow = CheckFirmware(context_).tooLow;
+        QMetaObject::invokeMethod(
+            this,
+            [this, tooLow] {
+                if (versionThread_.joinable()) versionThread_.join();
+                if (tooLow && !exitSequenceRan_) firmwarePrompt_.Offer();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 bool CBrisvaneDlg::OnFirmwareUpdateRequest(uint32_t guard) {

@@ -163,6 +163,7 @@ public:
     CAboutDlg* AboutBox() const { return about_; }
     CBrisvane_DlgUpdate* UpdateDialog() const { return updateDlg_; }
     FirmwarePrompt& VersionPrompt() { return firmwarePrompt_; }
+    bool CheckingVersion() const { return versionThread_.joinable(); }
     const ApplyProgress& Progress() const { return *progress_; }
     const QTimer& PreviewTimer() const { return previewTimer_; }
     const QTimer& RefreshTimer() const { return refreshTimer_; }
@@ -231,6 +232,7 @@ private:
     CBrisvane_DlgUpdate* updateDlg_ = nullptr;
     FirmwarePrompt firmwarePrompt_;
     std::thread bootThread_;
+    std::thread versionThread_;
 
     InstanceLock* instanceLock_ = nullptr;
     InstanceServer* instanceServer_ = nullptr;

@@ -161,6 +161,8 @@ void MainCommands::OpenProfileManager() {
                                                    SettingsKey::AppSection("PROFILES"), &window_);
         connect(profileManager_, &CBrisvane_DlgProfile::helpRequested, &window_,
                 &CBrisvaneDlg::Help);
+        connect(&window_, &CBrisvaneDlg::languageChanged, profileManager_,
+                &CBrisvane_DlgProfile::OnLanguage);
         connect(profileManager_, &CBrisvane_DlgProfile::applyRequested, this, [this](int profile) {
             AppContext& context = window_.Context();
             auto ok = std::make_shared<bool>(false);
