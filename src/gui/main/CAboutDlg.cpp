@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace t740 {
@@ -51,8 +52,10 @@ CAboutDlg::CAboutDlg(const QString& link, const QIcon& icon, QWidget* parent) : 
     copyright_->setWordWrap(true);
     auto* hyperlink = new QLabel(this);
     hyperlink->setObjectName("link");
-    hyperlink->setText(
-        QStringLiteral("<a style=\"color: #35a6ff\" href=\"%1\">%1</a>").arg(link.toHtmlEscaped()));
+    // The help page shows as a path, not as a file: address.
+    const QString shown = QUrl(link).toDisplayString(QUrl::PreferLocalFile);
+    hyperlink->setText(QStringLiteral("<a style=\"color: #35a6ff\" href=\"%1\">%2</a>")
+                           .arg(link.toHtmlEscaped(), shown.toHtmlEscaped()));
     hyperlink->setTextFormat(Qt::RichText);
     hyperlink->setOpenExternalLinks(true);
     ok_ = new QPushButton(this);
