@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Bad{"MacrosPastCapacity", Request(CMD_WRITE_MACROS, 4, 8190, kBytes)},
                       Bad{"DefaultKeyMapPast420", Request(CMD_READ_DEFAULT_KEYMAP, 56, 400)},
                       Bad{"ColorPageFour", Request(CMD_WRITE_KEYCOLORS, 3, 4 * 512, kBytes)},
-                      Bad{"ColorPast420", Request(CMD_WRITE_KEYCOLORS, 3, 3 * 512 + 418, kBytes)}),
+                      Bad{"ColorPast512", Request(CMD_WRITE_KEYCOLORS, 3, 3 * 512 + 510, kBytes)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(GoodRequests, ReadAndWriteTheirRegions) {
@@ -134,6 +134,14 @@ TEST(GoodRequests, ReadAndWriteTheirRegions) {
     EXPECT_EQ(m.macros.back(), 0x5A);
     run(Request(CMD_WRITE_KEYCOLORS, 3, 3 * 512 + 417, {1, 2, 3}));
     EXPECT_EQ(m.colors[3][419], 3);
+    // The last of a page's eight 54-byte chunks reaches past the 140
+    // positions: their part is kept, the rest taken and dropped.
+    run(Request(CMD_WRITE_KEYCOLORS, 54, 2 * 512 + 378, std::vector<uint8_t>(54, 7)));
+    EXPECT_EQ(m.colors[2][378], 7);
+    EXPECT_EQ(m.colors[2][419], 7);
+    const Answer tail = run(Request(CMD_READ_KEYCOLORS, 56, 2 * 512 + 400));
+    EXPECT_EQ(tail.reply[8 + 19], 7);
+    EXPECT_EQ(tail.reply[8 + 20], 0) << "nothing kept past the positions";
     const Answer defaults = run(Request(CMD_READ_DEFAULT_KEYMAP, 56, 56));
     EXPECT_TRUE(std::equal(DefaultKeyMap().begin() + 56, DefaultKeyMap().begin() + 112,
                            defaults.reply.begin() + 8));
