@@ -17,6 +17,10 @@ public:
         if (pipe(ready_) != 0 || pipe(release_) != 0) return;
         pid_ = fork();
         if (pid_ == 0) {
+            // A descriptor inherited from a thread of the parent that holds
+            // the lock right now would keep it held for ever: drop them all.
+            for (int fd = 3; fd < 1024; ++fd)
+                if (fd != ready_[1] && fd != release_[0]) close(fd);
             const int fd = open(TransferLock::LockFilePath().c_str(), O_RDWR | O_CREAT, 0600);
             char c = fd >= 0 && flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
             (void)!write(ready_[1], &c, 1);
