@@ -4,6 +4,7 @@
 #include "ChildProcess.h"
 #include "LockHolder.h"
 #include "SimHarness.h"
+#include "WaitUntil.h"
 #include "core/app/Notifications.h"
 #include "core/app/Profiles.h"
 #include "core/model/ImageModel.h"
@@ -45,16 +46,7 @@ namespace {
 constexpr KeyCode kKeyA = 0x01E;
 constexpr KeyCode kKeyB = 0x030;
 
-bool WaitUntil(const std::function<bool()>& done, int limitMs = 8000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > limitMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
+using guitest::WaitUntil;
 
 std::string English(std::string_view key) {
     return LookupText(key, 0);
@@ -456,7 +448,8 @@ TEST_F(MainWindow, AProfileButtonSwitchesTheKeyboardAndTheKeysShown) {
     EXPECT_TRUE(window->Control(ids::kProfile1)->Highlighted());
     EXPECT_FALSE(KeyButtonOf(*window, kKeyA)->Highlighted());
     window->Control(ids::kProfile1 + 1)->click();
-    EXPECT_EQ(Profile(), 1);
+    // The profile's lighting is read first, off the window's thread.
+    ASSERT_TRUE(WaitUntil([this] { return Profile() == 1; }));
     EXPECT_EQ(control.Memory(T740SIM_REGION_INFO)[10], 1) << "the keyboard switched";
     EXPECT_TRUE(window->Control(ids::kProfile1 + 1)->Highlighted());
     EXPECT_FALSE(window->Control(ids::kProfile1)->Highlighted());
@@ -466,7 +459,7 @@ TEST_F(MainWindow, AProfileButtonSwitchesTheKeyboardAndTheKeysShown) {
     window->Context().SetSettingsModified(true);
     answer = false;
     window->Control(ids::kProfile1 + 2)->click();
-    EXPECT_EQ(Profile(), 2);
+    ASSERT_TRUE(WaitUntil([this] { return Profile() == 2; }));
     EXPECT_FALSE(window->Context().SettingsModified());
     ASSERT_EQ(messages.size(), 0u);
 }
@@ -891,7 +884,8 @@ TEST_F(Commands, TheHiddenProfileMenuSwitchesProfiles) {
     EXPECT_TRUE(actions[2]->isChecked());
     actions[4]->trigger();
     menu->hide();
-    EXPECT_EQ(Profile(), 2);
+    // The profile's lighting is read first, off the window's thread.
+    ASSERT_TRUE(WaitUntil([this] { return Profile() == 2; }));
     EXPECT_TRUE(window->Control(ids::kProfile1 + 2)->Highlighted());
     EXPECT_EQ(window->Control(ids::kProfiles)->Tooltip().toStdString(),
               English("PROFILE_TIP") + store.stem().string());

@@ -12,6 +12,8 @@
 #include "gui/app/SingleInstance.h"
 #include "gui/dialogs/CBrisvane_DlgProfile.h"
 #include "gui/dialogs/CBrisvane_DlgUpdate.h"
+#include "gui/lighting/DeviceJobs.h"
+#include "gui/lighting/LightingPanel.h"
 #include "gui/main/ApplyProgress.h"
 #include "gui/main/CAboutDlg.h"
 #include "gui/main/ControlIds.h"
@@ -145,6 +147,7 @@ void CBrisvaneDlg::Shutdown() {
     if (applyThread_.joinable()) applyThread_.join();
     if (bootThread_.joinable()) bootThread_.join();
     if (versionThread_.joinable()) versionThread_.join();
+    jobs_.reset(); // its jobs use the link
     link_->SetEventSink(nullptr);
     link_.reset(new DeviceLink); // lets the library's readers go
     context_.link = nullptr;
@@ -199,6 +202,7 @@ void CBrisvaneDlg::OnInitDialog() {
     LayoutCommandButtons();
     mainCommands_->LayoutWebButtons();
     view_->ApplyFlip();
+    MakeLightingPanel();
 
     SetToolWindow(true);
     QMetaObject::invokeMethod(this, &CBrisvaneDlg::OnInit, Qt::QueuedConnection); // UM_INIT
@@ -250,9 +254,9 @@ void CBrisvaneDlg::LayoutCommandButtons() {
     PlaceButton(ids::kClose, "CONTROL_CLOSE", plain);
     PlaceButton(ids::kSwitch, "FUNC_SWITCH", chooser)->hide();
 
-    // The report rate and the macro editor act through parts this program
-    // does not have yet: their buttons take no clicks.
-    for (int id : {ids::kReport1, 1168, 1169, 1170, ids::kMacro}) commands_[id]->setEnabled(false);
+    // The macro editor acts through a window this program does not have
+    // yet: its button takes no clicks.
+    commands_[ids::kMacro]->setEnabled(false);
     commands_[ids::kApply]->setEnabled(context_.SettingsModified());
 
     reportLabel_ = new QLabel(this);
@@ -265,6 +269,28 @@ void CBrisvaneDlg::LayoutCommandButtons() {
     progressPicture_->setObjectName(QString::number(ids::kProgress));
     progress_ = std::make_unique<ApplyProgress>(*progressPicture_, SkinFolder());
     MoveControl(*progressPicture_, Skin(), skin::kButtonSection, "CONTROL_JDTStatic");
+}
+
+void CBrisvaneDlg::MakeLightingPanel() {
+    jobs_ = std::make_unique<JobThread>(*link_, *this);
+    LightingPanel::Setup setup;
+    setup.window = this;
+    setup.skin = &Skin();
+    setup.skinFolder = SkinFolder();
+    setup.storeFolder = context_.storeFolder;
+    setup.view = view_;
+    setup.jobs = jobs_.get();
+    for (int i = 0; i < 4; ++i)
+        setup.reportRates[size_t(i)] = commands_[lighting_ids::kReportRates[i]];
+    panel_ = new LightingPanel(std::move(setup));
+    view_->SetPainter([this](int id) { panel_->PaintKey(id); });
+    connect(this, &CBrisvaneDlg::previewTick, panel_, &LightingPanel::OnPreviewTick);
+    connect(panel_, &LightingPanel::viewChanged, this, [this](bool on) {
+        SetLightingView(on);
+        if (on) return;
+        ShowPrompts(CollectPrompts());
+        view_->ApplyFlip();
+    });
 }
 
 CPngButton* CBrisvaneDlg::Control(int id) const {
@@ -378,6 +404,7 @@ void CBrisvaneDlg::OnLanguage(int index) {
     }
     setWindowTitle(text(TextKey("MAIN_CAPTION")));
     if (tray_) tray_->setToolTip(text(TextKey("KEYBOARD_TRAY_DESC")));
+    if (panel_) panel_->OnLanguage(index);
     // Key names and the prompt texts are in the language too.
     ShowPrompts(CollectPrompts());
 }
@@ -409,6 +436,7 @@ void CBrisvaneDlg::OnProfileReloaded(int profile, const LightingState& lighting)
         b->SetTooltip(QString::fromStdString(menu.buttonTooltip), true);
     }
     lighting_ = lighting;
+    panel_->OnProfileReload(lighting);
     emit lightingRefreshed();
 }
 
@@ -427,8 +455,10 @@ void CBrisvaneDlg::StartRefreshTimer() {
 void CBrisvaneDlg::OnRefreshTimer() {
     refreshTimer_.stop();
     if (!context_.link || link_->DeviceCount() == 0) return;
-    (void)ReadLightingState(*link_, lighting_, context_.storeFolder / kLightingViewFile);
-    emit lightingRefreshed();
+    panel_->Reread([this] {
+        lighting_ = panel_->State();
+        emit lightingRefreshed();
+    });
 }
 
 void CBrisvaneDlg::SetLightingView(bool on) {
@@ -492,9 +522,13 @@ void CBrisvaneDlg::OnCommand(int id) {
     case ids::kProfile1 + 1:
     case ids::kProfile1 + 2: {
         const int n = id - ids::kProfile1;
-        if (GetCurrentProfile(context_) == n) return;
-        if (SwitchProfile(context_, n) != SwitchResult::Switched) return;
-        return RefreshProfileState();
+        // The profile's lighting first, then the switch.
+        panel_->ReadProfileLighting(n, [this, n] {
+            if (GetCurrentProfile(context_) == n) return;
+            if (SwitchProfile(context_, n) != SwitchResult::Switched) return;
+            RefreshProfileState();
+        });
+        return;
     }
     default:
         return;
@@ -760,7 +794,9 @@ void CBrisvaneDlg::OnApplyDone(const ApplyResult& result) {
 void CBrisvaneDlg::RestoreDefaults() {
     if (!Ask(QString::fromStdString(LookupText(TextKey("MAIN_PROMPT_DEFAULT"), languageIndex_))))
         return;
-    if (RestoreDefaultAssignments(context_)) Apply();
+    if (!RestoreDefaultAssignments(context_)) return;
+    if (panel_->ViewOn()) panel_->RestoreDefaultLighting();
+    Apply();
 }
 
 void CBrisvaneDlg::ShowMessage(const QString& text, FrontEnd::MessageStyle style) {

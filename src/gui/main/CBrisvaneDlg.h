@@ -35,6 +35,8 @@ namespace t740 {
 class ApplyProgress;
 class MainCommands;
 class CBrisvane_DlgUpdate;
+class JobThread;
+class LightingPanel;
 class DeviceNotifications;
 class EventGate;
 class InstanceLock;
@@ -151,6 +153,8 @@ public:
     DeviceLink& Link() { return *link_; }
     DeviceNotifications* Notifications() { return notifications_.get(); }
     KeyboardView& View() { return *view_; }
+    LightingPanel* Panel() const { return panel_; }
+    JobThread* Jobs() const { return jobs_.get(); }
     CPngButton* Control(int id) const;
     bool InitDone() const { return initDone_; }
     bool Applying() const { return applyThread_.joinable(); }
@@ -202,6 +206,7 @@ private:
     void CheckFirmwareVersion();
     QUrl HelpPage() const;
     void RestoreDefaults();
+    void MakeLightingPanel();
 
     MainOptions options_;
     AppContext context_;
@@ -218,6 +223,8 @@ private:
     QIcon appIcon_;
     QIcon trayIcons_[3];
     KeyboardView* view_ = nullptr;
+    std::unique_ptr<JobThread> jobs_; // device work off this thread
+    LightingPanel* panel_ = nullptr;
     KeyboardView::Sheets sheets_; // loaded once, shared by every button
     std::map<int, CPngButton*> commands_;
     QLabel* progressPicture_ = nullptr;

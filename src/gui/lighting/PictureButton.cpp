@@ -1,0 +1,31 @@
+#include "gui/lighting/PictureButton.h"
+
+#include "gui/lighting/LightingPictures.h"
+
+#include <QPainter>
+
+namespace t740 {
+
+PictureButton::PictureButton(const LightingPictures& pictures, QWidget* parent)
+    : QAbstractButton(parent), pictures_(pictures) {
+    setFocusPolicy(Qt::NoFocus);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void PictureButton::SetPicture(const std::string& name) {
+    if (name == name_) return;
+    name_ = name;
+    update();
+}
+
+QSize PictureButton::sizeHint() const {
+    const QPixmap& p = pictures_.Get(name_);
+    return p.isNull() ? QSize(16, 16) : p.size();
+}
+
+void PictureButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, pictures_.Get(name_));
+}
+
+} // namespace t740
