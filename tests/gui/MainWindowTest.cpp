@@ -18,6 +18,7 @@
 #include "gui/app/SingleInstance.h"
 #include "gui/dialogs/CBrisvane_DlgProfile.h"
 #include "gui/dialogs/CBrisvane_DlgUpdate.h"
+#include "gui/lighting/DeviceJobs.h"
 #include "gui/main/ApplyProgress.h"
 #include "gui/main/CBrisvaneDlg.h"
 #include "gui/main/ControlIds.h"
@@ -263,6 +264,8 @@ TEST_F(MainWindow, ApplyWithNothingModifiedSendsNothing) {
     Start();
     ASSERT_TRUE(Settled(1));
     EXPECT_FALSE(window->Control(ids::kApply)->isEnabled());
+    // The lighting read on arrival has run its course.
+    ASSERT_TRUE(WaitUntil([this] { return window->Jobs()->Idle(); }));
     control.clearLog();
     EXPECT_TRUE(ApplyAndWait());
     EXPECT_TRUE(control.Log(T740SIM_LOG_RECEIVED).empty());

@@ -734,25 +734,22 @@ void LightingPanel::RestoreDefaultLighting() {
 void LightingPanel::OnPreviewTick() {
     if (!state_.lightingViewOn) return;
     const PreviewFrame& f = preview_.Tick(PreviewSettings::From(state_));
-    const auto frame = [this](CPngButton* b, bool on, Color c) {
-        if (!b || (b->FrameOn() == on && (!on || b->FrameColor() == c))) return;
-        b->SetFrame(on ? c : 0, 0, on);
+    if (f.action == PreviewFrame::Action::Keep) return;
+    // The frames that changed are repainted together, as one rectangle of
+    // the window: a hundred small ones cost the window system far more.
+    QRect changed;
+    for (int slot = 0; slot < kPreviewButtonSlots; ++slot) {
+        CPngButton* b = setup_.view->Button(kPreviewFirstButton + slot);
+        if (!b) continue;
+        const bool on = f.action == PreviewFrame::Action::Paint && f.painted.test(size_t(slot));
+        if (f.action == PreviewFrame::Action::Paint && !on) continue; // keeps its frame
+        const Color c = on ? f.colors[size_t(slot)] : 0;
+        if (b->FrameOn() == on && (!on || b->FrameColor() == c)) continue;
+        b->SetFrame(c, 0, on, false);
+        changed |= b->geometry();
         ++repaints_;
-    };
-    switch (f.action) {
-    case PreviewFrame::Action::Keep:
-        return;
-    case PreviewFrame::Action::Clear:
-        for (int id = kPreviewFirstButton; id < kPreviewFirstButton + kPreviewButtonSlots; ++id)
-            frame(setup_.view->Button(id), false, 0);
-        return;
-    case PreviewFrame::Action::Paint:
-        for (int slot = 0; slot < kPreviewButtonSlots; ++slot)
-            if (f.painted.test(size_t(slot)))
-                frame(setup_.view->Button(kPreviewFirstButton + slot), true,
-                      f.colors[size_t(slot)]);
-        return;
     }
+    if (!changed.isEmpty()) setup_.window->update(changed);
 }
 
 int LightingPanel::TakeRepaintCount() {

@@ -65,6 +65,9 @@ CPngButton* KeyboardView::Make(int id) {
     auto* b = new CPngButton(&window_);
     b->setObjectName(QString::number(id));
     b->setFocusPolicy(Qt::NoFocus);
+    // A key draws its whole rectangle from a sheet: a colour frame repaints
+    // the key alone, not the window behind it.
+    b->setAttribute(Qt::WA_OpaquePaintEvent);
     buttons_[id] = b;
     return b;
 }

@@ -110,11 +110,12 @@ void CPngButton::SetCaptionAngle(int escapement, bool rotated) {
     update();
 }
 
-void CPngButton::SetFrame(ColorRef colour, int number, bool on) {
+void CPngButton::SetFrame(ColorRef colour, int number, bool on, bool redraw) {
+    const bool changed = on != frameOn_ || (on && colour != frameColor_);
     frameColor_ = colour;
     frameNumber_ = on ? std::min(number, 100) : number;
     frameOn_ = on;
-    update();
+    if (changed && redraw) update();
 }
 
 void CPngButton::SetTooltip(const QString& text, bool activate) {

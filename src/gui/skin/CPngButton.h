@@ -47,8 +47,9 @@ public:
     // is bold and centred on the button.
     void SetCaptionAngle(int escapement, bool rotated);
     // While on, a 2-pixel outline in `colour` is drawn inset by one pixel
-    // over the button's picture. `number` (0-100) is kept with it.
-    void SetFrame(ColorRef colour, int number, bool on);
+    // over the button's picture. `number` (0-100) is kept with it. Without
+    // `redraw` the caller repaints the button (with others, in one go).
+    void SetFrame(ColorRef colour, int number, bool on, bool redraw = true);
     // An empty text changes nothing. The tip shows 300 ms into a hover.
     void SetTooltip(const QString& text, bool activate);
     void SetPaintCallback(PaintCallback callback);
