@@ -2,6 +2,8 @@
 
 #include "core/device/Commands.h"
 #include "core/device/Result.h"
+#include "core/device/Transaction.h"
+#include "core/lighting/LightingControls.h"
 #include "core/model/KeyButtons.h"
 #include "core/text/TextKeys.h"
 #include "core/text/TextTables.h"
@@ -33,12 +35,6 @@ constexpr Color kWhite = MakeColor(255, 255, 255);
 constexpr int kColorTemplateNumber = 3;
 constexpr const char* kChoicePictures[4] = {"hong", "huang", "lv", "lan"};
 constexpr const char* kLabelStyle = "color: #e4e4e4; background: transparent; font-size: 8pt;";
-
-// Modes whose mode write carries the multicolour flag along.
-bool WritesMulticolor(LightingMode m) {
-    static constexpr LightingMode kModes[] = {1, 2, 3, 5, 7, 8, 9, 13, 14, 15};
-    return std::find(std::begin(kModes), std::end(kModes), m) != std::end(kModes);
-}
 
 bool KnownMode(LightingMode m) {
     return (m >= 1 && m <= 18) || m == kPerKeyMode;
@@ -257,8 +253,7 @@ void LightingPanel::Write(std::vector<BlockField> fields) {
     target.currentProfile = Profile();
     setup_.jobs->Post(
         [target, fields = std::move(fields)](DeviceLink& link) mutable {
-            WriteBlockBytes(link, target, std::move(fields));
-            return int(kResultOk);
+            return WriteBlockBytes(link, target, std::move(fields));
         },
         [this](int result) {
             if (result == kResultOk) return;
@@ -353,8 +348,8 @@ void LightingPanel::LoadColorSet() {
     state_.colorSet = sets_.set;
     setup_.jobs->Post(
         [](DeviceLink& link) {
-            SendBegin(link);
-            return SendEnd(link);
+            Transaction t(link);
+            return t.End();
         },
         nullptr);
 }
@@ -461,7 +456,7 @@ void LightingPanel::RefreshLightingControls() {
     // 2-5. Report rate, sliders, effect colour, colour choice.
     ShowReportRate();
     Slider(kBrightness)->SetPosition(state_.brightness);
-    Slider(kSpeed)->SetPosition(BitmapSlider::kMaximum - state_.speed);
+    Slider(kSpeed)->SetPosition(ShownSpeed(state_.speed));
     ColorButton(kColor1)->SetColor(state_.effectColor);
     ColorButton(kColor2)->SetColor(state_.effectColor);
     ShowMulticolor();
@@ -533,10 +528,7 @@ void LightingPanel::OnModeSelected(int index) {
     PlaceDirection(m);
     ShowDirectionPictures(m);
     if (KnownMode(m)) {
-        std::vector<BlockField> fields{{block::kMode, {uint8_t(m)}}};
-        if (WritesMulticolor(m))
-            fields.push_back({block::kMulticolor, {uint8_t(state_.multicolor ? 1 : 0)}});
-        Write(std::move(fields));
+        Write(ModeFields(state_, m));
         if (m == kPerKeyMode) ShowKeyColors();
     }
     state_.mode = m;
@@ -548,19 +540,19 @@ void LightingPanel::OnSlider(int id, int position) {
     if (id == kBrightness) {
         if (position == state_.brightness) return;
         state_.brightness = position;
-        Write({{block::kBrightness, {uint8_t(position)}}});
+        Write({BrightnessField(position)});
     } else if (id == kSpeed) {
-        const int speed = BitmapSlider::kMaximum - position;
+        const int speed = StoredSpeed(position);
         if (speed == state_.speed) return;
         state_.speed = speed;
-        Write({{block::kSpeed, {uint8_t(speed)}}});
+        Write({SpeedField(position)});
     }
 }
 
 void LightingPanel::OnDirection(int id) {
     state_.direction = id == kDirectionFirst ? 255 : 0;
     ShowDirectionPictures(SelectedMode());
-    Write({{block::kDirection, {uint8_t(state_.direction)}}});
+    Write({DirectionField(state_.direction == 255)});
 }
 
 void LightingPanel::OnEffectColor(int id) {
@@ -569,19 +561,19 @@ void LightingPanel::OnEffectColor(int id) {
     state_.effectColor = c;
     ShowMulticolor();
     ColorButton(id == kColor1 ? kColor2 : kColor1)->SetColor(c);
-    Write({{block::kMulticolor, {0}}, {block::kColor, {Red(c), Green(c), Blue(c)}}});
+    Write(EffectColorFields(c));
 }
 
 void LightingPanel::OnMulticolor() {
     state_.multicolor = !state_.multicolor;
     ShowMulticolor();
-    Write({{block::kMulticolor, {uint8_t(state_.multicolor ? 1 : 0)}}});
+    Write({MulticolorField(state_.multicolor)});
 }
 
 void LightingPanel::OnColorChoice(int choice) {
     state_.colorChoice = choice;
     ShowChoice();
-    Write({{block::kColorChoice, {uint8_t(choice)}}});
+    Write({ColorChoiceField(choice)});
 }
 
 void LightingPanel::OnRgbEdited(int box) {
@@ -599,7 +591,7 @@ void LightingPanel::OnReportRate(int rate) {
     for (int i = 0; i < 4; ++i)
         if (CPngButton* b = setup_.reportRates[size_t(i)]) b->SetHighlighted(i == rate);
     state_.reportRate = rate;
-    Write({{block::kReportRate, {uint8_t(rate)}}});
+    Write({ReportRateField(rate)});
 }
 
 // ---------------------------------------------------------------- per-key
@@ -619,10 +611,10 @@ void LightingPanel::PaintKey(int buttonId) {
     setup_.jobs->Post(
         [set, position, color = entry.color](DeviceLink& link) {
             const uint8_t rgb[3] = {Red(color), Green(color), Blue(color)};
-            SendBegin(link);
-            const int result = WriteKeyColors(link, rgb, position, set);
-            SendEnd(link);
-            return result;
+            Transaction t(link);
+            if (!t.Held()) return t.Result();
+            t.Note(WriteKeyColors(link, rgb, position, set));
+            return t.End();
         },
         [this, profile, set, position, entry, buttonId](int result) {
             if (result != kResultOk) return emit writeFailed(result);
@@ -655,14 +647,11 @@ void LightingPanel::OnBaseColor() {
         if (CPngButton* b = KeyButtonAt(*setup_.view, position)) b->SetFrame(c, 0, true);
     }
     file.Save();
-    setup_.jobs->Post(
-        [set = sets_.set, colors = keyColors_.colors[p]](DeviceLink& link) {
-            UploadColorSet(link, set, colors);
-            return int(kResultOk);
-        },
-        [this](int result) {
-            if (result != kResultOk) emit writeFailed(result);
-        });
+    setup_.jobs->Post([set = sets_.set, colors = keyColors_.colors[p]](
+                          DeviceLink& link) { return UploadColorSet(link, set, colors); },
+                      [this](int result) {
+                          if (result != kResultOk) emit writeFailed(result);
+                      });
 }
 
 void LightingPanel::OnTool(int tool) {
@@ -673,7 +662,7 @@ void LightingPanel::OnTool(int tool) {
 
 void LightingPanel::OnSetSelected(int set) {
     state_.colorSet = set;
-    Write({{block::kColorSet, {uint8_t(set)}}});
+    Write({ColorSetField(set)});
     File().SetPresentSet(set);
     LoadColorSet();
     ShowSetControls();
