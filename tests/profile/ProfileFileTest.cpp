@@ -123,6 +123,32 @@ TEST_F(ProfileFiles, TextsArePackedInRecordOrder) {
     EXPECT_EQ(back.strings.Bytes(), 34u);
 }
 
+// Records without a text keep no offset of an earlier save: after a reload
+// each text is where it was and the empty ones stay empty.
+TEST_F(ProfileFiles, EmptyTextsBesideOthersStayEmpty) {
+    ImageModel model;
+    model.image = BlankImage();
+    const std::pair<KeyRow, std::u16string> rows[] = {
+        {4, u""}, {5, u"hello"}, {6, u""}, {7, u"/usr/bin/x"}, {8, u""}, {9, u"gg"}};
+    for (const auto& [row, text] : rows) {
+        const uint16_t kind = row % 2 ? kAssignProgram : kAssignText;
+        // Offsets as a file saved before could have left them: pointing at
+        // where the next texts will be packed.
+        model.Record(1, row) = KeyAssignment{kind, 0, uint32_t(row % 3) * 12, 0, 0};
+        model.strings.Set(StringTable::EntryOf(1, row), text);
+    }
+    ImageModel back;
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(ParseImageFile(SerializeImageFile(model), back));
+        for (const auto& [row, text] : rows) {
+            EXPECT_EQ(back.strings.Text(StringTable::EntryOf(1, row)), text) << "row " << row;
+            EXPECT_EQ(back.Record(1, row).kind, model.Record(1, row).kind);
+        }
+        EXPECT_EQ(back.strings.Bytes(), model.strings.Bytes());
+        model = back; // and once more from what was loaded
+    }
+}
+
 TEST_F(ProfileFiles, SaveLoadRoundTripWithAHundredMacros) {
     ImageModel model;
     model.image = BlankImage();

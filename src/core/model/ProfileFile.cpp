@@ -112,7 +112,12 @@ std::string PackStrings(ImageModel& model) {
             const size_t entry = StringTable::EntryOf(t, r);
             const std::u16string& text = model.strings.Text(entry);
             const size_t size = model.strings.Size(entry);
-            if (text.empty() || used + size > strings.size()) continue;
+            // A record without a text points past the string data, where a
+            // reader finds none; its old offset would name another text.
+            if (text.empty() || used + size > strings.size()) {
+                record.value = uint32_t(strings.size());
+                continue;
+            }
             for (size_t i = 0; i < text.size(); ++i) {
                 strings[used + 2 * i] = char(text[i] & 0xFF);
                 strings[used + 2 * i + 1] = char(text[i] >> 8);

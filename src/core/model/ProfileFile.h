@@ -47,7 +47,8 @@ std::array<uint8_t, kDeviceBlockSize> DeviceBlockBytes();
 ProfileImage BlankImage(uint8_t flag = 0);
 
 // The string data of a profile file: the texts of kind 3 and 6 records in
-// record order, each such record's value set to its text's offset.
+// record order, each such record's value set to its text's offset (the
+// end of the string data for a record without a text).
 std::string PackStrings(ImageModel& model);
 // Sets the image's header from the model's macro count and string bytes
 // (flag 0) and its device block.
