@@ -87,7 +87,7 @@ T740_EXPORT int t740sim_log_entry(size_t index, T740SimLogEntry* out) {
     out->value = e.value;
     out->time_us = e.timeUs;
     out->length = uint32_t(std::min(e.bytes.size(), sizeof out->data));
-    std::memcpy(out->data, e.bytes.data(), out->length);
+    std::copy_n(e.bytes.begin(), out->length, out->data);
     return 1;
 }
 T740_EXPORT void t740sim_clear_log(void) {

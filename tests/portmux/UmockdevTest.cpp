@@ -18,6 +18,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <functional>
+#include <future>
 #include <gtest/gtest.h>
 #include <linux/hidraw.h>
 #include <mutex>
@@ -72,11 +73,11 @@ public:
     MockKeyboard() : testbed_(umockdev_testbed_new()) {
         nodes_[0] = Node{"/dev/hidraw0", &portmux::sample::kCtrlDescriptor, {}, -1};
         nodes_[1] = Node{"/dev/hidraw1", &portmux::sample::kOtherDescriptor, {}, -1};
-        // The ioctl handlers run in a GLib main loop of their own.
-        std::mutex m;
-        std::condition_variable ready;
-        bool started = false;
-        glib_ = std::thread([&] {
+        // The ioctl handlers run in a GLib main loop of their own. A promise,
+        // as its state outlives this frame while the thread still signals.
+        std::promise<void> started;
+        std::future<void> ready = started.get_future();
+        glib_ = std::thread([this, &started] {
             GMainContext* context = g_main_context_new();
             g_main_context_push_thread_default(context);
             for (Node& n : nodes_) {
@@ -86,20 +87,18 @@ public:
                 umockdev_testbed_attach_ioctl(testbed_, n.devnode.c_str(), handler, nullptr);
             }
             loop_ = g_main_loop_new(context, FALSE);
-            {
-                std::lock_guard lock(m);
-                started = true;
-            }
-            ready.notify_all();
+            started.set_value();
             g_main_loop_run(loop_);
+            g_main_context_pop_thread_default(context);
+            g_main_context_unref(context);
         });
-        std::unique_lock lock(m);
-        ready.wait(lock, [&] { return started; });
+        ready.wait();
     }
     ~MockKeyboard() {
         Unplug();
         g_main_loop_quit(loop_);
         glib_.join();
+        g_main_loop_unref(loop_);
         g_object_unref(testbed_); // removes its folder
     }
 
@@ -135,8 +134,9 @@ public:
             tcgetattr(n.slave, &t);
             cfmakeraw(&t);
             tcsetattr(n.slave, TCSANOW, &t);
-            const std::string link =
-                std::string(umockdev_testbed_get_root_dir(testbed_)) + "/dev/" + name;
+            gchar* root = umockdev_testbed_get_root_dir(testbed_);
+            const std::string link = std::string(root) + "/dev/" + name;
+            g_free(root);
             unlink(link.c_str());
             ASSERT_EQ(symlink(pty, link.c_str()), 0);
             g_free(raw);

@@ -1,5 +1,6 @@
 #include "FakePortmux.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstring>
 #include <map>
@@ -174,8 +175,8 @@ Packet ReplyWith(const Packet& request, uint8_t status, std::vector<uint8_t> dat
     Packet r = request;
     r[packet::kStatus] = status;
     std::memset(r.data() + packet::kPayload, 0, kPacketPayloadSize);
-    std::memcpy(r.data() + packet::kPayload, data.data(),
-                std::min(data.size(), kPacketPayloadSize));
+    std::copy_n(data.begin(), std::min(data.size(), kPacketPayloadSize),
+                r.data() + packet::kPayload);
     SealPacket(r.data());
     return r;
 }
