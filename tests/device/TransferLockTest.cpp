@@ -10,9 +10,11 @@
 #include "core/device/Packet.h"
 #include "core/device/Transaction.h"
 
+#include <atomic>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -105,6 +107,17 @@ TEST_F(TransferLockTest, ATransactionThatCannotHaveTheLockSendsNothing) {
     }
     EXPECT_TRUE(fake.Writes().empty());
     EXPECT_EQ(link.LastFailure(), kResultBusy);
+}
+
+TEST_F(TransferLockTest, AThreadWaitingWithoutEndGetsItOnRelease) {
+    std::optional<TransferLock> held(std::in_place);
+    std::atomic<bool> got{false};
+    std::thread waiter([&] { got = TransferLock().Held(); });
+    std::this_thread::sleep_for(20ms);
+    EXPECT_FALSE(got);
+    held.reset();
+    waiter.join();
+    EXPECT_TRUE(got);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "core/util/Paths.h"
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -17,12 +18,37 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Guarded by g_mutex: how deep the holding thread has nested, and the lock
-// file while it is held. The file is opened for each outermost hold, so a
-// runtime folder that was cleaned up in between gets a new one.
-std::recursive_timed_mutex g_mutex;
-int g_depth = 0;
-int g_fd = -1;
+// The hold within this process: which thread has it, how deep it has
+// nested, and the lock file while it is held. The file is opened for each
+// outermost hold, so a runtime folder that was cleaned up in between gets a
+// new one. A plain mutex and condition variable rather than a timed mutex,
+// whose clock-based wait thread checkers cannot follow.
+std::mutex g_mutex;
+std::condition_variable g_released;
+std::thread::id g_owner; // guarded by g_mutex
+int g_depth = 0;         // guarded by the hold
+int g_fd = -1;           // likewise
+
+// Makes this thread the holder; false when the deadline passed first.
+bool Acquire(bool forever, Clock::time_point deadline) {
+    std::unique_lock lock(g_mutex);
+    const std::thread::id self = std::this_thread::get_id();
+    const auto free = [&] { return g_owner == std::thread::id() || g_owner == self; };
+    if (forever)
+        g_released.wait(lock, free);
+    else if (!g_released.wait_until(lock, deadline, free))
+        return false;
+    g_owner = self;
+    return true;
+}
+
+void Release() {
+    {
+        std::lock_guard lock(g_mutex);
+        g_owner = std::thread::id();
+    }
+    g_released.notify_all();
+}
 
 int OpenLockFile() {
     const std::filesystem::path path = TransferLock::LockFilePath();
@@ -63,16 +89,13 @@ std::filesystem::path TransferLock::LockFilePath() {
 TransferLock::TransferLock(std::chrono::milliseconds timeout) {
     const bool forever = timeout == kWaitForever;
     const Clock::time_point deadline = forever ? Clock::time_point::max() : Clock::now() + timeout;
-    if (forever)
-        g_mutex.lock();
-    else if (!g_mutex.try_lock_until(deadline))
-        return;
+    if (!Acquire(forever, deadline)) return;
     if (g_depth == 0) {
         g_fd = OpenLockFile();
         if (g_fd >= 0 && !LockFile(g_fd, forever, deadline)) {
             close(g_fd);
             g_fd = -1;
-            g_mutex.unlock();
+            Release();
             return;
         }
     }
@@ -82,11 +105,12 @@ TransferLock::TransferLock(std::chrono::milliseconds timeout) {
 
 TransferLock::~TransferLock() {
     if (!held_) return;
-    if (--g_depth == 0 && g_fd >= 0) {
+    if (--g_depth > 0) return;
+    if (g_fd >= 0) {
         close(g_fd); // releases the flock
         g_fd = -1;
     }
-    g_mutex.unlock();
+    Release();
 }
 
 } // namespace t740
