@@ -10,6 +10,22 @@
 #include <memory>
 #include <string>
 
+// ThreadSanitizer's runtime crashes in a child that Qt forks, so a test that
+// starts the program skips itself in that suite; the other suites run it.
+#if defined(__SANITIZE_THREAD__)
+#define T740_UNDER_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define T740_UNDER_TSAN 1
+#endif
+#endif
+#ifdef T740_UNDER_TSAN
+#define T740_SKIP_CHILDREN_UNDER_TSAN()                                                            \
+    GTEST_SKIP() << "starts child processes through Qt: runs outside ThreadSanitizer"
+#else
+#define T740_SKIP_CHILDREN_UNDER_TSAN() static_cast<void>(0)
+#endif
+
 namespace t740::test {
 
 inline std::filesystem::path ProgramFile() {

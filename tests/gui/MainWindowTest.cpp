@@ -632,6 +632,10 @@ TEST_F(MainWindow, TheTrayShowsPlayingAndBack) {
 // This process runs the instance; the program started beside it hands over.
 class Instances : public MainWindow, public ::testing::WithParamInterface<QStringList> {
 protected:
+    void SetUp() override {
+        T740_SKIP_CHILDREN_UNDER_TSAN();
+        MainWindow::SetUp();
+    }
     void StartInstance() {
         const fs::path run = folder / "run";
         options.quietStart = true;

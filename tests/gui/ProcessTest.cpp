@@ -17,6 +17,7 @@ namespace {
 class Program : public ::testing::Test {
 protected:
     void SetUp() override {
+        T740_SKIP_CHILDREN_UNDER_TSAN();
         folder = fs::temp_directory_path() / ("t740-process-" + std::to_string(getpid()));
         fs::remove_all(folder);
         fs::create_directories(folder / "run");
