@@ -22,7 +22,7 @@ struct Arguments {
     std::optional<int> profileNumber;
     std::string a, b, c;
     int cycles = 1;
-    bool all = false, lighting = false, base = false;
+    bool all = false, lighting = false, base = false, verify = false;
 };
 
 } // namespace
@@ -181,9 +181,11 @@ int RunCli(const std::vector<std::string>& args, Environment& env) {
                      "default [--lighting]", [&](Session& s) { RunDefault(s, in.lighting); });
     reset->add_flag("--lighting", in.lighting, "The lighting too");
 
-    on(app.add_subcommand("apply", "Upload the stored model to the keyboard (after an upload "
-                                   "that failed)"),
-       "apply", [](Session& s) { RunApply(s); });
+    auto* apply = on(app.add_subcommand("apply", "Upload the stored model to the keyboard (after "
+                                                 "an upload that failed)"),
+                     "apply [--verify]", [&](Session& s) { RunApply(s, in.verify); });
+    apply->add_flag("--verify", in.verify,
+                    "Read the upload back and compare it with what was written");
 
     struct FileCommand {
         const char* name;

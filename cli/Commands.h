@@ -17,7 +17,8 @@ void RunProfile(Session& s, std::optional<int> profile);
 void RunKeys(Session& s, bool all);
 void RunAssign(Session& s, const std::string& key, const std::string& action);
 void RunDefault(Session& s, bool lighting);
-void RunApply(Session& s);
+// verify: read the upload back and compare.
+void RunApply(Session& s, bool verify);
 
 // Macros.
 void RunMacroList(Session& s);

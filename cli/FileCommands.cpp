@@ -68,6 +68,8 @@ void RunBackup(Session& s, const std::string& file) {
 }
 
 void RunRestore(Session& s, const std::string& file) {
+    // A backup put back is read back: the keyboard must hold all of it.
+    s.Context().verifyUploads = true;
     s.Connect();
     const fs::path store = s.StorePath();
     // Macros the keyboard cannot hold are refused before the store changes.

@@ -137,7 +137,8 @@ void RunDefault(Session& s, bool lighting) {
     s.ApplyModel();
 }
 
-void RunApply(Session& s) {
+void RunApply(Session& s, bool verify) {
+    s.Context().verifyUploads = verify;
     s.Connect();
     s.LoadStore();
     s.Context().SetSettingsModified(true);

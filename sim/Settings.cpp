@@ -76,6 +76,8 @@ std::optional<Settings> ParseSettings(const std::string& text, std::string* erro
             ok = number(kMaxCount, s.refuse);
         else if (key == "unplug-after")
             ok = number(kMaxCount, s.unplugAfter);
+        else if (key == "corrupt-keymap")
+            ok = number(kMaxCount, s.corruptKeyMap);
         else if (key == "timing")
             ok = number(kMaxTimingUs, s.timingUs);
         else if (key == "firmware")
@@ -99,7 +101,9 @@ std::optional<Settings> ParseSettings(const std::string& text, std::string* erro
 std::string DescribeFaults(const Faults& f) {
     return "drop=" + std::to_string(f.drop) + " wrong-command=" + std::to_string(f.wrongCommand) +
            " busy=" + std::to_string(f.busy) + " busy-fe=" + std::to_string(f.busyFE) +
-           " refuse=" + std::to_string(f.refuse) + " unplug-after=" + std::to_string(f.unplugAfter);
+           " refuse=" + std::to_string(f.refuse) +
+           " unplug-after=" + std::to_string(f.unplugAfter) +
+           " corrupt-keymap=" + std::to_string(f.corruptKeyMap);
 }
 
 } // namespace t740::sim

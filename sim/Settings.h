@@ -8,6 +8,8 @@
 //   busy-fe=N         the same with status 0xFE
 //   refuse=N          refuse the next N writes (the write call returns 0)
 //   unplug-after=N    unplug once N more requests have been answered
+//   corrupt-keymap=N  the next N key map writes keep one byte changed, and
+//                     are answered as if kept whole
 //   timing=US         delay per report in microseconds (1000: a 1 ms endpoint)
 //   firmware=V        the firmware version the keyboard reports (0x0105)
 //   macro-capacity=N  macro area size in units of 128 bytes (64)
@@ -32,11 +34,12 @@ struct Faults {
     int busyFE = 0;
     int refuse = 0;
     int unplugAfter = 0; // 0: off
+    int corruptKeyMap = 0;
     bool operator==(const Faults&) const = default;
 };
 
 struct Settings {
-    std::optional<int> drop, wrongCommand, busy, busyFE, refuse, unplugAfter;
+    std::optional<int> drop, wrongCommand, busy, busyFE, refuse, unplugAfter, corruptKeyMap;
     std::optional<uint32_t> timingUs;
     std::optional<uint16_t> firmware;
     std::optional<uint8_t> macroCapacity;

@@ -309,6 +309,18 @@ void Simulator::ProcessLocked(const Request& r, std::unique_lock<std::mutex>& lo
     } else if (faults_.busyFE > 0) {
         --faults_.busyFE;
         answer.reply = StatusReply(r.bytes, kStatusBusyFE);
+    } else if (faults_.corruptKeyMap > 0 && PacketCommand(r.bytes.data()) == CMD_WRITE_KEYMAP &&
+               PacketLength(r.bytes.data()) > 0) {
+        // A keyboard that keeps a key map wrong and says nothing: the
+        // first byte written changes, the answer is that of the request.
+        --faults_.corruptKeyMap;
+        Packet kept = r.bytes;
+        kept[packet::kPayload] ^= 0x01;
+        SealPacket(kept.data());
+        answer = HandleRequest(memory_, kept);
+        dirty_ |= answer.changed;
+        Memory scratch = memory_;
+        answer.reply = HandleRequest(scratch, r.bytes).reply;
     } else {
         answer = HandleRequest(memory_, r.bytes);
         dirty_ |= answer.changed;
@@ -466,6 +478,7 @@ bool Simulator::ApplyLocked(const Settings& s, std::string* error) {
     if (s.busyFE) faults_.busyFE = *s.busyFE;
     if (s.refuse) faults_.refuse = *s.refuse;
     if (s.unplugAfter) faults_.unplugAfter = *s.unplugAfter;
+    if (s.corruptKeyMap) faults_.corruptKeyMap = *s.corruptKeyMap;
     if (s.timingUs) delayUs_ = *s.timingUs;
     if (s.absent) UnplugLocked(false);
     return ok;

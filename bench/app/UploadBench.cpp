@@ -2,7 +2,8 @@
 // keyboard with its full-speed USB timing model: each report takes 1 ms
 // each way, so an exchange cannot take less than 2 ms. The counter `ratio`
 // compares the upload with packets x 2 ms + 10 ms (the pause before the
-// closing command).
+// closing command). With verify:1 the upload is read back and compared
+// (t740ctl restore, apply --verify): a read of the same size follows.
 #include "core/app/AppContext.h"
 #include "core/app/Sync.h"
 #include "core/device/DeviceLink.h"
@@ -28,6 +29,7 @@ void BM_FullUpload(benchmark::State& state) {
     context.link = &link;
     context.macroCapacity = 8192;
     context.currentProfile = 0;
+    context.verifyUploads = state.range(0) != 0;
     size_t areaSize = 0;
     {
         std::lock_guard lock(ModelLock());
@@ -66,4 +68,10 @@ void BM_FullUpload(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_FullUpload)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FullUpload)
+    ->ArgName("verify")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);

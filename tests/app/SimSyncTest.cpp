@@ -6,6 +6,7 @@
 #include "core/app/Notifications.h"
 #include "core/app/Profiles.h"
 #include "core/app/Sync.h"
+#include "core/app/VerifyUpload.h"
 #include "core/device/Commands.h"
 #include "core/device/Packet.h"
 #include "core/device/Result.h"
@@ -191,6 +192,36 @@ TEST_F(SimSync, MacrosWithoutRoomForNamesComeBackNumbered) {
     ASSERT_TRUE(LoadImageFile(folder / "d.kbp", back));
     ASSERT_EQ(back.macros.size(), 2u);
     EXPECT_EQ(MacroName(back.macros[1]), u"Macro 2");
+}
+
+// A keyboard that keeps one byte of a key map wrong answers the write as
+// done; reading back finds the profile and the byte.
+TEST_F(SimSync, ReadingBackFindsAByteTheKeyboardKeptWrong) {
+    KeyMapBytes map{};
+    WriteDeviceKeyMap(context.GetDefaultKeyMap(), map);
+    map[3] = 0; // the second position disabled
+    const std::vector<std::pair<int, KeyMapBytes>> maps = {{1, map}};
+    const MacroList macros = {Macro(1, u"m", 4)};
+    const MacroArea area = BuildMacroArea(macros, MacroAreaSizes(macros).withNames, true);
+    ASSERT_EQ(WriteMacroArea(link, area), kResultOk);
+    ASSERT_EQ(WriteKeyMap(link, map, 1), kResultOk);
+    EXPECT_TRUE(VerifyUpload(link, area, maps).Ok());
+
+    control.apply("corrupt-keymap=1");
+    ASSERT_EQ(WriteKeyMap(link, map, 1), kResultOk);
+    const VerifyResult v = VerifyUpload(link, area, maps);
+    EXPECT_EQ(v.result, kResultOk);
+    ASSERT_TRUE(v.mismatch);
+    EXPECT_EQ(v.mismatch->profile, 1);
+    EXPECT_EQ(v.mismatch->offset, 0u);
+    EXPECT_EQ(v.mismatch->sent ^ v.mismatch->found, 0x01);
+    EXPECT_NE(DescribeVerifyFailure(v).find("key map of profile 1 differs first at byte 0"),
+              std::string::npos);
+    // Profile 0 was not touched, and reads back as the keyboard has it.
+    KeyMapBytes factory{};
+    WriteDeviceKeyMap(context.GetDefaultKeyMap(), factory);
+    EXPECT_TRUE(
+        VerifyUpload(link, {}, std::vector<std::pair<int, KeyMapBytes>>{{0, factory}}).Ok());
 }
 
 } // namespace

@@ -164,6 +164,32 @@ TEST_F(EndToEnd, AFaultMidUploadKeepsTheStoreAndApplyFinishesIt) {
     EXPECT_EQ(keyboard.Record(0, 0x1E), (KeyAssignment{kAssignKey, 0, 0x030, 0, 0}));
 }
 
+// A keyboard that keeps a byte of a key map wrong while it answers every
+// write as done: restore reads back and says where; apply does with
+// --verify only.
+TEST_F(EndToEnd, RestoreAndApplyVerifyFindAKeyMapKeptWrong) {
+    ASSERT_EQ(Ctl({"assign", "A", "key:B"}).status, 0);
+    ASSERT_EQ(Ctl({"backup", File("backup.kbp")}).status, 0);
+    Outcome r = Ctl({"restore", File("backup.kbp")});
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    r = Ctl({"restore", File("backup.kbp")}, "corrupt-keymap=1");
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_NE(r.err.find("the key map of profile 0 differs first at byte 0"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("not uploaded to the keyboard"), std::string::npos) << r.err;
+
+    EXPECT_EQ(Ctl({"apply"}, "corrupt-keymap=1").status, 0); // not read back
+    r = Ctl({"apply", "--verify"}, "corrupt-keymap=1");
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_NE(r.err.find("the key map of profile 0 differs first at byte 0"), std::string::npos)
+        << r.err;
+    r = Ctl({"apply", "--verify"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(Ctl({"backup", File("after.kbp")}).status, 0);
+    EXPECT_EQ(Contents(File("after.kbp")), Contents(File("backup.kbp")));
+}
+
 TEST_F(EndToEnd, NamesThatNoLongerFitAreLeftOffWithTheSpaceTightMessage) {
     const std::string sim = "macro-capacity=1"; // 128 bytes
     const std::string name(60, 'n');

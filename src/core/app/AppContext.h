@@ -16,11 +16,12 @@ class FrontEnd;
 class TextSource;
 
 struct AppContext {
-    std::atomic<int> connectionState{0}; // device count last applied; 0 = no keyboard
-    std::atomic<int> macroCapacity{0};   // bytes of the keyboard's macro area
-    std::atomic<int> currentProfile{-1}; // cached; -1 = not known
-    std::atomic<bool> quietStart{false}; // do not open the window when a keyboard is found
-    std::atomic<int> layer{0};           // G-key layer: 0 = A, 1 = B
+    std::atomic<int> connectionState{0};    // device count last applied; 0 = no keyboard
+    std::atomic<int> macroCapacity{0};      // bytes of the keyboard's macro area
+    std::atomic<int> currentProfile{-1};    // cached; -1 = not known
+    std::atomic<bool> quietStart{false};    // do not open the window when a keyboard is found
+    std::atomic<int> layer{0};              // G-key layer: 0 = A, 1 = B
+    std::atomic<bool> verifyUploads{false}; // read each upload back and compare
 
     DeviceLink* link = nullptr;
     FrontEnd* frontEnd = nullptr;

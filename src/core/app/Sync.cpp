@@ -3,6 +3,7 @@
 #include "core/app/AppContext.h"
 #include "core/app/FrontEnd.h"
 #include "core/app/Profiles.h"
+#include "core/app/VerifyUpload.h"
 #include "core/device/Commands.h"
 #include "core/device/Result.h"
 #include "core/device/Transaction.h"
@@ -25,7 +26,6 @@ std::string Text(const AppContext& context, std::string_view key) {
     return context.texts ? context.texts->Text(key) : std::string(key);
 }
 
-using KeyMapBytes = std::array<uint8_t, kKeyMapSize>;
 
 // What an upload sends, built from the upload model.
 struct UploadBytes {
@@ -68,8 +68,10 @@ std::optional<UploadBytes> PrepareUpload(AppContext& context, int current, bool 
     return bytes;
 }
 
-// True only when the macro area and every key map arrived.
-bool SendUpload(DeviceLink& link, const UploadBytes& bytes) {
+// True only when the macro area and every key map arrived, and with
+// `verify` when the keyboard reads back what was written (else `problem`
+// says where it differs).
+bool SendUpload(DeviceLink& link, const UploadBytes& bytes, bool verify, std::string& problem) {
     Transaction transaction(link);
     if (!transaction.Held()) return false;
     // A macro area that did not arrive whole leaves the keyboard's macros
@@ -77,13 +79,21 @@ bool SendUpload(DeviceLink& link, const UploadBytes& bytes) {
     bool ok = WriteMacroArea(link, bytes.area) == kResultOk;
     for (const auto& [p, map] : bytes.maps)
         if (ok) ok = WriteKeyMap(link, map, p) == kResultOk;
-    return ok;
+    if (!ok || !verify) return ok;
+    // After the end, when the keyboard has kept what it took; still under
+    // the transfer lock.
+    transaction.End();
+    const VerifyResult check = VerifyUpload(link, bytes.area, bytes.maps);
+    if (!check.Ok()) problem = DescribeVerifyFailure(check);
+    return check.Ok();
 }
 
 UploadResult Upload(AppContext& context, int current, std::optional<UploadBytes> bytes,
                     UploadResult result) {
     if (!bytes || current < 0 || context.link == nullptr) return result;
-    result.ok = SendUpload(*context.link, *bytes);
+    std::string problem;
+    result.ok = SendUpload(*context.link, *bytes, context.verifyUploads, problem);
+    if (!problem.empty()) result.messages.push_back(problem);
     if (bytes->withoutNames)
         result.messages.push_back(Text(context, TextKey("EXTRA_PROFILE_SPACE_TIGHT")));
     return result;

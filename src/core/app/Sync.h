@@ -22,7 +22,9 @@ struct UploadResult {
 };
 // Copies the working model to the upload model and writes the macro area
 // and the key map of the current profile (or of all three) to the keyboard.
-// The caller holds no lock.
+// With the context's verifyUploads it reads them back: a difference fails
+// the upload, with a message naming the profile and the first byte. The
+// caller holds no lock.
 [[nodiscard]] UploadResult UploadImage(AppContext& context, bool allProfiles);
 
 // Reads the keyboard's three key maps and macro area into a profile file.

@@ -4,4 +4,5 @@ target_sources(t740core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/Notifications.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Profiles.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Sync.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VerifyUpload.cpp
 )
