@@ -53,9 +53,16 @@ LoadResult LoadState(const std::string& path, Memory& memory, std::string* error
     if (!std::filesystem::exists(path, ec)) return LoadResult::Missing;
     std::string bytes;
     if (!ReadWholeFile(path, bytes, error)) return LoadResult::Damaged;
+    std::string why;
+    if (DecodeState(bytes, memory, &why)) return LoadResult::Loaded;
+    if (error) *error = path + ": " + why;
+    return LoadResult::Damaged;
+}
+
+bool DecodeState(std::string_view bytes, Memory& memory, std::string* error) {
     auto damaged = [&](const char* why) {
-        if (error) *error = path + ": " + why;
-        return LoadResult::Damaged;
+        if (error) *error = why;
+        return false;
     };
     const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
     const size_t n = bytes.size();
@@ -81,7 +88,7 @@ LoadResult LoadState(const std::string& path, Memory& memory, std::string* error
     if (m.macros.size() != size_t(m.info[11]) * kMacroUnit)
         return damaged("its macro area does not match the capacity it states");
     memory = std::move(m);
-    return LoadResult::Loaded;
+    return true;
 }
 
 bool SaveState(const std::string& path, const Memory& memory, std::string* error) {

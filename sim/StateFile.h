@@ -6,6 +6,7 @@
 #include "sim/Firmware.h"
 
 #include <string>
+#include <string_view>
 
 namespace t740::sim {
 
@@ -16,7 +17,9 @@ enum class LoadResult { Loaded, Missing, Damaged };
 LoadResult LoadState(const std::string& path, Memory& memory, std::string* error);
 bool SaveState(const std::string& path, const Memory& memory, std::string* error);
 
-// The file's bytes for a memory image (exposed for tests).
+// The file's bytes for a memory image, and back (exposed for tests): false
+// with the reason when the bytes are damaged, memory then left as it was.
 std::string EncodeState(const Memory& memory);
+bool DecodeState(std::string_view bytes, Memory& memory, std::string* error);
 
 } // namespace t740::sim

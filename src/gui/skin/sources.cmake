@@ -5,4 +5,5 @@ target_sources(t740gui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/PictureSheet.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SkinNames.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SkinReader.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SkinValues.cpp
 )
