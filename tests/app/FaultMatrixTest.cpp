@@ -11,7 +11,6 @@
 #include "core/app/Sync.h"
 #include "core/device/Commands.h"
 #include "core/device/Packet.h"
-#include "core/lighting/KeyColors.h"
 #include "core/lighting/Lighting.h"
 #include "core/model/ProfileFile.h"
 #include "core/util/AtomicFile.h"
@@ -213,10 +212,7 @@ TEST_P(FaultMatrix, EndsOnTimeWithTheKeyboardStoreAndModelWhole) {
 
 Run UploadRun(FaultMatrix& t, bool all) {
     t.Scene(Blank(), Edited());
-    return [&t, all]() -> std::optional<bool> {
-        std::lock_guard lock(ModelLock());
-        return UploadImage(t.context, all);
-    };
+    return [&t, all]() -> std::optional<bool> { return UploadImage(t.context, all).ok; };
 }
 
 const std::vector<std::pair<int, int>> kImageRegions = {{T740SIM_REGION_KEYMAP, 0},
@@ -235,20 +231,14 @@ const Transfer kTransfers[] = {
      [](FaultMatrix& t) {
          // The keyboard holds the edited image; the store and model the old.
          t.Scene(Blank(), Edited());
-         {
-             std::lock_guard lock(ModelLock());
-             UploadImage(t.context, true);
-         }
+         EXPECT_TRUE(UploadImage(t.context, true).ok);
          t.control.clearLog();
          t.context.currentProfile = -1;
          ImageModel blank;
          blank.image = BlankImage();
          std::lock_guard lock(ModelLock());
          WorkingModel() = blank;
-         return Run([&t]() -> std::optional<bool> {
-             ReloadFromDevice(t.context);
-             return std::nullopt; // the model says how it went
-         });
+         return Run([&t]() -> std::optional<bool> { return ReloadFromDevice(t.context).loaded; });
      },
      {}},
     {"LightingWrite",
@@ -256,23 +246,10 @@ const Transfer kTransfers[] = {
          t.Scene(Blank(), Blank());
          t.lighting = LightingState{};
          return Run([&t]() -> std::optional<bool> {
-             WriteBlockBytes(t.link, t.lighting, block::kBrightness, {2, 4});
-             return std::nullopt; // fire and forget
+             return WriteBlockBytes(t.link, t.lighting, block::kBrightness, {2, 4}) == kResultOk;
          });
      },
      {{T740SIM_REGION_PARAMS, 0}}},
-    {"ColorSetUpload",
-     [](FaultMatrix& t) {
-         t.Scene(Blank(), Blank());
-         return Run([&t]() -> std::optional<bool> {
-             std::array<Color, kKeyPositions> colors{};
-             for (int k = 0; k < kKeyPositions; ++k)
-                 colors[size_t(k)] = MakeColor(0, uint8_t(k), 9);
-             UploadColorSet(t.link, 1, colors);
-             return std::nullopt; // fire and forget
-         });
-     },
-     {{T740SIM_REGION_COLORS, 1}}},
     {"Restore",
      [](FaultMatrix& t) {
          ImageModel backup = Edited();

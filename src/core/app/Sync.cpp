@@ -26,7 +26,6 @@ std::string Text(const AppContext& context, std::string_view key) {
     return context.texts ? context.texts->Text(key) : std::string(key);
 }
 
-
 // What an upload sends, built from the upload model.
 struct UploadBytes {
     MacroArea area;
