@@ -11,6 +11,7 @@
 #include "core/app/Sync.h"
 #include "core/device/Commands.h"
 #include "core/device/Packet.h"
+#include "core/lighting/KeyColors.h"
 #include "core/lighting/Lighting.h"
 #include "core/model/ProfileFile.h"
 #include "core/util/AtomicFile.h"
@@ -250,6 +251,17 @@ const Transfer kTransfers[] = {
          });
      },
      {{T740SIM_REGION_PARAMS, 0}}},
+    {"ColorSetUpload",
+     [](FaultMatrix& t) {
+         t.Scene(Blank(), Blank());
+         return Run([&t]() -> std::optional<bool> {
+             std::array<Color, kKeyPositions> colors{};
+             for (int k = 0; k < kKeyPositions; ++k)
+                 colors[size_t(k)] = MakeColor(0, uint8_t(k), 9);
+             return UploadColorSet(t.link, 1, colors) == kResultOk;
+         });
+     },
+     {{T740SIM_REGION_COLORS, 1}}},
     {"Restore",
      [](FaultMatrix& t) {
          ImageModel backup = Edited();
