@@ -73,7 +73,11 @@ void StoreMacroList(AppContext& context, MacroList macros) {
 
 bool ApplyAssignment(AppContext& context, KeyRow row, const AssignmentChoice& choice,
                      MacroList macros) {
-    const int profile = GetCurrentProfile(context);
+    return ApplyAssignment(context, GetCurrentProfile(context), row, choice, std::move(macros));
+}
+
+bool ApplyAssignment(AppContext& context, int profile, KeyRow row, const AssignmentChoice& choice,
+                     MacroList macros) {
     if (profile < 0 || profile >= kImageTableCount) {
         if (context.frontEnd && context.texts)
             context.frontEnd->ShowMessage(context.texts->Text(TextKey("APPLY_PROMPT")),

@@ -40,6 +40,11 @@ void StoreMacroList(AppContext& context, MacroList macros);
 // nothing changed, when the current profile is not known.
 bool ApplyAssignment(AppContext& context, KeyRow row, const AssignmentChoice& choice,
                      MacroList macros);
+// The same for a profile the caller already knows (-1: not known). The
+// desktop program's window passes the cached one: it never waits for the
+// keyboard.
+bool ApplyAssignment(AppContext& context, int profile, KeyRow row, const AssignmentChoice& choice,
+                     MacroList macros);
 
 // The smallest id 1-100 no macro of the list has; 0 when all are taken.
 uint16_t FreeMacroId(const MacroList& macros);
