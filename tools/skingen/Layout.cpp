@@ -300,6 +300,8 @@ Dialog CompositeDialog() {
           Button("FUNC_MACRO_DOWN_BOTTOM", QRect(434, 270, 90, 28), Look::Pill),
           Placed("FUNC_MACRO_RECORD_DELAY", QRect(338, 312, 18, 18)),
           Placed("FUNC_MACRO_RECORD_DELAY2", QRect(362, 310, 162, 22)),
+          Button("FUNC_MACRO_COPY", QRect(338, 338, 90, 28), Look::Pill),
+          Button("FUNC_MACRO_PASTE", QRect(434, 338, 90, 28), Look::Pill),
           Well("FUNC_MACRO_CYCLES", QRect(140, 376, 60, 26))})
         c.push_back(OnPage(k, "macro"));
     // The cycles label shows on every page.

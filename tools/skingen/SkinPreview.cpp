@@ -71,6 +71,8 @@ const std::map<std::string, QString> kTexts = {
     {"FUNC_MACRO_UP", "Up"},
     {"FUNC_MACRO_DOWN", "Down"},
     {"FUNC_MACRO_DOWN_BOTTOM", "Bottom"},
+    {"FUNC_MACRO_COPY", "Copy"},
+    {"FUNC_MACRO_PASTE", "Paste"},
     {"CONTROL_UsbStatic", "USB RATE"},
     {"CONTROL_DengStatic", "LIGHTING"},
     {"CONTROL_LightStatic", "Brightness"},

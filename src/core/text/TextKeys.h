@@ -138,6 +138,11 @@ inline constexpr TextKeyInfo kTextKeys[] = {
     {"MACRO_ERR_MAX", TextUse::NumberFormat},
     {"MACRO_DELETE_CONFIRM_OF_KEYS", TextUse::Text},
     {"APPLY_PROMPT", TextUse::Text},
+    {"MACRO_APPLY", TextUse::Caption},
+    {"MACRO_ADD", TextUse::Caption},
+    {"MACRO_DELETE", TextUse::Caption},
+    {"KEY_PICKER_TITLE", TextUse::Text},
+    {"KEY_PICKER_FILTER", TextUse::Text},
 
     // Macro action list and recorder.
     {"MACRO_KEYS_TISHI", TextUse::Name},
@@ -156,6 +161,10 @@ inline constexpr TextKeyInfo kTextKeys[] = {
     {"MACRO_ACTION_RECORD_DELAY", TextUse::SettingName},
     {"MACRO_ACTION_CLEAR_CONFIRM", TextUse::Text},
     {"MACRO_ACTION_ERR_DELAY_MAX", TextUse::NumberFormat},
+    // The current macro as text, through the clipboard.
+    {"MACRO_COPY", TextUse::Caption},
+    {"MACRO_PASTE", TextUse::Caption},
+    {"MACRO_PASTE_ERROR", TextUse::TextFormat},
 
     // Key names: a key without a text of its own, then the key table.
     {"UNKNOWN_KEY", TextUse::NumberFormat},

@@ -108,9 +108,11 @@ inline constexpr std::string_view kCompositeKeyButtons[] = {
     "CONTROL2_APPLY"};
 // Read against the macro set.
 inline constexpr std::string_view kCompositeMacroButtons[] = {
-    "FUNC_MACRO_ADD",     "FUNC_MACRO_DELETE", "FUNC_MACRO_RECORD",
-    "FUNC_MACRO_DELETE2", "FUNC_MACRO_CLEAR",  "FUNC_MACRO_UP_TOP",
-    "FUNC_MACRO_UP",      "FUNC_MACRO_DOWN",   "FUNC_MACRO_DOWN_BOTTOM"};
+    "FUNC_MACRO_ADD", "FUNC_MACRO_DELETE", "FUNC_MACRO_RECORD", "FUNC_MACRO_DELETE2",
+    "FUNC_MACRO_CLEAR", "FUNC_MACRO_UP_TOP", "FUNC_MACRO_UP", "FUNC_MACRO_DOWN",
+    "FUNC_MACRO_DOWN_BOTTOM",
+    // Copy and Paste of the current macro as text.
+    "FUNC_MACRO_COPY", "FUNC_MACRO_PASTE"};
 inline constexpr std::string_view kCompositePlacedControls[] = {
     "KEY_SETTING", "TISHI_SINGLE_STATIC", "FUNC_KEY_INPUT", "FUNC_KEY_RADIO_KB",
     "FUNC_KEY_RADIO_KB_STATIC", "FUNC_KEY_RADIO_MOU", "FUNC_KEY_RADIO_MOU_STATIC",
