@@ -11,6 +11,7 @@
 #include "core/text/FormatText.h"
 #include "core/text/TextKeys.h"
 #include "core/text/TextTables.h"
+#include "gui/dialogs/AppMessage.h"
 #include "gui/editors/ActionListView.h"
 #include "gui/editors/EditorIds.h"
 #include "gui/editors/KeyPicker.h"
@@ -24,6 +25,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -168,6 +170,17 @@ QFont EditorFont(double points) {
     return f;
 }
 
+// The caption's size, made smaller where a language's words are too long
+// for the button.
+int FittingSize(const QString& text, int points, int width) {
+    for (; points > 6; --points) {
+        QFont f(kFace);
+        f.setPointSize(points);
+        if (QFontMetrics(f).horizontalAdvance(text) <= width - 8) break;
+    }
+    return points;
+}
+
 Brisvane_DlgComposite::Page PageOfKind(uint16_t kind) {
     switch (kind) {
     case kAssignMacro:
@@ -196,10 +209,7 @@ Brisvane_DlgComposite::Brisvane_DlgComposite(AppContext& context, SettingsKey pr
     : CBaseDialog(kTemplateId, parent, paths.editorSkin, paths.skinFolder), context_(context),
       profiles_(std::move(profiles)), paths_(std::move(paths)) {
     setStyleSheet(kStyle);
-    messageSink_ = [this](const QString& text) {
-        QMessageBox box(QMessageBox::NoIcon, windowTitle(), text, QMessageBox::Ok, this);
-        box.exec();
-    };
+    messageSink_ = [this](const QString& text) { ShowAppMessage(this, text); };
     questionSink_ = [this](const QString& question) {
         QMessageBox box(QMessageBox::Question, windowTitle(), question,
                         QMessageBox::Yes | QMessageBox::No, this);
@@ -279,14 +289,11 @@ void Brisvane_DlgComposite::OnInitDialog() {
         Button(id)->setEnabled(!macroOnly);
     for (int id : {ids::kKeyPrompt, ids::kMediaPrompt, ids::kFunctionPrompt})
         Control(id)->setVisible(!macroOnly);
-    if (macroOnly) {
-        for (int id :
-             {ids::kPageKey, ids::kPageMedia, ids::kPageFunction, ids::kTitle, ids::kClear})
-            for (const ButtonSpec& b : kButtons)
-                if (b.id == id)
-                    PlaceImageButton(*Button(id), Skin(), skin::kButtonSection, b.key,
-                                     sets_[kMacro2Set]);
-    }
+    if (macroOnly)
+        for (int id : {ids::kPageKey, ids::kPageMedia, ids::kPageFunction, ids::kTitle, ids::kClear,
+                       ids::kKeyPicker})
+            PlaceImageButton(*Button(id), Skin(), skin::kButtonSection,
+                             Button(id)->objectName().toStdString(), sets_[kMacro2Set]);
 
     keyCode_ = 0;
     keyBox_->clear();
@@ -311,12 +318,10 @@ void Brisvane_DlgComposite::LoadPictureSets() {
 void Brisvane_DlgComposite::CreateControls() {
     controlsMade_ = true;
     for (const ButtonSpec& spec : kButtons) {
-        auto* b = new CPngButton(this);
-        b->setObjectName(QString::number(spec.id));
-        b->setFocusPolicy(Qt::NoFocus);
-        controls_[spec.id] = b;
         const int id = spec.id;
-        connect(b, &QAbstractButton::clicked, this, [this, id] { OnCommand(id); });
+        (spec.macroSet ? macroButtons_ : keyButtons_).Add(*this, id, spec.key, [this, id] {
+            OnCommand(id);
+        });
     }
     Button(ids::kPagePicture)->setEnabled(false);
     Button(ids::kTitle)->setEnabled(false);
@@ -419,9 +424,8 @@ void Brisvane_DlgComposite::CreateControls() {
 }
 
 void Brisvane_DlgComposite::PlaceControls() {
-    for (const ButtonSpec& spec : kButtons)
-        PlaceImageButton(*Button(spec.id), Skin(), skin::kButtonSection, spec.key,
-                         sets_[spec.macroSet ? kMacroSet : kKeySet]);
+    keyButtons_.Place(*this, sets_[kKeySet]);
+    macroButtons_.Place(*this, sets_[kMacroSet]);
     for (const auto& [id, key] : kPlaced)
         PlaceControl(*Control(id), Skin(), skin::kButtonSection, key);
     actionView_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
@@ -502,9 +506,9 @@ void Brisvane_DlgComposite::OnLanguage(int index) {
         CPngButton* b = Button(id);
         const bool page = id == ids::kPageKey || id == ids::kPageMedia || id == ids::kPageFunction;
         b->setText(page && opening_.macroOnly ? QString() : text(key));
-        b->SetCaptionStyle(true, page ? 10 : 9, kFace, kCaptionColors[0], kCaptionColors[1],
-                           kCaptionColors[2], kCaptionColors[3], kCaptionColors[4],
-                           CPngButton::kDefaultCaptionFlags);
+        b->SetCaptionStyle(true, FittingSize(b->text(), page ? 10 : 9, b->width()), kFace,
+                           kCaptionColors[0], kCaptionColors[1], kCaptionColors[2],
+                           kCaptionColors[3], kCaptionColors[4], CPngButton::kDefaultCaptionFlags);
     }
     const std::pair<int, std::string_view> labels[] = {
         {ids::kKeyPrompt, TextKey("SINGLE_STATIC")},
@@ -777,7 +781,16 @@ void Brisvane_DlgComposite::closeEvent(QCloseEvent* event) {
 
 void Brisvane_DlgComposite::showEvent(QShowEvent* event) {
     CBaseDialog::showEvent(event);
+    shownSignalled_ = false;
     UpdateCapture();
+}
+
+void Brisvane_DlgComposite::paintEvent(QPaintEvent* event) {
+    CBaseDialog::paintEvent(event);
+    if (!shownSignalled_ && openCount_ > 0) {
+        shownSignalled_ = true;
+        emit shown();
+    }
 }
 
 void Brisvane_DlgComposite::hideEvent(QHideEvent* event) {
@@ -1116,12 +1129,14 @@ void Brisvane_DlgComposite::PasteMacro() {
 // ---------------------------------------------------------------- lookups
 
 QWidget* Brisvane_DlgComposite::Control(int id) const {
+    if (CPngButton* b = Button(id)) return b;
     const auto it = controls_.find(id);
     return it == controls_.end() ? nullptr : it->second;
 }
 
 CPngButton* Brisvane_DlgComposite::Button(int id) const {
-    return qobject_cast<CPngButton*>(Control(id));
+    if (CPngButton* b = keyButtons_.Button(id)) return b;
+    return macroButtons_.Button(id);
 }
 
 } // namespace t740

@@ -11,11 +11,13 @@
 #include "core/model/Macro.h"
 #include "core/util/Paths.h"
 #include "core/util/Settings.h"
+#include "gui/dialogs/DialogButtons.h"
 #include "gui/skin/CBaseDialog.h"
 
 #include <QRect>
 #include <QUrl>
 #include <array>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <optional>
@@ -56,7 +58,8 @@ public:
     int Run(const Opening& opening);
     // Cancels the dialog if it is open; always true.
     bool CancelIfOpen();
-    int OpenCount() const { return openCount_; }
+    // Read by profile switching, which may run off the window's thread.
+    int OpenCount() const { return openCount_.load(); }
 
     // UM_LANG: every text in the language with this index.
     void OnLanguage(int index);
@@ -96,6 +99,8 @@ public:
 signals:
     // Apply wrote into the working model.
     void applied();
+    // An opening was painted for the first time.
+    void shown();
 
 protected:
     void OnInitDialog() override;
@@ -104,6 +109,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void reject() override;
 
@@ -165,7 +171,8 @@ private:
     uint32_t storedValue_ = 0;
     Page page_ = Page::Key;
     bool modified_ = false;
-    int openCount_ = 0;
+    std::atomic<int> openCount_{0};
+    bool shownSignalled_ = false;
 
     // The macro page: the editor's own copies.
     MacroList macros_;
@@ -183,6 +190,8 @@ private:
     enum SetIndex { kKeySet, kMacroSet, kMacro2Set, kMediaSet, kFunctionSet };
     std::array<SheetSet, 5> sets_;
 
+    DialogButtons keyButtons_;   // drawn from the key set
+    DialogButtons macroButtons_; // drawn from the macro set
     std::map<int, QWidget*> controls_;
     QLineEdit* keyBox_ = nullptr;
     QCheckBox* keyboardCheck_ = nullptr;

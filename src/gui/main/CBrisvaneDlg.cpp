@@ -17,6 +17,7 @@
 #include "gui/main/ApplyProgress.h"
 #include "gui/main/CAboutDlg.h"
 #include "gui/main/ControlIds.h"
+#include "gui/main/EditorCommands.h"
 #include "gui/main/MainCommands.h"
 #include "gui/main/MainFrontEnd.h"
 #include "gui/skin/SkinNames.h"
@@ -124,6 +125,8 @@ CBrisvaneDlg::CBrisvaneDlg(MainOptions options)
         return box.clickedButton() == apply ? 0 : box.clickedButton() == discard ? 1 : 2;
     };
     mainCommands_ = new MainCommands(*this);
+    editorCommands_ = new EditorCommands(*this);
+    view_->SetEditor([this](const KeyboardView::EditorRequest& r) { editorCommands_->Open(r); });
     runEnd_ = [] { QCoreApplication::quit(); };
 }
 
@@ -254,9 +257,6 @@ void CBrisvaneDlg::LayoutCommandButtons() {
     PlaceButton(ids::kClose, "CONTROL_CLOSE", plain);
     PlaceButton(ids::kSwitch, "FUNC_SWITCH", chooser)->hide();
 
-    // The macro editor acts through a window this program does not have
-    // yet: its button takes no clicks.
-    commands_[ids::kMacro]->setEnabled(false);
     commands_[ids::kApply]->setEnabled(context_.SettingsModified());
 
     reportLabel_ = new QLabel(this);
@@ -442,6 +442,7 @@ void CBrisvaneDlg::OnProfileReloaded(int profile, const LightingState& lighting)
 
 void CBrisvaneDlg::OnDetached() {
     if (about_) about_->close();
+    editorCommands_->CancelIfOpen();
     // Editors open on the keyboard's data close as if cancelled.
     for (QDialog* d : findChildren<QDialog*>(QString(), Qt::FindDirectChildrenOnly))
         if (d->isVisible() && d != about_ && d != updateDlg_) d->reject();
@@ -497,6 +498,8 @@ void CBrisvaneDlg::OnCommand(int id) {
         return mainCommands_->ShowButtonMenu();
     case ids::kProfiles:
         return mainCommands_->OpenProfileManager();
+    case ids::kMacro:
+        return editorCommands_->OpenMacroEditor();
     case command::kProfileMenu:
         return mainCommands_->ShowProfileMenu();
     case ids::kMinimize:
@@ -709,6 +712,7 @@ void CBrisvaneDlg::Exit() {
 
 void CBrisvaneDlg::RunExitSequence() {
     if (about_) delete about_.data();
+    editorCommands_->CancelIfOpen();
     for (QDialog* d : findChildren<QDialog*>(QString(), Qt::FindDirectChildrenOnly))
         if (d->isVisible()) d->reject();
     if (instanceServer_) instanceServer_->Stop();

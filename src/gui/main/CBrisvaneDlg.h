@@ -33,6 +33,7 @@ class QSystemTrayIcon;
 namespace t740 {
 
 class ApplyProgress;
+class EditorCommands;
 class MainCommands;
 class CBrisvane_DlgUpdate;
 class JobThread;
@@ -160,6 +161,7 @@ public:
     bool Applying() const { return applyThread_.joinable(); }
     const MainOptions& Options() const { return options_; }
     MainCommands& Commands() { return *mainCommands_; }
+    EditorCommands& Editors() { return *editorCommands_; }
     bool ExitSequenceRan() const { return exitSequenceRan_; }
     TrayIcon CurrentTrayIcon() const { return trayIcon_; }
     QSystemTrayIcon* Tray() const { return tray_; }
@@ -263,6 +265,7 @@ private:
     std::function<bool(const QUrl&)> urlOpener_;
     ExitQuestion exitQuestion_;
     MainCommands* mainCommands_ = nullptr;
+    EditorCommands* editorCommands_ = nullptr;
     std::function<void()> transferDone_;
     std::function<void()> runEnd_;
 };

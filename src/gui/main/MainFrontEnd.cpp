@@ -7,6 +7,7 @@
 #include "gui/dialogs/CBrisvane_DlgProfile.h"
 #include "gui/main/CBrisvaneDlg.h"
 #include "gui/main/ControlIds.h"
+#include "gui/main/EditorCommands.h"
 #include "gui/main/MainCommands.h"
 
 #include <QThread>
@@ -116,6 +117,12 @@ void MainFrontEnd::SettingsModifiedChanged(bool modified) {
             if (CPngButton* apply = window_.Control(ids::kApply)) apply->setEnabled(modified);
         },
         false);
+}
+
+bool MainFrontEnd::AssignmentEditorOpen() {
+    bool open = false;
+    OnWindowThread([this, &open] { open = window_.Editors().IsOpen(); }, true);
+    return open;
 }
 
 bool MainFrontEnd::ProfileManagerChanged() {

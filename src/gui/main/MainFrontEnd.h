@@ -46,6 +46,7 @@ public:
     void WaitUntilInitialised() override;
     void SettingsModifiedChanged(bool modified) override;
     bool ProfileManagerChanged() override;
+    bool AssignmentEditorOpen() override;
     void ProfileSwitched(int profile) override;
 
     // From now on calls from other threads return at once instead of waiting

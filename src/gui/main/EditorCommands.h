@@ -1,0 +1,44 @@
+// The main window's way into the assignment editor: a click on a key or G
+// button and the macro-edit button open it, modally, for that button's
+// record; removal of the keyboard and the exit cancel it. The window owns
+// one editor for the whole run and hands these events here.
+#pragma once
+
+#include "gui/main/KeyboardView.h"
+
+#include <QObject>
+
+namespace t740 {
+
+class Brisvane_DlgComposite;
+class CBrisvaneDlg;
+
+class EditorCommands : public QObject {
+    Q_OBJECT
+public:
+    explicit EditorCommands(CBrisvaneDlg& window);
+    ~EditorCommands() override;
+
+    // The keyboard view's request; returns once the editor closed.
+    void Open(const KeyboardView::EditorRequest& request);
+    // Button 1007: G9's record, on the macro page only, centred.
+    void OpenMacroEditor();
+    // Cancels the editor if it is open.
+    void CancelIfOpen();
+    bool IsOpen() const;
+
+    // Null until the first opening.
+    Brisvane_DlgComposite* Editor() const { return editor_; }
+
+signals:
+    // The editor has shown for a request (for tests and measurements).
+    void editorShown();
+
+private:
+    Brisvane_DlgComposite& MakeEditor();
+
+    CBrisvaneDlg& window_;
+    Brisvane_DlgComposite* editor_ = nullptr;
+};
+
+} // namespace t740

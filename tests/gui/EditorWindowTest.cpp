@@ -1,0 +1,248 @@
+// The assignment editor from the main window, on the simulated keyboard: a
+// key's click and the macro-edit button open it, removal of the keyboard
+// cancels it, Apply takes its record to the keyboard, and the profile file
+// it leaves is the one t740ctl's assign leaves for the same choice.
+#include "RunProgram.h"
+#include "SimHarness.h"
+#include "core/app/Profiles.h"
+#include "core/model/ImageModel.h"
+#include "core/model/KeyMap.h"
+#include "core/model/KeyTable.h"
+#include "core/util/AtomicFile.h"
+#include "gui/editors/Brisvane_DlgComposite.h"
+#include "gui/editors/EditorIds.h"
+#include "gui/main/CBrisvaneDlg.h"
+#include "gui/main/ControlIds.h"
+#include "gui/main/EditorCommands.h"
+#include "gui/skin/CPngButton.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <linux/input-event-codes.h>
+#include <unistd.h>
+
+using namespace t740;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+namespace eids = t740::editor_ids;
+
+namespace {
+
+constexpr KeyRow kRowA = 0x01E, kRowB = 0x030;
+constexpr KeyCode kKeyB = 0x030;
+
+bool WaitUntil(const std::function<bool()>& done, int limitMs = 8000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > limitMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+std::string Contents(const fs::path& file) {
+    std::string bytes;
+    ReadWholeFile(file, bytes);
+    return bytes;
+}
+
+class EditorWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() / ("t740-editor-window-" + std::to_string(getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder / "run");
+        fs::permissions(folder / "run", fs::perms::owner_all);
+        setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", (folder / "run").c_str(), 1);
+        setenv("LC_ALL", "C", 1);
+        setenv("T740LMX_SIM", "socket=off", 1);
+        unsetenv("T740LMX_SIM_STATE");
+        options.paths = ProgramPaths::In(T740_DATA_DIR);
+        options.storeFolder = folder / "store";
+        options.transportLibrary = kSimulatorLibrary;
+        options.timing = ExchangeTiming{200ms, 10ms, 201ms};
+
+        window = std::make_unique<CBrisvaneDlg>(options);
+        window->SetMessageSink([this](const QString& text, FrontEnd::MessageStyle) {
+            messages.push_back(text.toStdString());
+        });
+        window->SetQuestionSink([](const QString&) { return true; });
+        window->SetRunEnd([] {});
+        std::string error;
+        ASSERT_TRUE(window->Start(&error)) << error;
+        control = simtest::Control::Find();
+        ASSERT_TRUE(control.unplug) << "control API";
+        ASSERT_TRUE(WaitUntil([this] {
+            return window->InitDone() && window->Context().connectionState == 1 &&
+                   window->CurrentTrayIcon() == TrayIcon::Connected;
+        }));
+        window->Open();
+        ASSERT_TRUE(WaitUntil([this] { return window->isVisible(); }));
+    }
+    void TearDown() override {
+        window.reset();
+        control.Renew();
+        fs::remove_all(folder);
+    }
+
+    CPngButton* ButtonOfKey(KeyCode key) {
+        for (const t740::KeyButton& k : KeyButtonTable)
+            if (k.key == key) return window->Control(k.button);
+        return nullptr;
+    }
+    Brisvane_DlgComposite* Editor() { return window->Editors().Editor(); }
+    // Runs `inside` once the editor shows, while the click that opened it
+    // has not returned yet.
+    void WhileOpen(std::function<void(Brisvane_DlgComposite&)> inside) {
+        QTimer::singleShot(0, window.get(), [this, inside] {
+            ASSERT_TRUE(WaitUntil([this] { return Editor() && Editor()->isVisible(); }));
+            inside(*Editor());
+        });
+    }
+    void Press(Brisvane_DlgComposite& editor, int evdev) {
+        for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent event(type, 0, Qt::NoModifier, quint32(evdev + 8), 0, 0);
+            QWidget* target = QWidget::keyboardGrabber();
+            QApplication::sendEvent(target ? target : &editor, &event);
+        }
+    }
+    bool ApplyAndWait() {
+        QSignalSpy spy(window.get(), &CBrisvaneDlg::applied);
+        window->OnCommand(ids::kApply);
+        return WaitUntil([&] { return spy.count() == 1; }) && spy.at(0).at(0).toBool();
+    }
+    KeyAssignment OnKeyboard(int profile, KeyRow row) {
+        const std::vector<uint8_t> bytes = control.Memory(T740SIM_REGION_KEYMAP, profile);
+        AssignmentTable table{};
+        DecodeKeyMap(ReadDeviceKeyMap(
+                         std::span<const uint8_t, kDeviceKeyMapSize>(bytes.data(), bytes.size())),
+                     window->Context().GetDefaultKeyMap(), table);
+        return table[row];
+    }
+
+    fs::path folder;
+    MainOptions options;
+    std::unique_ptr<CBrisvaneDlg> window;
+    simtest::Control control{};
+    std::vector<std::string> messages;
+};
+
+TEST_F(EditorWindow, AKeysClickOpensTheEditorBesideItAndApplyTakesTheChoiceToTheKeyboard) {
+    CPngButton* a = ButtonOfKey(0x01E);
+    ASSERT_TRUE(a);
+    bool inside = false;
+    WhileOpen([&](Brisvane_DlgComposite& editor) {
+        inside = true;
+        EXPECT_TRUE(window->Editors().IsOpen());
+        EXPECT_TRUE(window->Context().frontEnd->AssignmentEditorOpen());
+        EXPECT_EQ(editor.ShownPage(), Brisvane_DlgComposite::Page::Key);
+        // Below and to the right of the key, where the screen has room.
+        const QPoint keyCorner = a->mapToGlobal(QPoint(a->width(), a->height()));
+        const QRect screen = a->screen()->geometry();
+        if (screen.right() - keyCorner.x() >= editor.width() &&
+            screen.bottom() - keyCorner.y() >= editor.height()) {
+            EXPECT_EQ(editor.pos(), keyCorner);
+        }
+        Press(editor, KEY_B);
+        QTest::mouseClick(editor.Button(eids::kOk), Qt::LeftButton);
+    });
+    QTest::mouseClick(a, Qt::LeftButton); // returns once the editor closed
+    ASSERT_TRUE(inside);
+    EXPECT_FALSE(window->Editors().IsOpen());
+    const int profile = GetCurrentProfile(window->Context());
+    {
+        std::lock_guard lock(ModelLock());
+        EXPECT_EQ(WorkingModel().Record(profile, kRowA),
+                  (KeyAssignment{kAssignKey, 0, kKeyB, 0, 0}));
+    }
+    EXPECT_TRUE(window->Control(ids::kApply)->isEnabled());
+    ASSERT_TRUE(ApplyAndWait());
+    EXPECT_EQ(OnKeyboard(profile, kRowA).kind, kAssignKey);
+    EXPECT_EQ(OnKeyboard(profile, kRowA).value, kKeyB);
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(EditorWindow, TheMacroButtonEditsG9OnTheMacroPageCentred) {
+    bool inside = false;
+    WhileOpen([&](Brisvane_DlgComposite& editor) {
+        inside = true;
+        EXPECT_EQ(editor.ShownPage(), Brisvane_DlgComposite::Page::Macro);
+        EXPECT_FALSE(editor.Button(eids::kPageKey)->isEnabled());
+        const QRect screen = window->screen()->geometry();
+        EXPECT_EQ(editor.pos(), screen.topLeft() + QPoint((screen.width() - editor.width()) / 2,
+                                                          (screen.height() - editor.height()) / 2));
+        QTest::mouseClick(editor.Button(eids::kAddMacro), Qt::LeftButton);
+        QTest::mouseClick(editor.Button(eids::kOk), Qt::LeftButton);
+    });
+    QTest::mouseClick(window->Control(ids::kMacro), Qt::LeftButton);
+    ASSERT_TRUE(inside);
+    std::lock_guard lock(ModelLock());
+    ASSERT_EQ(WorkingModel().macros.size(), 1u);
+    const KeyAssignment g9 =
+        WorkingModel().Record(GetCurrentProfile(window->Context()), GSlotRow(8, GLayer::A));
+    EXPECT_EQ(g9.kind, kAssignMacro);
+    EXPECT_EQ(g9.value, WorkingModel().macros[0].id);
+}
+
+TEST_F(EditorWindow, RemovingTheKeyboardCancelsTheEditor) {
+    bool inside = false;
+    WhileOpen([&](Brisvane_DlgComposite& editor) {
+        inside = true;
+        Press(editor, KEY_B);
+        control.unplug();
+        EXPECT_TRUE(WaitUntil([&] { return !editor.isVisible(); }));
+    });
+    QTest::mouseClick(ButtonOfKey(0x01E), Qt::LeftButton);
+    ASSERT_TRUE(inside);
+    EXPECT_FALSE(window->Editors().IsOpen());
+    EXPECT_EQ(QWidget::keyboardGrabber(), nullptr);
+    std::lock_guard lock(ModelLock());
+    EXPECT_EQ(WorkingModel().Record(0, kRowA).kind, kAssignDefault);
+}
+
+TEST_F(EditorWindow, TheEditorAndTheCommandLineLeaveTheSameProfileFile) {
+    // The window: A becomes B, B plays Mute; then Apply stores and uploads.
+    WhileOpen([&](Brisvane_DlgComposite& editor) {
+        Press(editor, KEY_B);
+        QTest::mouseClick(editor.Button(eids::kOk), Qt::LeftButton);
+    });
+    QTest::mouseClick(ButtonOfKey(0x01E), Qt::LeftButton);
+    WhileOpen([&](Brisvane_DlgComposite& editor) {
+        QTest::mouseClick(editor.Button(eids::kPageMedia), Qt::LeftButton);
+        auto* media = static_cast<QComboBox*>(editor.Control(eids::kMediaCombo));
+        media->setCurrentIndex(7); // Mute
+        QTest::mouseClick(editor.Button(eids::kOk), Qt::LeftButton);
+    });
+    QTest::mouseClick(ButtonOfKey(kKeyB), Qt::LeftButton);
+    ASSERT_TRUE(ApplyAndWait());
+    const std::string window = Contents(options.storeFolder / "$Profile0");
+    ASSERT_FALSE(window.empty());
+
+    // t740ctl on a simulated keyboard of its own, from the same start.
+    const fs::path ctl = folder / "ctl";
+    fs::create_directories(ctl);
+    const auto env = t740::testing::IsolatedEnvironment(ctl);
+    for (std::vector<std::string> args : {std::vector<std::string>{"assign", "A", "key:B"},
+                                          std::vector<std::string>{"assign", "B", "media:Mute"}}) {
+        args.insert(args.begin(), {T740CTL, "--simulate=" + (ctl / "keyboard.state").string()});
+        const auto run = t740::testing::RunProgram(args, env, ctl);
+        ASSERT_EQ(run.status, 0) << run.err;
+    }
+    const std::string cli = Contents(ctl / "data" / "T740LMX" / "$Profile0");
+    ASSERT_EQ(window.size(), cli.size());
+    EXPECT_TRUE(window == cli) << "the two profile files differ";
+}
+
+} // namespace
