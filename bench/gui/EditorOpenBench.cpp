@@ -7,6 +7,8 @@
 #include "core/app/AppContext.h"
 #include "core/device/DeviceLink.h"
 #include "core/model/KeyButtons.h"
+#include "gui/app/DeviceSession.h"
+#include "gui/app/SystemTray.h"
 #include "gui/main/CBrisvaneDlg.h"
 #include "gui/main/EditorCommands.h"
 
@@ -43,7 +45,10 @@ void ClickToEditor(benchmark::State& state) {
     static int argc = 1;
     static char name[] = "bench_gui_editor_open";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
+    // Left to the end of the process: its teardown after main's would touch
+    // windows already gone.
+    static auto* app = new QApplication(argc, argv);
+    (void)app;
 
     const fs::path dir =
         fs::temp_directory_path() / ("t740-bench-editor-" + std::to_string(getpid()));
@@ -54,18 +59,20 @@ void ClickToEditor(benchmark::State& state) {
     setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
     setenv("T740LMX_SIM", "socket=off", 1);
 
-    MainOptions options;
-    options.paths = ProgramPaths::In(T740_DATA_DIR);
+    const ProgramPaths paths = ProgramPaths::In(T740_DATA_DIR);
+    SessionOptions options;
     options.storeFolder = dir / "store";
+    options.programFolder = paths.folder;
     options.transportLibrary = kSimulatorLibrary;
     {
-        CBrisvaneDlg window(options);
+        DeviceSession session(options);
+        SystemTray tray(paths.skinFolder);
+        CBrisvaneDlg window(paths, session, tray);
         window.SetMessageSink([](const QString&, FrontEnd::MessageStyle) {});
         window.SetRunEnd([] {});
         std::string error;
-        if (!window.Start(&error) || !WaitUntil([&] {
-                return window.InitDone() && window.Context().connectionState == 1;
-            })) {
+        if (!window.Start(&error) ||
+            !WaitUntil([&] { return tray.Shown() && session.Context().connectionState == 1; })) {
             state.SkipWithError(("the window did not start: " + error).c_str());
             return;
         }
@@ -101,7 +108,6 @@ void ClickToEditor(benchmark::State& state) {
         state.counters["first_ms"] = first;
         state.counters["later_ms"] = runs > 1 ? later / (runs - 1) : 0;
         state.counters["peak_rss_MiB"] = double(usage.ru_maxrss) / 1024.0;
-        window.Shutdown();
     }
     fs::remove_all(dir);
 }

@@ -4,10 +4,13 @@
 // it leaves is the one t740ctl's assign leaves for the same choice.
 #include "RunProgram.h"
 #include "SimHarness.h"
+#include "WindowHarness.h"
 #include "core/app/Profiles.h"
 #include "core/model/ImageModel.h"
 #include "core/model/KeyMap.h"
 #include "core/model/KeyTable.h"
+#include "core/text/TextKeys.h"
+#include "core/text/TextTables.h"
 #include "core/util/AtomicFile.h"
 #include "gui/editors/Brisvane_DlgComposite.h"
 #include "gui/editors/EditorIds.h"
@@ -18,12 +21,10 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
-#include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <linux/input-event-codes.h>
@@ -39,16 +40,7 @@ namespace {
 constexpr KeyRow kRowA = 0x01E, kRowB = 0x030;
 constexpr KeyCode kKeyB = 0x030;
 
-bool WaitUntil(const std::function<bool()>& done, int limitMs = 8000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > limitMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
+using guitest::WaitUntil;
 
 std::string Contents(const fs::path& file) {
     std::string bytes;
@@ -56,46 +48,17 @@ std::string Contents(const fs::path& file) {
     return bytes;
 }
 
-class EditorWindow : public ::testing::Test {
+class EditorWindow : public ::testing::Test, public guitest::WindowHarness {
 protected:
     void SetUp() override {
-        folder = fs::temp_directory_path() / ("t740-editor-window-" + std::to_string(getpid()));
-        fs::remove_all(folder);
-        fs::create_directories(folder / "run");
-        fs::permissions(folder / "run", fs::perms::owner_all);
-        setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", (folder / "run").c_str(), 1);
-        setenv("LC_ALL", "C", 1);
-        setenv("T740LMX_SIM", "socket=off", 1);
-        unsetenv("T740LMX_SIM_STATE");
-        options.paths = ProgramPaths::In(T740_DATA_DIR);
-        options.storeFolder = folder / "store";
-        options.transportLibrary = kSimulatorLibrary;
-        options.timing = ExchangeTiming{200ms, 10ms, 201ms};
-
-        window = std::make_unique<CBrisvaneDlg>(options);
-        window->SetMessageSink([this](const QString& text, FrontEnd::MessageStyle) {
-            messages.push_back(text.toStdString());
-        });
-        window->SetQuestionSink([](const QString&) { return true; });
-        window->SetRunEnd([] {});
-        std::string error;
-        ASSERT_TRUE(window->Start(&error)) << error;
-        control = simtest::Control::Find();
-        ASSERT_TRUE(control.unplug) << "control API";
-        ASSERT_TRUE(WaitUntil([this] {
-            return window->InitDone() && window->Context().connectionState == 1 &&
-                   window->CurrentTrayIcon() == TrayIcon::Connected;
-        }));
+        Prepare("editor-window", "socket=off");
+        answer = true;
+        ASSERT_TRUE(Launch());
+        ASSERT_TRUE(Settled(1));
         window->Open();
         ASSERT_TRUE(WaitUntil([this] { return window->isVisible(); }));
     }
-    void TearDown() override {
-        window.reset();
-        control.Renew();
-        fs::remove_all(folder);
-    }
+    void TearDown() override { Finish(); }
 
     CPngButton* ButtonOfKey(KeyCode key) {
         for (const t740::KeyButton& k : KeyButtonTable)
@@ -120,7 +83,7 @@ protected:
     }
     bool ApplyAndWait() {
         QSignalSpy spy(window.get(), &CBrisvaneDlg::applied);
-        window->OnCommand(ids::kApply);
+        window->Apply();
         return WaitUntil([&] { return spy.count() == 1; }) && spy.at(0).at(0).toBool();
     }
     KeyAssignment OnKeyboard(int profile, KeyRow row) {
@@ -128,15 +91,9 @@ protected:
         AssignmentTable table{};
         DecodeKeyMap(ReadDeviceKeyMap(
                          std::span<const uint8_t, kDeviceKeyMapSize>(bytes.data(), bytes.size())),
-                     window->Context().GetDefaultKeyMap(), table);
+                     Context().GetDefaultKeyMap(), table);
         return table[row];
     }
-
-    fs::path folder;
-    MainOptions options;
-    std::unique_ptr<CBrisvaneDlg> window;
-    simtest::Control control{};
-    std::vector<std::string> messages;
 };
 
 TEST_F(EditorWindow, AKeysClickOpensTheEditorBesideItAndApplyTakesTheChoiceToTheKeyboard) {
@@ -146,7 +103,13 @@ TEST_F(EditorWindow, AKeysClickOpensTheEditorBesideItAndApplyTakesTheChoiceToThe
     WhileOpen([&](Brisvane_DlgComposite& editor) {
         inside = true;
         EXPECT_TRUE(window->Editors().IsOpen());
-        EXPECT_TRUE(window->Context().frontEnd->AssignmentEditorOpen());
+        // No profile switch under an open editor.
+        const int profile = Profile();
+        window->SelectProfile(profile == 0 ? 1 : 0);
+        EXPECT_EQ(messages, std::vector{LookupText(TextKey("PROFILE_SEELCT_PROMPT2"), 0)});
+        messages.clear();
+        EXPECT_FALSE(session->Worker().Busy());
+        EXPECT_EQ(Profile(), profile);
         EXPECT_EQ(editor.ShownPage(), Brisvane_DlgComposite::Page::Key);
         // Below and to the right of the key, where the screen has room.
         const QPoint keyCorner = a->mapToGlobal(QPoint(a->width(), a->height()));
@@ -161,7 +124,7 @@ TEST_F(EditorWindow, AKeysClickOpensTheEditorBesideItAndApplyTakesTheChoiceToThe
     QTest::mouseClick(a, Qt::LeftButton); // returns once the editor closed
     ASSERT_TRUE(inside);
     EXPECT_FALSE(window->Editors().IsOpen());
-    const int profile = GetCurrentProfile(window->Context());
+    const int profile = GetCurrentProfile(Context());
     {
         std::lock_guard lock(ModelLock());
         EXPECT_EQ(WorkingModel().Record(profile, kRowA),
@@ -191,7 +154,7 @@ TEST_F(EditorWindow, TheMacroButtonEditsG9OnTheMacroPageCentred) {
     std::lock_guard lock(ModelLock());
     ASSERT_EQ(WorkingModel().macros.size(), 1u);
     const KeyAssignment g9 =
-        WorkingModel().Record(GetCurrentProfile(window->Context()), GSlotRow(8, GLayer::A));
+        WorkingModel().Record(GetCurrentProfile(Context()), GSlotRow(8, GLayer::A));
     EXPECT_EQ(g9.kind, kAssignMacro);
     EXPECT_EQ(g9.value, WorkingModel().macros[0].id);
 }

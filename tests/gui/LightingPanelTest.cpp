@@ -4,13 +4,15 @@
 
 #include "SimHarness.h"
 #include "WaitUntil.h"
+#include "WindowHarness.h"
 #include "core/app/Profiles.h"
 #include "core/device/Commands.h"
 #include "core/device/Packet.h"
 #include "core/lighting/ColorSetFile.h"
 #include "core/model/ImageModel.h"
+#include "core/text/TextKeys.h"
+#include "core/text/TextTables.h"
 #include "gui/lighting/BitmapSlider.h"
-#include "gui/lighting/DeviceJobs.h"
 #include "gui/lighting/PictureButton.h"
 #include "gui/main/CBrisvaneDlg.h"
 #include "gui/main/ControlIds.h"
@@ -49,66 +51,40 @@ std::ostream& operator<<(std::ostream& os, const Write& w) {
 }
 using Transfer = std::vector<Write>; // the writes between one begin and its end
 
-class LightingPanelTest : public ::testing::Test {
+class LightingPanelTest : public ::testing::Test, public guitest::WindowHarness {
 protected:
     void SetUp() override {
-        folder = fs::temp_directory_path() / ("t740-lighting-" + std::to_string(getpid()));
-        fs::remove_all(folder);
-        fs::create_directories(folder / "run");
-        fs::permissions(folder / "run", fs::perms::owner_all);
-        setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", (folder / "run").c_str(), 1);
-        setenv("LC_ALL", "C", 1);
-        setenv("T740LMX_SIM", "socket=off", 1);
-        unsetenv("T740LMX_SIM_STATE");
-        MainOptions options;
-        options.paths = ProgramPaths::In(T740_DATA_DIR);
-        options.storeFolder = folder / "store";
-        options.transportLibrary = kSimulatorLibrary;
-        options.timing = ExchangeTiming{200ms, 10ms, 201ms};
+        Prepare("lighting", "socket=off");
         options.quietStart = true;
-        window = std::make_unique<CBrisvaneDlg>(options);
-        window->SetMessageSink([](const QString&, FrontEnd::MessageStyle) {});
-        window->SetQuestionSink([this](const QString&) { return answer; });
-        std::string error;
-        ASSERT_TRUE(window->Start(&error)) << error;
-        control = simtest::Control::Find();
-        ASSERT_TRUE(WaitUntil([this] { return window->InitDone(); }));
-        ASSERT_TRUE(WaitUntil([this] { return window->Context().connectionState == 1; }));
+        answer = true;
+        ASSERT_TRUE(Launch());
+        ASSERT_TRUE(Settled(1));
         panel = window->Panel();
         ASSERT_TRUE(panel);
         ASSERT_TRUE(WaitUntil([this] { return panel->ModeList()->count() > 0; }));
     }
-
-    void TearDown() override {
-        window.reset();
-        control.Renew();
-        fs::remove_all(folder);
-    }
+    void TearDown() override { Finish(); }
 
     // Waits until every job posted has run and its result came back.
-    void Settle() {
-        ASSERT_TRUE(WaitUntil([this] { return window->Jobs()->Idle(); }));
-        QCoreApplication::processEvents();
-    }
+    void Settle() { ASSERT_TRUE(Idle()); }
 
     // Sets block bytes of the keyboard's current profile behind the
     // program's back, then lets the panel read them.
     void OnKeyboardSet(int offset, std::vector<uint8_t> bytes) {
-        const int p = window->Context().currentProfile.load();
-        ASSERT_EQ(SendBegin(window->Link()), kResultOk);
-        ASSERT_EQ(WriteParams(window->Link(), bytes, BlockAddress(p < 0 ? 0 : p, offset)),
-                  kResultOk);
-        ASSERT_EQ(SendEnd(window->Link()), kResultOk);
+        const int p = Context().currentProfile.load();
+        ASSERT_EQ(SendBegin(Link()), kResultOk);
+        ASSERT_EQ(WriteParams(Link(), bytes, BlockAddress(p < 0 ? 0 : p, offset)), kResultOk);
+        ASSERT_EQ(SendEnd(Link()), kResultOk);
         bool done = false;
         panel->Reread([&] { done = true; });
         ASSERT_TRUE(WaitUntil([&] { return done; }));
     }
 
     void ViewOn() {
+        // The profile check runs on the device worker first.
         if (!panel->ViewOn()) panel->ToggleView();
-        ASSERT_TRUE(panel->ViewOn());
+        ASSERT_TRUE(WaitUntil([this] { return panel->ViewOn(); }));
+        Settle();
     }
 
     void ChooseMode(LightingMode mode) {
@@ -156,11 +132,7 @@ protected:
         return out;
     }
 
-    fs::path folder;
-    std::unique_ptr<CBrisvaneDlg> window;
     LightingPanel* panel = nullptr;
-    simtest::Control control{};
-    bool answer = true;
 };
 
 Write Param(int address, std::vector<uint8_t> bytes) {
@@ -168,7 +140,7 @@ Write Param(int address, std::vector<uint8_t> bytes) {
 }
 
 TEST_F(LightingPanelTest, EachModeShowsItsControls) {
-    window->OnCommand(ids::kOpen);
+    window->Open();
     ViewOn();
     ChooseMode(17);
     EXPECT_EQ(VisibleControls(), (std::set<int>{kLabel, kSwitch, kModeList, kBrightnessLabel,
@@ -194,6 +166,25 @@ TEST_F(LightingPanelTest, EachModeShowsItsControls) {
     panel->ToggleView();
     EXPECT_EQ(VisibleControls(), (std::set<int>{kLabel, kSwitch}));
     EXPECT_EQ(panel->Picture(kSwitch)->Picture(), "dengup.bmp");
+}
+
+TEST_F(LightingPanelTest, TheViewTurnsOnOnlyOverTheProfileTheKeyboardHolds) {
+    // Changes not applied yet: the user is asked first, and No drops them.
+    Context().SetSettingsModified(true);
+    answer = false;
+    panel->ToggleView();
+    ASSERT_TRUE(WaitUntil([this] { return panel->ViewOn(); }));
+    EXPECT_EQ(questions, std::vector{LookupText(TextKey("PROFILE_SELECT_PROMPT"), 0)});
+    EXPECT_FALSE(Context().SettingsModified());
+    panel->ToggleView();
+    ASSERT_FALSE(panel->ViewOn());
+
+    // A keyboard that does not take the profile keeps the view off.
+    control.apply("refuse=1000");
+    panel->ToggleView();
+    Settle();
+    EXPECT_FALSE(panel->ViewOn());
+    EXPECT_FALSE(window->View().LightingView());
 }
 
 TEST_F(LightingPanelTest, AModeIsWrittenWithTheFlagItCarriesInOnePair) {
@@ -299,7 +290,7 @@ TEST_F(LightingPanelTest, ReportRateButtonsHighlightOneAndWriteByte15) {
 }
 
 TEST_F(LightingPanelTest, ArrowKeysLeaveTheModeListAlone) {
-    window->OnCommand(ids::kOpen);
+    window->Open();
     ViewOn();
     ChooseMode(3);
     QComboBox* list = panel->ModeList();
@@ -317,7 +308,7 @@ protected:
     void SetUp() override {
         LightingPanelTest::SetUp();
         if (HasFatalFailure()) return;
-        ASSERT_TRUE(SetCurrentProfile(window->Context(), 1));
+        ASSERT_TRUE(SetCurrentProfile(Context(), 1));
         bool done = false;
         panel->Reread([&] { done = true; });
         ASSERT_TRUE(WaitUntil([&] { return done; }));
@@ -403,14 +394,14 @@ TEST_F(PerKey, RenamingTheSetListRenamesOnlyTheCurrentSet) {
 }
 
 TEST_F(LightingPanelTest, TheHighlightedProfileButtonRereadsAndTurnsTheViewOff) {
-    window->OnCommand(ids::kOpen);
+    window->Open();
     ViewOn();
     const int p = panel->State().currentProfile;
     ASSERT_GE(p, 0);
     // Behind the program's back the keyboard's brightness changed.
-    ASSERT_EQ(SendBegin(window->Link()), kResultOk);
-    ASSERT_EQ(WriteParams(window->Link(), std::vector<uint8_t>{2}, BlockAddress(p, 1)), kResultOk);
-    ASSERT_EQ(SendEnd(window->Link()), kResultOk);
+    ASSERT_EQ(SendBegin(Link()), kResultOk);
+    ASSERT_EQ(WriteParams(Link(), std::vector<uint8_t>{2}, BlockAddress(p, 1)), kResultOk);
+    ASSERT_EQ(SendEnd(Link()), kResultOk);
     control.clearLog();
     QSignalSpy view(panel, &LightingPanel::viewChanged);
     window->Control(ids::kProfile1 + p)->click();
@@ -433,14 +424,14 @@ TEST_F(LightingPanelTest, DefaultRestoresTheLightingOnlyInTheLightingView) {
     // View off: the assignments only.
     panel->ToggleView();
     QSignalSpy applied(window.get(), &CBrisvaneDlg::applied);
-    window->OnCommand(ids::kDefault);
+    window->RestoreDefaults();
     ASSERT_TRUE(WaitUntil([&] { return applied.count() == 1; }));
     Settle();
     EXPECT_EQ(Block(p)[block::kReportRate], 3);
     EXPECT_EQ(Block(p)[block::kMode], 9);
 
     ViewOn();
-    window->OnCommand(ids::kDefault);
+    window->RestoreDefaults();
     ASSERT_TRUE(WaitUntil([&] { return applied.count() == 2; }));
     Settle();
     const auto b = Block(p);
@@ -453,7 +444,7 @@ TEST_F(LightingPanelTest, DefaultRestoresTheLightingOnlyInTheLightingView) {
 }
 
 TEST_F(LightingPanelTest, ThePreviewRepaintsOnlyTheFramesThatChange) {
-    window->OnCommand(ids::kOpen);
+    window->Open();
     ViewOn();
     ChooseMode(6);
     CSkinColorBtn* colour = panel->ColorButton(kColor1);
@@ -475,10 +466,10 @@ TEST_F(LightingPanelTest, ThePreviewRepaintsOnlyTheFramesThatChange) {
     EXPECT_FALSE(window->Control(1058)->FrameOn());
     // The window's timer drives it while shown.
     QSignalSpy ticks(window.get(), &CBrisvaneDlg::previewTick);
-    EXPECT_TRUE(window->PreviewTimer().isActive());
+    EXPECT_TRUE(window->PreviewRunning());
     EXPECT_TRUE(WaitUntil([&] { return ticks.count() >= 2; }, 2000));
     panel->ToggleView();
-    EXPECT_FALSE(window->PreviewTimer().isActive());
+    EXPECT_FALSE(window->PreviewRunning());
 }
 
 } // namespace

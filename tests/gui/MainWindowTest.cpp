@@ -1,30 +1,39 @@
-// The main window against the simulated keyboard, in-process: its life in
-// the tray, what it does as the keyboard comes and goes, Apply, the layer
-// key, Flip and the key buttons' prompts.
+// The main window with its device session and tray against the simulated
+// keyboard, in-process: its life in the tray, what it does as the keyboard
+// comes and goes, Apply, the layer key, Flip and the key buttons' prompts;
+// and, on a slow keyboard, that the window keeps answering while the device
+// worker runs.
 #include "ChildProcess.h"
 #include "LockHolder.h"
 #include "SimHarness.h"
 #include "WaitUntil.h"
+#include "WindowHarness.h"
 #include "core/app/Notifications.h"
 #include "core/app/Profiles.h"
+#include "core/device/Result.h"
+#include "core/lighting/LightingControls.h"
 #include "core/model/ImageModel.h"
 #include "core/model/KeyMap.h"
 #include "core/model/KeyNames.h"
+#include "core/model/Macro.h"
 #include "core/model/ProfileFile.h"
 #include "core/text/TextKeys.h"
 #include "core/text/TextTables.h"
 #include "core/util/AtomicFile.h"
+#include "gui/app/DeviceSession.h"
 #include "gui/app/InstanceServer.h"
 #include "gui/app/SingleInstance.h"
+#include "gui/app/SystemTray.h"
 #include "gui/dialogs/CBrisvane_DlgProfile.h"
 #include "gui/dialogs/CBrisvane_DlgUpdate.h"
-#include "gui/lighting/DeviceJobs.h"
+#include "gui/lighting/LightingPanel.h"
 #include "gui/main/ApplyProgress.h"
 #include "gui/main/CBrisvaneDlg.h"
 #include "gui/main/ControlIds.h"
 #include "gui/main/Flip.h"
 #include "gui/main/MainCommands.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMenu>
@@ -63,62 +72,21 @@ CPngButton* KeyButtonOf(CBrisvaneDlg& w, KeyCode key) {
     return nullptr;
 }
 
-class MainWindow : public ::testing::Test {
+class MainWindow : public ::testing::Test, public guitest::WindowHarness {
 protected:
     virtual std::string SimSettings() { return "socket=off"; }
 
-    void SetUp() override {
-        folder = fs::temp_directory_path() / ("t740-window-" + std::to_string(getpid()));
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
-        fs::create_directories(folder / "run");
-        fs::permissions(folder / "run", fs::perms::owner_all);
-        setenv("XDG_RUNTIME_DIR", (folder / "run").c_str(), 1);
-        setenv("LC_ALL", "C", 1); // English
-        setenv("T740LMX_SIM", SimSettings().c_str(), 1);
-        unsetenv("T740LMX_SIM_STATE");
-        options.paths = ProgramPaths::In(T740_DATA_DIR);
-        options.storeFolder = folder / "store";
-        options.transportLibrary = kSimulatorLibrary;
-        options.timing = ExchangeTiming{200ms, 10ms, 201ms};
-    }
-
-    void TearDown() override {
-        window.reset();
-        control.Renew();
-        fs::remove_all(folder);
-    }
+    void SetUp() override { Prepare("window", SimSettings()); }
+    void TearDown() override { Finish(); }
 
     void Start() {
-        window = std::make_unique<CBrisvaneDlg>(options);
-        window->SetMessageSink([this](const QString& text, FrontEnd::MessageStyle style) {
-            messages.push_back(text.toStdString());
-            styles.push_back(style);
-        });
-        window->SetQuestionSink([this](const QString&) { return answer; });
-        window->SetUrlOpener([this](const QUrl& url) {
-            opened.push_back(url);
-            return true;
-        });
-        window->SetRunEnd([this] { ++runEnds; });
-        std::string error;
-        ASSERT_TRUE(window->Start(&error)) << error;
-        control = simtest::Control::Find();
-        ASSERT_TRUE(control.plug && control.unplug && control.pressLayerKey) << "control API";
-        ASSERT_TRUE(WaitUntil([this] { return window->InitDone(); }));
+        Make();
+        opens = std::make_unique<QSignalSpy>(window.get(), &CBrisvaneDlg::opened);
+        ASSERT_TRUE(Begin());
     }
 
-    // Waits until the window applied the keyboard's count `count`.
-    bool Settled(int count) {
-        return WaitUntil([this, count] {
-            const TrayIcon icon = count ? TrayIcon::Connected : TrayIcon::Disconnected;
-            return window->Context().connectionState == count && window->CurrentTrayIcon() == icon;
-        });
-    }
-
-    int Profile() { return GetCurrentProfile(window->Context()); }
+    bool Busy() { return session->Worker().Busy(); }
+    int OpenCount() { return int(opens->count()); }
 
     void Assign(KeyRow row, const KeyAssignment& record) {
         std::lock_guard lock(ModelLock());
@@ -128,7 +96,7 @@ protected:
     // Runs Apply and waits for its end; its result.
     bool ApplyAndWait() {
         QSignalSpy spy(window.get(), &CBrisvaneDlg::applied);
-        window->OnCommand(ids::kApply);
+        window->Apply();
         EXPECT_TRUE(WaitUntil([&] { return spy.count() == 1; }));
         return spy.count() == 1 && spy.at(0).at(0).toBool();
     }
@@ -140,19 +108,11 @@ protected:
         AssignmentTable table{};
         DecodeKeyMap(ReadDeviceKeyMap(
                          std::span<const uint8_t, kDeviceKeyMapSize>(bytes.data(), bytes.size())),
-                     window->Context().GetDefaultKeyMap(), table);
+                     Context().GetDefaultKeyMap(), table);
         return table[row];
     }
 
-    fs::path folder;
-    MainOptions options;
-    std::unique_ptr<CBrisvaneDlg> window;
-    simtest::Control control{};
-    std::vector<std::string> messages;
-    std::vector<FrontEnd::MessageStyle> styles;
-    std::vector<QUrl> opened;
-    bool answer = false;
-    int runEnds = 0;
+    std::unique_ptr<QSignalSpy> opens;
 };
 
 class NoKeyboardAtStart : public MainWindow {
@@ -164,7 +124,7 @@ TEST_F(MainWindow, AKeyboardAtStartOpensTheWindowOnce) {
     Start();
     ASSERT_TRUE(Settled(1));
     ASSERT_TRUE(WaitUntil([this] { return window->isVisible(); }));
-    EXPECT_EQ(window->OpenCount(), 1);
+    EXPECT_EQ(OpenCount(), 1);
     EXPECT_NE(window->windowType(), Qt::Tool) << "an application window once open";
 
     // Going and coming again hides it, and only the tray icon changes.
@@ -174,7 +134,7 @@ TEST_F(MainWindow, AKeyboardAtStartOpensTheWindowOnce) {
     ASSERT_TRUE(Settled(1));
     QTest::qWait(100);
     EXPECT_FALSE(window->isVisible());
-    EXPECT_EQ(window->OpenCount(), 1);
+    EXPECT_EQ(OpenCount(), 1);
 }
 
 TEST_F(MainWindow, QuietStartStaysInTheTray) {
@@ -184,7 +144,7 @@ TEST_F(MainWindow, QuietStartStaysInTheTray) {
     QTest::qWait(100);
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(window->windowType(), Qt::Tool) << "no taskbar entry while in the tray";
-    EXPECT_EQ(window->OpenCount(), 0);
+    EXPECT_EQ(OpenCount(), 0);
 }
 
 TEST_F(NoKeyboardAtStart, StaysInTheTrayAndALaterPlugDoesNotOpenIt) {
@@ -195,13 +155,13 @@ TEST_F(NoKeyboardAtStart, StaysInTheTrayAndALaterPlugDoesNotOpenIt) {
     ASSERT_TRUE(Settled(1));
     QTest::qWait(100);
     EXPECT_FALSE(window->isVisible());
-    EXPECT_EQ(window->OpenCount(), 0);
+    EXPECT_EQ(OpenCount(), 0);
 }
 
 TEST_F(NoKeyboardAtStart, OpenWithoutAKeyboardSaysSoAndStaysHidden) {
     Start();
     ASSERT_TRUE(Settled(0));
-    window->OnCommand(ids::kOpen);
+    window->Open();
     EXPECT_FALSE(window->isVisible());
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], English("MAIN_NO_DEVICE_PROMPT"));
@@ -218,45 +178,47 @@ TEST_F(MainWindow, UnplugHidesWithIcon128AndReplugShows141AndReloads) {
     ASSERT_TRUE(WaitUntil([this] { return window->isVisible(); }));
     const KeyRow rowA = KeyRowOfCode(kKeyA);
     Assign(rowA, {kAssignKey, 0, kKeyB});
-    window->Context().SetSettingsModified(true);
+    Context().SetSettingsModified(true);
     ASSERT_TRUE(ApplyAndWait());
     // A change the keyboard never got.
     Assign(rowA, {kAssignDisabled});
-    window->Context().SetSettingsModified(true);
+    Context().SetSettingsModified(true);
 
     control.unplug();
     ASSERT_TRUE(Settled(0));
     EXPECT_FALSE(window->isVisible());
-    EXPECT_EQ(window->CurrentTrayIcon(), TrayIcon::Disconnected);
+    EXPECT_EQ(tray->Icon(), TrayIcon::Disconnected);
 
+    answer = true; // drop the change
     control.plug();
     ASSERT_TRUE(Settled(1));
-    EXPECT_EQ(window->CurrentTrayIcon(), TrayIcon::Connected);
+    EXPECT_EQ(tray->Icon(), TrayIcon::Connected);
     // What the keyboard holds, not what the window had.
     ASSERT_TRUE(WaitUntil([&] {
         std::lock_guard lock(ModelLock());
         return WorkingModel().Record(Profile(), rowA) == KeyAssignment{kAssignKey, 0, kKeyB};
     }));
-    EXPECT_FALSE(window->Context().SettingsModified());
+    EXPECT_FALSE(Context().SettingsModified());
     EXPECT_TRUE(KeyButtonOf(*window, kKeyA)->Highlighted());
+    EXPECT_EQ(questions, std::vector<std::string>{English("MAIN_REPLUG_CHANGES")});
 }
 
 TEST_F(MainWindow, EnterEscapeAndClosingNeverEndIt) {
     Start();
     ASSERT_TRUE(WaitUntil([this] { return window->isVisible(); }));
-    window->Context().SetSettingsModified(true);
+    Context().SetSettingsModified(true);
     for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
         QTest::keyClick(window.get(), key);
         QTest::qWait(20);
         EXPECT_TRUE(window->isVisible()) << key;
     }
-    EXPECT_FALSE(window->Applying());
-    EXPECT_TRUE(window->Context().SettingsModified()) << "Enter did not apply";
+    EXPECT_FALSE(Busy());
+    EXPECT_TRUE(Context().SettingsModified()) << "Enter did not apply";
 
     // The window manager's close hides it, like Cancel.
     window->close();
     EXPECT_FALSE(window->isVisible());
-    EXPECT_FALSE(window->ExitSequenceRan());
+    EXPECT_EQ(runEnds, 0);
     EXPECT_EQ(runEnds, 0);
 }
 
@@ -265,7 +227,7 @@ TEST_F(MainWindow, ApplyWithNothingModifiedSendsNothing) {
     ASSERT_TRUE(Settled(1));
     EXPECT_FALSE(window->Control(ids::kApply)->isEnabled());
     // The lighting read on arrival has run its course.
-    ASSERT_TRUE(WaitUntil([this] { return window->Jobs()->Idle(); }));
+    ASSERT_TRUE(WaitUntil([this] { return session->Worker().Idle(); }));
     control.clearLog();
     EXPECT_TRUE(ApplyAndWait());
     EXPECT_TRUE(control.Log(T740SIM_LOG_RECEIVED).empty());
@@ -280,12 +242,12 @@ TEST_F(MainWindow, ApplyWritesTheStoreAndTheKeyboardAndClearsModified) {
     const KeyRow rowA = KeyRowOfCode(kKeyA);
     const KeyAssignment record{kAssignKey, 0, kKeyB};
     Assign(rowA, record);
-    window->Context().SetSettingsModified(true);
+    Context().SetSettingsModified(true);
     ASSERT_TRUE(WaitUntil([this] { return window->Control(ids::kApply)->isEnabled(); }));
 
     QSignalSpy frames(&window->Progress().FrameTimer(), &QTimer::timeout);
     EXPECT_TRUE(ApplyAndWait());
-    EXPECT_FALSE(window->Context().SettingsModified());
+    EXPECT_FALSE(Context().SettingsModified());
     EXPECT_TRUE(WaitUntil([this] { return !window->Control(ids::kApply)->isEnabled(); }));
     EXPECT_EQ(OnKeyboard(profile, rowA), record);
 
@@ -301,10 +263,10 @@ TEST_F(MainWindow, AFailedUploadKeepsTheChangeAndApply) {
     Start();
     ASSERT_TRUE(Settled(1));
     Assign(KeyRowOfCode(kKeyA), {kAssignDisabled});
-    window->Context().SetSettingsModified(true);
+    Context().SetSettingsModified(true);
     control.apply("refuse=1000");
     EXPECT_FALSE(ApplyAndWait());
-    EXPECT_TRUE(window->Context().SettingsModified());
+    EXPECT_TRUE(Context().SettingsModified());
     EXPECT_TRUE(window->Control(ids::kApply)->isEnabled());
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], English("MAIN_APPLY_FAILED"));
@@ -317,13 +279,13 @@ TEST_F(MainWindow, ApplyWaitsForAnotherProgramsTransfer) {
     ASSERT_TRUE(Settled(1));
     const KeyRow rowA = KeyRowOfCode(kKeyA);
     Assign(rowA, {kAssignDisabled});
-    window->Context().SetSettingsModified(true);
+    Context().SetSettingsModified(true);
     fake::OtherProcessHoldingTransferLock other;
     ASSERT_TRUE(other.Holding());
     QSignalSpy spy(window.get(), &CBrisvaneDlg::applied);
-    window->OnCommand(ids::kApply);
+    window->Apply();
     QTest::qWait(300);
-    EXPECT_TRUE(window->Applying());
+    EXPECT_TRUE(Busy());
     EXPECT_TRUE(window->Progress().Animating()) << "the window answers and shows progress";
     EXPECT_EQ(OnKeyboard(Profile(), rowA).kind, kAssignDefault);
     other.Release();
@@ -336,11 +298,11 @@ TEST_F(MainWindow, OkAppliesThenHides) {
     Start();
     ASSERT_TRUE(WaitUntil([this] { return window->isVisible(); }));
     Assign(KeyRowOfCode(kKeyA), {kAssignDisabled});
-    window->Context().SetSettingsModified(true);
-    window->OnCommand(ids::kOk);
+    Context().SetSettingsModified(true);
+    window->Control(ids::kOk)->click();
     EXPECT_TRUE(window->isVisible()) << "still applying";
     ASSERT_TRUE(WaitUntil([this] { return !window->isVisible(); }));
-    EXPECT_FALSE(window->Context().SettingsModified());
+    EXPECT_FALSE(Context().SettingsModified());
     EXPECT_EQ(OnKeyboard(Profile(), KeyRowOfCode(kKeyA)).kind, kAssignDisabled);
 }
 
@@ -421,7 +383,7 @@ TEST_F(MainWindow, KeyButtonsShowTheirAssignmentsInTheLanguage) {
     ASSERT_TRUE(Settled(1));
     Assign(KeyRowOfCode(kKeyB), {kAssignMacro, 1, 99}); // no macro has id 99
     Assign(KeyRowOfCode(kKeyA), {kAssignDefault});
-    window->Context().frontEnd->RefreshKeyButtons();
+    Context().frontEnd->RefreshKeyButtons();
     CPngButton* a = KeyButtonOf(*window, kKeyA);
     CPngButton* b = KeyButtonOf(*window, kKeyB);
     ASSERT_TRUE(WaitUntil([&] { return b->Highlighted(); }));
@@ -450,20 +412,23 @@ TEST_F(MainWindow, AProfileButtonSwitchesTheKeyboardAndTheKeysShown) {
     }
     EXPECT_TRUE(window->Control(ids::kProfile1)->Highlighted());
     EXPECT_FALSE(KeyButtonOf(*window, kKeyA)->Highlighted());
+    QSignalSpy selected(window.get(), &CBrisvaneDlg::profileSelected);
     window->Control(ids::kProfile1 + 1)->click();
-    // The profile's lighting is read first, off the window's thread.
-    ASSERT_TRUE(WaitUntil([this] { return Profile() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return selected.count() == 1; }));
+    EXPECT_TRUE(selected.at(0).at(0).toBool());
+    EXPECT_EQ(Profile(), 1);
     EXPECT_EQ(control.Memory(T740SIM_REGION_INFO)[10], 1) << "the keyboard switched";
     EXPECT_TRUE(window->Control(ids::kProfile1 + 1)->Highlighted());
     EXPECT_FALSE(window->Control(ids::kProfile1)->Highlighted());
     EXPECT_TRUE(KeyButtonOf(*window, kKeyA)->Highlighted());
 
     // With changes not applied, the switch asks; No drops them.
-    window->Context().SetSettingsModified(true);
+    Context().SetSettingsModified(true);
     answer = false;
     window->Control(ids::kProfile1 + 2)->click();
-    ASSERT_TRUE(WaitUntil([this] { return Profile() == 2; }));
-    EXPECT_FALSE(window->Context().SettingsModified());
+    ASSERT_TRUE(WaitUntil([&] { return selected.count() == 2; }));
+    EXPECT_EQ(Profile(), 2);
+    EXPECT_FALSE(Context().SettingsModified());
     ASSERT_EQ(messages.size(), 0u);
 }
 
@@ -472,18 +437,18 @@ TEST_F(MainWindow, DefaultAsksThenClearsTheProfileAndApplies) {
     ASSERT_TRUE(Settled(1));
     const KeyRow rowA = KeyRowOfCode(kKeyA);
     Assign(rowA, {kAssignDisabled});
-    window->Context().SetSettingsModified(true);
+    Context().SetSettingsModified(true);
     ASSERT_TRUE(ApplyAndWait());
     ASSERT_EQ(OnKeyboard(Profile(), rowA).kind, kAssignDisabled);
 
     answer = false;
-    window->OnCommand(ids::kDefault);
-    EXPECT_FALSE(window->Applying());
+    window->RestoreDefaults();
+    EXPECT_FALSE(Busy());
     EXPECT_EQ(OnKeyboard(Profile(), rowA).kind, kAssignDisabled) << "No changes nothing";
 
     answer = true;
     QSignalSpy spy(window.get(), &CBrisvaneDlg::applied);
-    window->OnCommand(ids::kDefault);
+    window->RestoreDefaults();
     ASSERT_TRUE(WaitUntil([&] { return spy.count() == 1; }));
     EXPECT_EQ(OnKeyboard(Profile(), rowA).kind, kAssignDefault);
     EXPECT_FALSE(KeyButtonOf(*window, kKeyA)->Highlighted());
@@ -532,23 +497,23 @@ TEST_F(MainWindow, InTheLightingViewAClickPaintsTheKey) {
 
 TEST_F(MainWindow, AboutIsOneBoxAtATime) {
     Start();
-    window->OnCommand(ids::kAbout);
+    window->About();
     CAboutDlg* first = window->AboutBox();
     ASSERT_TRUE(first);
     EXPECT_EQ(first->windowTitle().toStdString(), English("LANG_ABOUT_TITLE"));
-    window->OnCommand(ids::kAbout);
+    window->About();
     EXPECT_EQ(window->AboutBox(), first);
     first->accept();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(window->AboutBox());
-    window->OnCommand(ids::kAbout);
+    window->About();
     EXPECT_TRUE(window->AboutBox());
 }
 
 TEST_F(MainWindow, HelpAndTheLinkOpenInTheBrowser) {
     Start();
-    window->OnCommand(ids::kHelp);
-    window->OnCommand(ids::kLink);
+    window->Help();
+    window->OpenLink();
     ASSERT_EQ(opened.size(), 2u);
     EXPECT_TRUE(opened[0].isLocalFile());
     EXPECT_TRUE(fs::exists(opened[0].toLocalFile().toStdString())) << "shipped with the program";
@@ -561,23 +526,24 @@ TEST_F(MainWindow, NoTimerRunsWhileHiddenAndThePreviewOnlyWhenShownInTheLighting
     options.quietStart = true;
     Start();
     ASSERT_TRUE(Settled(1));
+    QSignalSpy ticks(window.get(), &CBrisvaneDlg::previewTick);
     QTest::qWait(150);
-    EXPECT_FALSE(window->PreviewTimer().isActive());
-    EXPECT_FALSE(window->RefreshTimer().isActive());
     EXPECT_FALSE(window->Progress().Animating());
 
     window->SetLightingView(true);
-    EXPECT_FALSE(window->PreviewTimer().isActive()) << "hidden";
-    window->OnCommand(ids::kOpen);
+    QTest::qWait(200);
+    EXPECT_EQ(ticks.count(), 0) << "hidden";
+    window->Open();
     ASSERT_TRUE(window->isVisible());
-    EXPECT_TRUE(window->PreviewTimer().isActive());
-    QSignalSpy ticks(window.get(), &CBrisvaneDlg::previewTick);
     EXPECT_TRUE(WaitUntil([&] { return ticks.count() >= 2; }, 2000));
-    window->OnCommand(ids::kCancel);
-    EXPECT_FALSE(window->PreviewTimer().isActive());
-    window->OnCommand(ids::kOpen);
+    window->Control(ids::kCancel)->click();
+    ticks.clear();
+    QTest::qWait(200);
+    EXPECT_EQ(ticks.count(), 0) << "hidden again";
+    window->Open();
     window->SetLightingView(false);
-    EXPECT_FALSE(window->PreviewTimer().isActive());
+    QTest::qWait(200);
+    EXPECT_EQ(ticks.count(), 0) << "out of the lighting view";
 }
 
 TEST_F(MainWindow, TheKeyboardsLightingKeyRereadsTheLighting) {
@@ -586,23 +552,24 @@ TEST_F(MainWindow, TheKeyboardsLightingKeyRereadsTheLighting) {
     QSignalSpy refreshed(window.get(), &CBrisvaneDlg::lightingRefreshed);
     control.changeLighting();
     EXPECT_TRUE(WaitUntil([&] { return refreshed.count() == 1; }));
-    EXPECT_FALSE(window->RefreshTimer().isActive()) << "once";
+    QTest::qWait(100);
+    EXPECT_EQ(refreshed.count(), 1) << "once";
 }
 
 TEST_F(MainWindow, ExitRunsTheExitSequence) {
     Start();
     ASSERT_TRUE(Settled(1));
     Assign(KeyRowOfCode(kKeyA), {kAssignDisabled});
-    window->Context().SetSettingsModified(true);
+    Context().SetSettingsModified(true);
     window->SetExitQuestion([] { return 1; }); // quit without applying
-    window->OnCommand(ids::kAbout);
-    window->OnCommand(ids::kExit);
-    EXPECT_TRUE(window->ExitSequenceRan());
+    window->About();
+    window->ExitAsked();
+    EXPECT_GT(runEnds, 0);
     EXPECT_EQ(runEnds, 1);
     EXPECT_FALSE(window->isVisible());
-    EXPECT_FALSE(window->Tray());
+    EXPECT_FALSE(tray->Shown());
     EXPECT_FALSE(window->AboutBox());
-    EXPECT_FALSE(window->Context().SettingsModified());
+    EXPECT_FALSE(Context().SettingsModified());
     EXPECT_FALSE(window->Control(ids::kApply)->isEnabled());
     std::lock_guard lock(ModelLock());
     EXPECT_EQ(WorkingModel().Record(0, KeyRowOfCode(kKeyA)).kind, kAssignDefault);
@@ -615,18 +582,238 @@ TEST_F(MainWindow, TheTrayShowsPlayingAndBack) {
         dlsym(dlopen(kSimulatorLibrary, RTLD_NOW | RTLD_NOLOAD), "t740sim_notify"));
     ASSERT_TRUE(notify);
     notify(kCodeTrayPlaying);
-    EXPECT_TRUE(WaitUntil([this] { return window->CurrentTrayIcon() == TrayIcon::Playing; }));
+    EXPECT_TRUE(WaitUntil([this] { return tray->Icon() == TrayIcon::Playing; }));
     notify(kCodeTrayConnection);
-    EXPECT_TRUE(WaitUntil([this] { return window->CurrentTrayIcon() == TrayIcon::Connected; }));
+    EXPECT_TRUE(WaitUntil([this] { return tray->Icon() == TrayIcon::Connected; }));
     // The tray menu: Open first and in bold, then About, Language and Quit.
-    ASSERT_TRUE(window->TrayMenu());
-    emit window->TrayMenu()->aboutToShow();
-    const auto actions = window->TrayMenu()->actions();
+    ASSERT_TRUE(tray->Menu());
+    emit tray->Menu()->aboutToShow();
+    const auto actions = tray->Menu()->actions();
     ASSERT_EQ(actions.size(), 4);
-    EXPECT_EQ(window->TrayMenu()->defaultAction(), actions[0]);
+    EXPECT_EQ(tray->Menu()->defaultAction(), actions[0]);
     EXPECT_EQ(actions[0]->text().toStdString(), English("MENU_11"));
     EXPECT_TRUE(actions[2]->menu());
     EXPECT_EQ(actions[3]->text().toStdString(), English("MENU_33"));
+}
+
+// How long the window's event loop went without turning: the longest gap
+// between two ticks of a zero timer.
+class LoopWatch {
+public:
+    LoopWatch() {
+        timer_.setInterval(0);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            const qint64 now = clock_.nsecsElapsed();
+            longest_ = std::max(longest_, now - last_);
+            last_ = now;
+        });
+        clock_.start();
+        timer_.start();
+    }
+    int LongestMs() const { return int(longest_ / 1000000); }
+
+private:
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 last_ = 0;
+    qint64 longest_ = 0;
+};
+
+// Any exchange the window waited for would stop its loop for at least one
+// reply time-out (500 ms here). The limit stays well below that and well
+// above what a busy test machine's scheduler alone takes; the frame figure
+// itself comes from bench_gui_loop_block.
+constexpr int kFreezeLimitMs = 250;
+
+// A keyboard on a slow line (20 ms a report each way): an Apply takes about
+// a second, long enough to click while it runs.
+class SlowKeyboard : public MainWindow {
+protected:
+    std::string SimSettings() override { return "socket=off,timing=20000"; }
+    void SetUp() override {
+        MainWindow::SetUp();
+        options.timing = ExchangeTiming{500ms, 10ms, 501ms};
+    }
+    // Starts an Apply of a change to key A; returns the record applied.
+    KeyAssignment StartApply() {
+        // What the arrival and the opening queued has run: the upload starts now.
+        EXPECT_TRUE(Idle());
+        const KeyAssignment record{kAssignKey, 0, kKeyB};
+        Assign(KeyRowOfCode(kKeyA), record);
+        Context().SetSettingsModified(true);
+        window->Apply();
+        EXPECT_TRUE(Busy());
+        return record;
+    }
+    KeyAssignment Stored(KeyRow row) {
+        ImageModel stored;
+        EXPECT_TRUE(LoadImageFile(ProfileFilePath(options.storeFolder, 0), stored));
+        return stored.Record(Profile(), row);
+    }
+};
+
+TEST_F(SlowKeyboard, DefaultAndAProfileButtonDuringApplyNeitherBlockNorInterleave) {
+    Start();
+    ASSERT_TRUE(Settled(1));
+    QSignalSpy applied(window.get(), &CBrisvaneDlg::applied);
+    LoopWatch watch;
+    const KeyAssignment record = StartApply();
+    answer = true;
+    // The controls that would start another whole-keyboard job wait for it.
+    EXPECT_FALSE(window->Control(ids::kDefault)->isEnabled());
+    EXPECT_FALSE(window->Control(ids::kProfile1 + 1)->isEnabled());
+    EXPECT_FALSE(window->Control(ids::kApply)->isEnabled());
+    window->RestoreDefaults();
+    window->SelectProfile(1);
+    EXPECT_TRUE(questions.empty()) << "nothing was started";
+    ASSERT_TRUE(WaitUntil([&] { return applied.count() == 1; }));
+    EXPECT_TRUE(applied.at(0).at(0).toBool());
+    EXPECT_LE(watch.LongestMs(), kFreezeLimitMs);
+    // The keyboard and the store hold what was applied, and the profile
+    // did not change under it.
+    EXPECT_EQ(Profile(), 0);
+    EXPECT_EQ(OnKeyboard(0, KeyRowOfCode(kKeyA)), record);
+    EXPECT_EQ(Stored(KeyRowOfCode(kKeyA)), record);
+    EXPECT_FALSE(Context().SettingsModified());
+    EXPECT_TRUE(window->Control(ids::kDefault)->isEnabled());
+
+    // Afterwards they work again, one after the other.
+    QSignalSpy selected(window.get(), &CBrisvaneDlg::profileSelected);
+    LoopWatch again;
+    window->Control(ids::kDefault)->click();
+    window->Control(ids::kProfile1 + 1)->click(); // disabled until Default is done
+    ASSERT_TRUE(WaitUntil([&] { return applied.count() == 2; }));
+    EXPECT_LE(again.LongestMs(), kFreezeLimitMs);
+    EXPECT_EQ(selected.count(), 0);
+    EXPECT_EQ(OnKeyboard(0, KeyRowOfCode(kKeyA)).kind, kAssignDefault);
+    EXPECT_EQ(Stored(KeyRowOfCode(kKeyA)).kind, kAssignDefault);
+}
+
+TEST_F(SlowKeyboard, ATightUploadShowsItsMessageWhileTheWindowIsBusy) {
+    Start();
+    ASSERT_TRUE(Settled(1));
+    // Room for the macros only without their names.
+    control.apply("macro-capacity=1");
+    {
+        std::lock_guard lock(ModelLock());
+        MacroRecord m;
+        m.id = 1;
+        SetMacroName(m, u"a macro whose name is far too long to fit in the room left");
+        m.actionCount = 20;
+        WorkingModel().macros = {m};
+    }
+    Context().macroCapacity = 128;
+    QSignalSpy applied(window.get(), &CBrisvaneDlg::applied);
+    StartApply();
+    // Clicks that need the model while the upload runs: Default, a profile,
+    // and the key buttons shown again in another language (which redraws
+    // every button: no frame budget here).
+    window->RestoreDefaults();
+    window->Control(ids::kProfile1 + 2)->click();
+    window->OnLanguage(2);
+    window->OnLanguage(0);
+    ASSERT_TRUE(WaitUntil([&] { return applied.count() == 1; }));
+    EXPECT_TRUE(applied.at(0).at(0).toBool());
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages[0], English("EXTRA_PROFILE_SPACE_TIGHT"));
+    EXPECT_EQ(styles[0], FrontEnd::MessageStyle::TopMost);
+}
+
+TEST_F(SlowKeyboard, AnEditDuringTheUploadLeavesApplyOn) {
+    Start();
+    ASSERT_TRUE(Settled(1));
+    QSignalSpy applied(window.get(), &CBrisvaneDlg::applied);
+    StartApply();
+    QTest::qWait(100);
+    ASSERT_TRUE(Busy());
+    Assign(KeyRowOfCode(kKeyB), {kAssignDisabled}); // as an editor does
+    Context().SetSettingsModified(true);
+    ASSERT_TRUE(WaitUntil([&] { return applied.count() == 1; }));
+    EXPECT_TRUE(Context().SettingsModified());
+    EXPECT_TRUE(WaitUntil([this] { return window->Control(ids::kApply)->isEnabled(); }));
+    EXPECT_EQ(OnKeyboard(0, KeyRowOfCode(kKeyB)).kind, kAssignDefault) << "not uploaded yet";
+    EXPECT_TRUE(ApplyAndWait());
+    EXPECT_EQ(OnKeyboard(0, KeyRowOfCode(kKeyB)).kind, kAssignDisabled);
+}
+
+TEST_F(SlowKeyboard, ALightingRereadFromASilentKeyboardLeavesTheWindowAnswering) {
+    Start();
+    ASSERT_TRUE(Settled(1));
+    ASSERT_TRUE(Idle());
+    const int before = window->Lighting().modeTable.Count();
+    ASSERT_GT(before, 0);
+    QSignalSpy refreshed(window.get(), &CBrisvaneDlg::lightingRefreshed);
+    control.apply("drop=1000");
+    control.changeLighting(); // the simulator's own call may wait for its line
+    LoopWatch watch;
+    ASSERT_TRUE(WaitUntil([&] { return refreshed.count() == 1; }, 10000));
+    EXPECT_LE(watch.LongestMs(), kFreezeLimitMs);
+    // Nothing was read: what was shown stays.
+    EXPECT_EQ(window->Lighting().modeTable.Count(), before);
+    EXPECT_EQ(window->Panel()->ModeList()->count(), before);
+}
+
+TEST_F(SlowKeyboard, AFailedLightingWriteShowsWhatTheKeyboardHoldsAndSaysSo) {
+    Start();
+    ASSERT_TRUE(Settled(1));
+    const int brightness = control.Memory(T740SIM_REGION_PARAMS)[block::kBrightness];
+    LightingPanel* panel = window->Panel();
+    ASSERT_TRUE(WaitUntil([&] { return panel->State().modeTable.Count() > 0; }));
+    ASSERT_EQ(panel->State().brightness, brightness);
+    QSignalSpy failed(panel, &LightingPanel::writeFailed);
+    ASSERT_TRUE(Idle());       // the refusals are the write's
+    control.apply("refuse=2"); // the begin and the write
+    LoopWatch watch;
+    panel->OnSlider(lighting_ids::kBrightness, brightness == 1 ? 2 : 1);
+    ASSERT_TRUE(WaitUntil([&] { return failed.count() == 1; }));
+    EXPECT_EQ(failed.at(0).at(0).toInt(), kResultWriteRefused);
+    // The controls go back to what the keyboard holds, read again.
+    ASSERT_TRUE(WaitUntil([&] { return panel->State().brightness == brightness; }));
+    EXPECT_EQ(control.Memory(T740SIM_REGION_PARAMS)[block::kBrightness], brightness);
+    EXPECT_LE(watch.LongestMs(), kFreezeLimitMs);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], English("MAIN_LIGHTING_FAILED"));
+}
+
+TEST_F(SlowKeyboard, AFailedSwitchKeepsTheOldProfileAndSaysSo) {
+    Start();
+    ASSERT_TRUE(Settled(1));
+    ASSERT_EQ(Profile(), 0);
+    QSignalSpy selected(window.get(), &CBrisvaneDlg::profileSelected);
+    control.apply("refuse=1000");
+    LoopWatch watch;
+    window->Control(ids::kProfile1 + 2)->click();
+    ASSERT_TRUE(WaitUntil([&] { return selected.count() == 1; }));
+    EXPECT_FALSE(selected.at(0).at(0).toBool());
+    EXPECT_TRUE(window->Control(ids::kProfile1)->Highlighted());
+    EXPECT_FALSE(window->Control(ids::kProfile1 + 2)->Highlighted());
+    EXPECT_EQ(control.Memory(T740SIM_REGION_INFO)[10], 0);
+    EXPECT_EQ(messages, std::vector<std::string>{English("PROFILE_SWITCH_FAILED")});
+    EXPECT_LE(watch.LongestMs(), kFreezeLimitMs);
+}
+
+TEST_F(SlowKeyboard, AReplugAfterAnUnplugDuringApplyOffersToApplyTheKeptChanges) {
+    Start();
+    ASSERT_TRUE(Settled(1));
+    QSignalSpy applied(window.get(), &CBrisvaneDlg::applied);
+    const KeyAssignment record = StartApply();
+    QTest::qWait(150);
+    control.unplug();
+    ASSERT_TRUE(WaitUntil([&] { return applied.count() == 1; }));
+    EXPECT_FALSE(applied.at(0).at(0).toBool());
+    ASSERT_TRUE(Settled(0));
+    EXPECT_TRUE(Context().SettingsModified());
+    ASSERT_EQ(messages, std::vector<std::string>{English("MAIN_APPLY_FAILED")});
+
+    answer = false; // No: keep the changes and write them
+    control.plug();
+    ASSERT_TRUE(Settled(1));
+    ASSERT_TRUE(WaitUntil([this] { return !Context().SettingsModified(); }, 10000));
+    EXPECT_EQ(questions, std::vector<std::string>{English("MAIN_REPLUG_CHANGES")});
+    EXPECT_EQ(OnKeyboard(Profile(), KeyRowOfCode(kKeyA)), record);
+    EXPECT_EQ(Stored(KeyRowOfCode(kKeyA)), record);
+    std::lock_guard lock(ModelLock());
+    EXPECT_EQ(WorkingModel().Record(Profile(), KeyRowOfCode(kKeyA)), record);
 }
 
 // This process runs the instance; the program started beside it hands over.
@@ -665,8 +852,8 @@ TEST_F(Instances, ASecondStartMakesTheFirstOpenAndEndsWithZero) {
     ASSERT_TRUE(r.finished);
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(window->OpenCount(), 1);
-    EXPECT_FALSE(window->ExitSequenceRan());
+    EXPECT_EQ(OpenCount(), 1);
+    EXPECT_EQ(runEnds, 0);
 }
 
 TEST_F(Instances, FirmwareUpdateOpensTheDialogOfTheRunningInstanceOnly) {
@@ -698,7 +885,7 @@ TEST_P(Instances, KillEndsTheRunningInstance) {
     const test::ChildResult r = test::Finish(*killer);
     ASSERT_TRUE(r.finished);
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_TRUE(window->ExitSequenceRan());
+    EXPECT_GT(runEnds, 0);
     EXPECT_EQ(runEnds, 1);
     EXPECT_FALSE(lock->Held());
     EXPECT_FALSE(fs::exists(lock->Paths().socket));
@@ -770,7 +957,7 @@ TEST_F(Commands, TheButtonMenuHoldsRestoreBackupAboutAndQuit) {
     StartCommands();
     EXPECT_TRUE(window->Control(ids::kMenu)->isEnabled());
     EXPECT_TRUE(window->Control(ids::kProfiles)->isEnabled());
-    window->OnCommand(ids::kMenu);
+    window->ShowButtonMenu();
     QMenu* menu = window->Commands().ButtonMenu();
     ASSERT_TRUE(menu);
     QStringList texts;
@@ -786,14 +973,14 @@ TEST_F(Commands, TheButtonMenuHoldsRestoreBackupAboutAndQuit) {
 TEST_F(Commands, ARestoreReachesTheStoreAndAllThreeProfilesAndClearsApply) {
     StartCommands();
     const fs::path file = ValidBackup();
-    window->Context().SetSettingsModified(true);
+    Context().SetSettingsModified(true);
     EXPECT_EQ(RestoreAndWait(file), ImportResult::Imported);
     EXPECT_EQ(Bytes(store), Bytes(file)) << "the store holds the file";
     for (int p = 0; p < 3; ++p) {
         const KeyAssignment expected{kAssignKey, 0, uint32_t(0x030 + p)};
         EXPECT_EQ(OnKeyboard(p, KeyRowOfCode(kKeyA)), expected) << "profile " << p;
     }
-    EXPECT_FALSE(window->Context().SettingsModified());
+    EXPECT_FALSE(Context().SettingsModified());
     EXPECT_FALSE(window->Control(ids::kApply)->isEnabled());
     EXPECT_TRUE(messages.empty());
     // The keys show the restored profile.
@@ -854,13 +1041,13 @@ TEST_F(Commands, BackupThenRestoreRoundTripsByteForByte) {
 
 TEST_F(Commands, TheProfileManagerFollowsASwitchFromTheMainWindow) {
     StartCommands();
-    ASSERT_TRUE(SetCurrentProfile(window->Context(), 0));
-    window->OnCommand(ids::kProfiles);
+    ASSERT_TRUE(SetCurrentProfile(Context(), 0));
+    window->OpenProfileManager();
     CBrisvane_DlgProfile* manager = window->Commands().ProfileManager();
     ASSERT_TRUE(manager);
     ASSERT_TRUE(manager->isVisible());
     EXPECT_EQ(manager->CheckedRow(), 0);
-    window->OnCommand(ids::kProfile1 + 2);
+    window->SelectProfile(2);
     EXPECT_TRUE(WaitUntil([&] { return manager->CheckedRow() == 2; }));
     EXPECT_FALSE(manager->IsChanged());
 
@@ -882,8 +1069,8 @@ TEST_F(Commands, TheProfileManagerFollowsASwitchFromTheMainWindow) {
 
 TEST_F(Commands, TheHiddenProfileMenuSwitchesProfiles) {
     StartCommands();
-    ASSERT_TRUE(SetCurrentProfile(window->Context(), 0));
-    window->OnCommand(command::kProfileMenu);
+    ASSERT_TRUE(SetCurrentProfile(Context(), 0));
+    window->ShowProfileMenu();
     QMenu* menu = window->Commands().ProfilePopup();
     const auto actions = menu->actions();
     ASSERT_EQ(actions.size(), 5); // default, separator, three profiles
@@ -891,22 +1078,21 @@ TEST_F(Commands, TheHiddenProfileMenuSwitchesProfiles) {
     EXPECT_TRUE(actions[2]->isChecked());
     actions[4]->trigger();
     menu->hide();
-    // The profile's lighting is read first, off the window's thread.
-    ASSERT_TRUE(WaitUntil([this] { return Profile() == 2; }));
-    EXPECT_TRUE(window->Control(ids::kProfile1 + 2)->Highlighted());
+    ASSERT_TRUE(WaitUntil([this] { return window->Control(ids::kProfile1 + 2)->Highlighted(); }));
+    EXPECT_EQ(Profile(), 2);
     EXPECT_EQ(window->Control(ids::kProfiles)->Tooltip().toStdString(),
               English("PROFILE_TIP") + store.stem().string());
 }
 
 TEST_F(Commands, TheLanguageMenuChangesEveryTextAtOnceAndIsKept) {
     StartCommands();
-    window->OnCommand(ids::kAbout);
-    window->OnCommand(ids::kProfiles);
+    window->About();
+    window->OpenProfileManager();
     QSignalSpy changed(window.get(), &CBrisvaneDlg::languageChanged);
-    QMenu* tray = window->TrayMenu();
-    ASSERT_TRUE(tray);
+    QMenu* menu = tray->Menu();
+    ASSERT_TRUE(menu);
     QMenu* languages = nullptr;
-    for (QAction* a : tray->actions())
+    for (QAction* a : menu->actions())
         if (a->menu()) languages = a->menu();
     ASSERT_TRUE(languages);
     emit languages->aboutToShow();
@@ -923,8 +1109,8 @@ TEST_F(Commands, TheLanguageMenuChangesEveryTextAtOnceAndIsKept) {
     EXPECT_EQ(window->AboutBox()->windowTitle().toStdString(), LookupText("LANG_ABOUT_TITLE", 3));
     EXPECT_EQ(window->Commands().ProfileManager()->List()->headerItem()->text(2).toStdString(),
               LookupText("PROFILE_COLUMN_PATH", 3));
-    emit tray->aboutToShow();
-    EXPECT_EQ(tray->actions().front()->text().toStdString(), LookupText("MENU_11", 3));
+    emit menu->aboutToShow();
+    EXPECT_EQ(menu->actions().front()->text().toStdString(), LookupText("MENU_11", 3));
 
     // A new start keeps the choice.
     window.reset();
@@ -958,7 +1144,11 @@ TEST_P(VersionCheck, OnlyAVersionBelow0104Prompts) {
     };
     window->VersionPrompt().endProcess = [&](int code) { ended.push_back(code); };
     EXPECT_TRUE(window->OnOpenRequest(kOpenGuard));
-    ASSERT_TRUE(WaitUntil([this] { return !window->CheckingVersion(); }));
+    // The version is read on the device worker.
+    if (GetParam().prompts)
+        EXPECT_TRUE(WaitUntil([&] { return asked > 0; }));
+    else
+        QTest::qWait(300);
     EXPECT_EQ(asked, GetParam().prompts ? 1 : 0);
     EXPECT_EQ(ended, GetParam().prompts ? std::vector<int>{0} : std::vector<int>{});
 }
@@ -971,33 +1161,33 @@ INSTANTIATE_TEST_SUITE_P(MainWindow, VersionCheck,
 TEST_F(Commands, QuitWithUnappliedChangesAsksFirst) {
     StartCommands();
     Assign(KeyRowOfCode(kKeyA), {kAssignDisabled});
-    window->Context().SetSettingsModified(true);
+    Context().SetSettingsModified(true);
 
     exitChoice = 2; // stay
-    window->OnCommand(ids::kExit);
+    window->ExitAsked();
     EXPECT_EQ(exitQuestions, 1);
-    EXPECT_FALSE(window->ExitSequenceRan());
-    EXPECT_TRUE(window->Context().SettingsModified());
+    EXPECT_EQ(runEnds, 0);
+    EXPECT_TRUE(Context().SettingsModified());
 
     exitChoice = 0; // apply, then quit
-    window->OnCommand(ids::kClose);
-    ASSERT_TRUE(WaitUntil([this] { return window->ExitSequenceRan(); }));
+    window->ExitAsked();
+    ASSERT_TRUE(WaitUntil([this] { return runEnds > 0; }));
     EXPECT_EQ(runEnds, 1);
     EXPECT_EQ(OnKeyboard(Profile(), KeyRowOfCode(kKeyA)).kind, kAssignDisabled);
 }
 
 TEST_F(Commands, QuitWithoutChangesOrFromAnotherInstanceAsksNothing) {
     StartCommands();
-    window->OnCommand(ids::kExit);
+    window->ExitAsked();
     EXPECT_EQ(exitQuestions, 0);
-    EXPECT_TRUE(window->ExitSequenceRan());
+    EXPECT_GT(runEnds, 0);
 }
 
 TEST_F(Commands, WithoutABrowserHelpAndTheLinkSaySoAndUnsetWebButtonsAreHidden) {
     StartCommands();
     window->SetUrlOpener([](const QUrl&) { return false; });
-    window->OnCommand(ids::kHelp);
-    window->OnCommand(ids::kLink);
+    window->Help();
+    window->OpenLink();
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_NE(messages[0].find("index.html"), std::string::npos) << messages[0];
     for (const WebButton& w : kWebButtons) {

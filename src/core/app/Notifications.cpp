@@ -96,6 +96,11 @@ void DeviceNotifications::Run() {
         lock.lock();
         busy_ = false;
         queueChanged_.notify_all();
+        if (queue_.empty() && onIdle_) {
+            lock.unlock();
+            onIdle_();
+            lock.lock();
+        }
     }
 }
 

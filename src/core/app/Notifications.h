@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -43,6 +44,9 @@ public:
     void WaitIdle();
     // Whether every queued connection change has been applied, without waiting.
     bool Idle();
+    // Called on the connection worker each time it has applied the last
+    // queued change. Set before Start.
+    void SetOnIdle(std::function<void()> onIdle) { onIdle_ = std::move(onIdle); }
 
     // The G-key layer status written to the keyboard: 05, then bit 0 = layer.
     std::array<uint8_t, 2> LayerStatus() const;
@@ -66,6 +70,7 @@ private:
     std::deque<int> queue_;
     bool busy_ = false;
     bool stop_ = false;
+    std::function<void()> onIdle_;
     std::thread worker_;
 
     mutable std::mutex layerMutex_;

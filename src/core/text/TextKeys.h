@@ -84,6 +84,7 @@ inline constexpr TextKeyInfo kTextKeys[] = {
     {"PROFILE_SELECT_PROMPT", TextUse::Text},
     {"PROFILE_SEELCT_PROMPT2", TextUse::Text},
     {"PROFILE_SWITCH_FAILED", TextUse::Text},
+    {"MAIN_LIGHTING_FAILED", TextUse::Text},
     {"PROFILE_FORMAT_ERROR", TextUse::TextFormat},
     {"MAIN_PROMPT_INPORT", TextUse::Text},
     {"PROFILE_NEW", TextUse::Name}, // a file name, without folder or extension

@@ -3,8 +3,10 @@
 #include "core/model/ImageModel.h"
 #include "core/util/Paths.h"
 #include "core/util/Settings.h"
+#include "gui/app/DeviceSession.h"
 #include "gui/app/InstanceServer.h"
 #include "gui/app/SingleInstance.h"
+#include "gui/app/SystemTray.h"
 #include "gui/main/CBrisvaneDlg.h"
 
 #include <QApplication>
@@ -110,12 +112,16 @@ int CBrisvaneApp::InitInstance() {
     app.setStyleSheet(kStyle);
     StartCompanion(paths.companionProgram);
 
-    MainOptions options;
-    options.paths = paths;
+    SessionOptions options;
     options.storeFolder = UserDataFolder();
+    options.programFolder = paths.folder;
     options.transportLibrary = TransportLibraryFile(command.simulate);
     options.quietStart = command.quietStart;
-    auto window = std::make_unique<CBrisvaneDlg>(options);
+    // The application owns the keyboard's session and the tray; the window
+    // works with both.
+    DeviceSession session(options);
+    SystemTray tray(paths.skinFolder);
+    auto window = std::make_unique<CBrisvaneDlg>(paths, session, tray);
     std::unique_ptr<InstanceServer> server;
     if (lock) {
         server =

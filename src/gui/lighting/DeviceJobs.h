@@ -1,18 +1,17 @@
-// Device work the window asks for, run away from the window's thread: the
-// window posts a job and hears its result back on its own thread. Jobs run
-// one after the other in the order posted.
+// Device work the lighting panel asks for, run away from the window's thread:
+// the panel posts a job and hears its result back on the window's thread.
+// Jobs run one after the other in the order posted.
 #pragma once
 
-#include <QObject>
-#include <condition_variable>
-#include <deque>
+#include <QPointer>
 #include <functional>
-#include <mutex>
-#include <thread>
+
+class QObject;
 
 namespace t740 {
 
 class DeviceLink;
+class DeviceWorker;
 
 class DeviceJobs {
 public:
@@ -25,30 +24,18 @@ public:
     virtual void Post(Job job, Done done) = 0;
 };
 
-// One thread of its own over the window's link. Each job holds the per-user
-// transfer lock, so another program's transfer is never cut into. Results
-// are handed to `receiver`'s thread; the receiver outlives this object, and
-// results still queued when it goes are dropped with it.
-class JobThread final : public DeviceJobs {
+// The jobs go to the session's device worker, behind whatever it runs
+// already. Each holds the per-user transfer lock, so another program's
+// transfer is never cut into. Results are dropped once `receiver` is gone.
+class WorkerJobs final : public DeviceJobs {
 public:
-    JobThread(DeviceLink& link, QObject& receiver);
-    ~JobThread() override; // finishes the jobs posted, then ends
-
+    WorkerJobs(DeviceWorker& worker, DeviceLink& link, QObject& receiver);
     void Post(Job job, Done done) override;
-    // True while no job waits or runs (for tests and shutdown).
-    bool Idle() const;
 
 private:
-    void Run();
-
+    DeviceWorker& worker_;
     DeviceLink& link_;
-    QObject& receiver_;
-    mutable std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<std::pair<Job, Done>> queue_;
-    bool running_ = false;
-    bool stop_ = false;
-    std::thread thread_;
+    QPointer<QObject> receiver_;
 };
 
 } // namespace t740

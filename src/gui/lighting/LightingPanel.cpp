@@ -280,7 +280,10 @@ void LightingPanel::Reread(std::function<void()> then) {
 // ---------------------------------------------------------------- state
 
 void LightingPanel::SetState(const LightingState& state) {
+    // The view switch is this panel's own: a read never turns it.
+    const bool view = state_.lightingViewOn;
     state_ = state;
+    state_.lightingViewOn = view;
     RefreshLightingControls();
 }
 

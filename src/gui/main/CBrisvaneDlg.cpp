@@ -1,43 +1,34 @@
 #include "gui/main/CBrisvaneDlg.h"
 
-#include "core/app/Notifications.h"
-#include "core/app/Profiles.h"
-#include "core/app/Sync.h"
-#include "core/device/Commands.h"
 #include "core/model/ImageModel.h"
 #include "core/text/FormatText.h"
 #include "core/text/Language.h"
 #include "core/text/TextKeys.h"
+#include "core/text/TextTables.h"
+#include "gui/app/DeviceSession.h"
 #include "gui/app/InstanceServer.h"
 #include "gui/app/SingleInstance.h"
+#include "gui/app/SystemTray.h"
 #include "gui/dialogs/CBrisvane_DlgProfile.h"
 #include "gui/dialogs/CBrisvane_DlgUpdate.h"
 #include "gui/lighting/DeviceJobs.h"
 #include "gui/lighting/LightingPanel.h"
 #include "gui/main/ApplyProgress.h"
-#include "gui/main/CAboutDlg.h"
 #include "gui/main/ControlIds.h"
 #include "gui/main/EditorCommands.h"
 #include "gui/main/MainCommands.h"
-#include "gui/main/MainFrontEnd.h"
 #include "gui/skin/SkinNames.h"
 #include "gui/skin/SkinReader.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
-#include <QSystemTrayIcon>
-#include <QThread>
-#include <chrono>
 #include <cstdio>
 
 namespace t740 {
@@ -46,26 +37,10 @@ namespace {
 
 constexpr int kPreviewFirstMs = 100;
 constexpr int kPreviewMs = 50;
-constexpr int kSettleLimitMs = 10000;
 
 // The caption style of the buttons that carry a text of the language file.
 constexpr ColorRef kCaptionColors[5] = {0xFFFFFF, 0x0082FF, 0x049BFF, 0x7F7F7F, 0xFF6400};
 constexpr int kCaptionSize = 10;
-
-int TrayIndex(TrayIcon icon) {
-    switch (icon) {
-    case TrayIcon::Connected:
-        return 1;
-    case TrayIcon::Playing:
-        return 2;
-    default:
-        return 0;
-    }
-}
-
-QIcon LoadIcon(const std::filesystem::path& skinFolder, int resource) {
-    return QIcon(QString::fromStdString((skinFolder / skin::IconPicture(resource)).string()));
-}
 
 void FreeModel(ImageModel& model) {
     model.FreeMacros();
@@ -75,15 +50,11 @@ void FreeModel(ImageModel& model) {
 
 } // namespace
 
-CBrisvaneDlg::CBrisvaneDlg(MainOptions options)
-    : CBaseDialog(kTemplateId, nullptr, options.paths.mainSkin, options.paths.skinFolder),
-      options_(std::move(options)), link_(std::make_unique<DeviceLink>()),
-      frontEnd_(std::make_unique<MainFrontEnd>(*this)),
-      profilesSettings_(SettingsKey::AppSection("PROFILES")),
-      firmwarePrompt_(options_.paths.helpFolder) {
-    for (int i = 0; i < 3; ++i)
-        trayIcons_[i] = LoadIcon(options_.paths.skinFolder, skin::kIconResources[i]);
-    appIcon_ = trayIcons_[0];
+CBrisvaneDlg::CBrisvaneDlg(const ProgramPaths& paths, DeviceSession& session, SystemTray& tray)
+    : CBaseDialog(kTemplateId, nullptr, paths.mainSkin, paths.skinFolder), paths_(paths),
+      session_(session), tray_(tray), profilesSettings_(SettingsKey::AppSection("PROFILES")),
+      firmwarePrompt_(paths.helpFolder) {
+    appIcon_ = tray_.AppIcon();
     view_ = new KeyboardView(*this, profilesSettings_);
 
     refreshTimer_.setSingleShot(true);
@@ -107,63 +78,85 @@ CBrisvaneDlg::CBrisvaneDlg(MainOptions options)
     };
     urlOpener_ = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     exitQuestion_ = [this] {
-        const int index = languageIndex_;
-        const auto text = [index](std::string_view key) {
-            return QString::fromStdString(LookupText(key, index));
-        };
-        QMessageBox box(QMessageBox::Question, QString(), text(TextKey("MAIN_EXIT_PROMPT")),
+        QMessageBox box(QMessageBox::Question, QString(), Text(TextKey("MAIN_EXIT_PROMPT")),
                         QMessageBox::NoButton);
         box.setWindowIcon(appIcon_);
         QPushButton* apply =
-            box.addButton(text(TextKey("MAIN_EXIT_APPLY")), QMessageBox::AcceptRole);
+            box.addButton(Text(TextKey("MAIN_EXIT_APPLY")), QMessageBox::AcceptRole);
         QPushButton* discard =
-            box.addButton(text(TextKey("MAIN_EXIT_DISCARD")), QMessageBox::DestructiveRole);
-        QPushButton* stay = box.addButton(text(TextKey("MAIN_EXIT_STAY")), QMessageBox::RejectRole);
+            box.addButton(Text(TextKey("MAIN_EXIT_DISCARD")), QMessageBox::DestructiveRole);
+        QPushButton* stay = box.addButton(Text(TextKey("MAIN_EXIT_STAY")), QMessageBox::RejectRole);
         box.setDefaultButton(stay);
         box.setEscapeButton(stay);
         box.exec();
         return box.clickedButton() == apply ? 0 : box.clickedButton() == discard ? 1 : 2;
     };
+    runEnd_ = [] { QCoreApplication::quit(); };
     mainCommands_ = new MainCommands(*this);
     editorCommands_ = new EditorCommands(*this);
     view_->SetEditor([this](const KeyboardView::EditorRequest& r) { editorCommands_->Open(r); });
-    runEnd_ = [] { QCoreApplication::quit(); };
+    ConnectSession();
 }
 
 CBrisvaneDlg::~CBrisvaneDlg() {
-    Shutdown();
+    // The session's calls into this window end before the window does.
+    session_.Shutdown();
 }
 
-void CBrisvaneDlg::Shutdown() {
-    frontEnd_->Shutdown();
-    initChanged_.notify_all();
-    // A thread may be waiting for this one right now: let it through.
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (frontEnd_->CallsUnderWay() > 0 && std::chrono::steady_clock::now() < limit) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    // No report is passed on from now on, nor is one still on its way; only
-    // then may the notifications go, and the link after them.
-    if (gate_) gate_->Close();
-    notifications_.reset();
-    if (applyThread_.joinable()) applyThread_.join();
-    if (bootThread_.joinable()) bootThread_.join();
-    if (versionThread_.joinable()) versionThread_.join();
-    jobs_.reset(); // its jobs use the link
-    link_->SetEventSink(nullptr);
-    link_.reset(new DeviceLink); // lets the library's readers go
-    context_.link = nullptr;
+void CBrisvaneDlg::ConnectSession() {
+    // What the core asks from its threads is answered here, on this thread.
+    session_.SetMessageSink(
+        [this](const QString& t, FrontEnd::MessageStyle s) { ShowMessage(t, s); });
+    session_.SetQuestionSink([this](const QString& q) { return Ask(q); });
+
+    DeviceSession* s = &session_;
+    connect(s, &DeviceSession::keyButtonsChanged, this, &CBrisvaneDlg::ShowPrompts);
+    connect(s, &DeviceSession::layerChanged, this, &CBrisvaneDlg::OnLayer);
+    connect(s, &DeviceSession::profileReloaded, this, [this](int profile, const LightingState& l) {
+        HighlightProfile(profile);
+        lighting_ = l;
+        if (panel_) panel_->OnProfileReload(l);
+        emit lightingRefreshed();
+    });
+    connect(s, &DeviceSession::detached, this, &CBrisvaneDlg::OnDetached);
+    connect(s, &DeviceSession::trayIconChanged, &tray_, &SystemTray::SetIcon);
+    connect(s, &DeviceSession::openRequested, this, &CBrisvaneDlg::OpenAndCheckVersion);
+    connect(s, &DeviceSession::settingsModifiedChanged, this, &CBrisvaneDlg::UpdateCommandStates);
+    connect(s, &DeviceSession::lightingChangedOnKeyboard, this, [this] { refreshTimer_.start(); });
+    connect(s, &DeviceSession::applied, this, &CBrisvaneDlg::OnApplied);
+    connect(s, &DeviceSession::profileSwitched, this, &CBrisvaneDlg::OnProfileSwitched);
+    connect(s, &DeviceSession::lightingChanged, this, [this](const LightingState& l) {
+        lighting_ = l;
+        if (panel_) panel_->SetState(l);
+        emit lightingRefreshed();
+    });
+    connect(s, &DeviceSession::firmwareChecked, this, [this](const FirmwareCheck& check) {
+        if (check.tooLow && !exitSequenceRan_) firmwarePrompt_.Offer();
+    });
+    connect(s, &DeviceSession::bootSent, this, [this](int result) {
+        if (updateDlg_) updateDlg_->OnBootSent(result);
+    });
+    connect(&s->Worker(), &DeviceWorker::busyChanged, this, &CBrisvaneDlg::OnBusy);
+
+    connect(&tray_, &SystemTray::openRequested, this, &CBrisvaneDlg::Open);
+    connect(&tray_, &SystemTray::aboutRequested, this, &CBrisvaneDlg::About);
+    connect(&tray_, &SystemTray::exitRequested, this, &CBrisvaneDlg::ExitAsked);
+    tray_.Menu()->insertMenu(tray_.ExitAction(), mainCommands_->LanguageMenu(tray_.Menu()));
+}
+
+AppContext& CBrisvaneDlg::Context() {
+    return session_.Context();
 }
 
 bool CBrisvaneDlg::Start(std::string* error) {
-    if (!started_) {
-        started_ = true;
-        Initialise();
-    }
-    if (context_.link) return true;
-    if (error) *error = bindError_;
-    return false;
+    if (started_) return session_.Bound();
+    started_ = true;
+    if (!session_.Bind(error)) return false;
+    Initialise();
+    // The keyboard is followed once the window is laid out, so that a
+    // profile read from it is never overwritten by the blank model.
+    session_.Start();
+    return true;
 }
 
 void CBrisvaneDlg::SetInstance(InstanceLock* lock, InstanceServer* server) {
@@ -175,35 +168,16 @@ void CBrisvaneDlg::OnInitDialog() {
     CBaseDialog::OnInitDialog();
     setWindowIcon(appIcon_);
 
-    initDone_ = false;
-    context_.frontEnd = frontEnd_.get();
-    context_.texts = &texts_;
-    context_.currentProfile = -1;
-    context_.storeFolder = options_.storeFolder;
-    context_.programFolder = options_.paths.folder;
-    context_.quietStart = options_.quietStart;
-
-    if (options_.timing) link_->SetTiming(*options_.timing);
-    const BindResult bound = link_->Bind(options_.transportLibrary);
-    if (!bound.ok) {
-        bindError_ = bound.reason;
-        return;
-    }
-    context_.link = link_.get();
-
-    InstallBlankModel();
-    context_.SetSettingsModified(false);
-
     sheets_ = {LoadSheet(skin::kMainSheets[0]), LoadSheet(skin::kMainSheets[1]),
                LoadSheet(skin::kMainSheets[2]), LoadSheet(skin::kMainSheets[3]),
                LoadSheet(skin::kMainSheets[4])};
     // The program has no web site of its own: without an address in the skin
     // the link leads to the help page that ships with it.
     const std::optional<std::string> link = ReadScreenValue(Skin(), skin::kScreenLink);
-    link_text_ = link ? QString::fromStdString(*link) : HelpPage().toString();
+    linkText_ = link ? QString::fromStdString(*link) : HelpPage().toString();
+    mainCommands_->LayoutWebButtons();
     view_->LayoutKeyButtons(Skin(), sheets_);
     LayoutCommandButtons();
-    mainCommands_->LayoutWebButtons();
     view_->ApplyFlip();
     MakeLightingPanel();
 
@@ -211,14 +185,6 @@ void CBrisvaneDlg::OnInitDialog() {
     QMetaObject::invokeMethod(this, &CBrisvaneDlg::OnInit, Qt::QueuedConnection); // UM_INIT
     OnLanguage(CurrentLanguageIndex());                                           // UM_LANG
     UpdatePreviewTimer();
-
-    // The keyboard is followed once the window is laid out, so that a profile
-    // read from it is never overwritten by the blank model above. The count
-    // is asked again: a change since binding is not missed.
-    notifications_ = std::make_unique<DeviceNotifications>(*link_, context_, *frontEnd_);
-    gate_ = std::make_unique<EventGate>(*notifications_);
-    link_->SetEventSink(gate_.get());
-    notifications_->Start(link_->DeviceCount());
 }
 
 CPngButton* CBrisvaneDlg::PlaceButton(int id, std::string_view key, const SheetSet& sheets) {
@@ -226,7 +192,6 @@ CPngButton* CBrisvaneDlg::PlaceButton(int id, std::string_view key, const SheetS
     b->setObjectName(QString::number(id));
     b->setFocusPolicy(Qt::NoFocus);
     PlaceImageButton(*b, Skin(), skin::kButtonSection, key, sheets);
-    connect(b, &QAbstractButton::clicked, this, [this, id] { OnCommand(id); });
     commands_[id] = b;
     return b;
 }
@@ -236,28 +201,33 @@ void CBrisvaneDlg::LayoutCommandButtons() {
                    &highlighted = sheets_.highlighted;
     const SheetSet chooser{normal, hover, pressed, normal, highlighted};
     const SheetSet plain{normal, hover, pressed, normal, normal};
+    const auto on = [this](CPngButton* b, auto slot) {
+        connect(b, &QAbstractButton::clicked, this, slot);
+    };
 
     for (int n = 0; n < 3; ++n)
-        PlaceButton(ids::kProfile1 + n, "FUNC_PROFILE" + std::to_string(n + 1), chooser);
+        on(PlaceButton(ids::kProfile1 + n, "FUNC_PROFILE" + std::to_string(n + 1), chooser),
+           [this, n] { SelectProfile(n); });
     const int reportIds[] = {ids::kReport1, 1168, 1169, 1170};
     for (int i = 0; i < 4; ++i)
         PlaceButton(reportIds[i], "FUNC_REPORT" + std::to_string(i + 1), chooser);
-    PlaceButton(ids::kDefault, "FUNC_DEFAULT", chooser);
-    PlaceButton(ids::kApply, "CONTROL2_APPLY", {normal, hover, pressed, highlighted, normal});
-    PlaceButton(ids::kMenu, "CONTROL_MENU", plain);
-    PlaceButton(ids::kMacro, "FUNC_MACRO", plain);
-    PlaceButton(ids::kProfiles, "FUNC_PROFILES", plain);
-    PlaceButton(ids::kLink, "SOLVEN_LINK", {normal, hover, highlighted, normal, normal});
+    on(PlaceButton(ids::kDefault, "FUNC_DEFAULT", chooser), &CBrisvaneDlg::RestoreDefaults);
+    on(PlaceButton(ids::kApply, "CONTROL2_APPLY", {normal, hover, pressed, highlighted, normal}),
+       &CBrisvaneDlg::Apply);
+    on(PlaceButton(ids::kMenu, "CONTROL_MENU", plain), &CBrisvaneDlg::ShowButtonMenu);
+    on(PlaceButton(ids::kMacro, "FUNC_MACRO", plain),
+       [this] { editorCommands_->OpenMacroEditor(); });
+    on(PlaceButton(ids::kProfiles, "FUNC_PROFILES", plain), &CBrisvaneDlg::OpenProfileManager);
+    on(PlaceButton(ids::kLink, "SOLVEN_LINK", {normal, hover, highlighted, normal, normal}),
+       &CBrisvaneDlg::OpenLink);
     PlaceButton(ids::kVersion, "SOLVEN_VER", {normal, normal, normal, normal, normal})
         ->setEnabled(false);
-    PlaceButton(ids::kOk, "CONTROL_OK", plain);
-    PlaceButton(ids::kCancel, "CONTROL_CANCEL", plain);
-    PlaceButton(ids::kHelp, "CONTROL_HELP", plain);
-    PlaceButton(ids::kMinimize, "CONTROL_MINIMIZE", plain);
-    PlaceButton(ids::kClose, "CONTROL_CLOSE", plain);
+    on(PlaceButton(ids::kOk, "CONTROL_OK", plain), &CBrisvaneDlg::ApplyAndHide);
+    on(PlaceButton(ids::kCancel, "CONTROL_CANCEL", plain), &QWidget::hide);
+    on(PlaceButton(ids::kHelp, "CONTROL_HELP", plain), &CBrisvaneDlg::Help);
+    on(PlaceButton(ids::kMinimize, "CONTROL_MINIMIZE", plain), &QWidget::showMinimized);
+    on(PlaceButton(ids::kClose, "CONTROL_CLOSE", plain), &CBrisvaneDlg::ExitAsked);
     PlaceButton(ids::kSwitch, "FUNC_SWITCH", chooser)->hide();
-
-    commands_[ids::kApply]->setEnabled(context_.SettingsModified());
 
     reportLabel_ = new QLabel(this);
     reportLabel_->setObjectName(QString::number(ids::kReportStatic));
@@ -269,28 +239,57 @@ void CBrisvaneDlg::LayoutCommandButtons() {
     progressPicture_->setObjectName(QString::number(ids::kProgress));
     progress_ = std::make_unique<ApplyProgress>(*progressPicture_, SkinFolder());
     MoveControl(*progressPicture_, Skin(), skin::kButtonSection, "CONTROL_JDTStatic");
+    UpdateCommandStates();
 }
 
 void CBrisvaneDlg::MakeLightingPanel() {
-    jobs_ = std::make_unique<JobThread>(*link_, *this);
+    jobs_ = std::make_unique<WorkerJobs>(session_.Worker(), *session_.Context().link, *this);
     LightingPanel::Setup setup;
     setup.window = this;
     setup.skin = &Skin();
     setup.skinFolder = SkinFolder();
-    setup.storeFolder = context_.storeFolder;
+    setup.storeFolder = session_.Context().storeFolder;
     setup.view = view_;
     setup.jobs = jobs_.get();
     for (int i = 0; i < 4; ++i)
         setup.reportRates[size_t(i)] = commands_[lighting_ids::kReportRates[i]];
     panel_ = new LightingPanel(std::move(setup));
+    panel_->SetProfileCheck(
+        [this](std::function<void(bool)> done) { CheckProfile(std::move(done)); });
     view_->SetPainter([this](int id) { panel_->PaintKey(id); });
     connect(this, &CBrisvaneDlg::previewTick, panel_, &LightingPanel::OnPreviewTick);
     connect(panel_, &LightingPanel::viewChanged, this, [this](bool on) {
         SetLightingView(on);
         if (on) return;
-        ShowPrompts(CollectPrompts());
+        ShowPrompts();
         view_->ApplyFlip();
     });
+    connect(panel_, &LightingPanel::writeFailed, this, [this] {
+        ShowMessage(Text(TextKey("MAIN_LIGHTING_FAILED")), FrontEnd::MessageStyle::Error);
+    });
+}
+
+void CBrisvaneDlg::CheckProfile(std::function<void(bool)> done) {
+    // The view turns on only over a profile the keyboard holds, with the
+    // window's pending changes applied or dropped as the user says.
+    if (session_.Worker().Busy() || !session_.Connected()) return done(false);
+    const int profile = session_.Context().currentProfile.load();
+    if (profile < 0) return done(false);
+    auto once = std::make_shared<QMetaObject::Connection>();
+    *once = connect(&session_, &DeviceSession::profileSwitched, this,
+                    [once, done = std::move(done)](bool switched, int, const ApplyResult&) {
+                        QObject::disconnect(*once);
+                        done(switched);
+                    });
+    session_.SwitchProfile(profile, PendingChangesAnswer());
+}
+
+PendingChanges CBrisvaneDlg::PendingChangesAnswer() {
+    const CBrisvane_DlgProfile* manager = mainCommands_->ProfileManager();
+    const bool managerChanged = manager && manager->IsOpen() && manager->IsChanged();
+    if (!session_.Context().SettingsModified() && !managerChanged) return PendingChanges::None;
+    return Ask(Text(TextKey("PROFILE_SELECT_PROMPT"))) ? PendingChanges::Apply
+                                                       : PendingChanges::Discard;
 }
 
 CPngButton* CBrisvaneDlg::Control(int id) const {
@@ -308,85 +307,36 @@ void CBrisvaneDlg::SetToolWindow(bool tool) {
     if (shown) show();
 }
 
-// ---------------------------------------------------------------- messages
+QString CBrisvaneDlg::Text(std::string_view key) const {
+    return QString::fromStdString(LookupText(key, languageIndex_));
+}
+
+// ---------------------------------------------------------------- what the session reports
 
 void CBrisvaneDlg::OnInit() {
-    if (!context_.link || initDone_) return;
-    CreateTray();
-    const ProfileMenuContent menu = ProfileMenu(context_);
+    if (!session_.Bound() || initDone_) return;
+    initDone_ = true;
+    tray_.Show();
     if (CPngButton* b = Control(ids::kProfiles)) {
-        b->setText(QString::fromStdString(menu.buttonCaption));
-        b->SetTooltip(QString::fromStdString(menu.buttonTooltip), true);
         // A right click shows the profile menu, as command 1009 does.
         b->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(b, &QWidget::customContextMenuRequested, this,
-                [this] { OnCommand(command::kProfileMenu); });
+        connect(b, &QWidget::customContextMenuRequested, this, &CBrisvaneDlg::ShowProfileMenu);
     }
-    {
-        std::lock_guard lock(initMutex_);
-        initDone_ = true;
-    }
-    initChanged_.notify_all();
+    RefreshProfileState();
+    session_.SetInitialised();
     hide();
-}
-
-void CBrisvaneDlg::WaitUntilInitialised() {
-    std::unique_lock lock(initMutex_);
-    initChanged_.wait(lock, [this] { return initDone_.load() || frontEnd_->ShuttingDown(); });
-}
-
-void CBrisvaneDlg::CreateTray() {
-    if (!QSystemTrayIcon::isSystemTrayAvailable())
-        std::fprintf(stderr, "t740lmx: the desktop shows no tray icons; start t740lmx again "
-                             "to open its window\n");
-    tray_ = new QSystemTrayIcon(trayIcons_[TrayIndex(trayIcon_)], this);
-    trayMenu_ = new QMenu(this);
-    QAction* open = trayMenu_->addAction(QString());
-    QAction* about = trayMenu_->addAction(QString());
-    trayMenu_->addMenu(mainCommands_->LanguageMenu(trayMenu_));
-    QAction* exit = trayMenu_->addAction(QString());
-    trayMenu_->setDefaultAction(open);
-    QFont bold = open->font(); // a styled menu does not embolden the default item itself
-    bold.setBold(true);
-    open->setFont(bold);
-    connect(open, &QAction::triggered, this, [this] { OnCommand(ids::kOpen); });
-    connect(about, &QAction::triggered, this, [this] { OnCommand(ids::kAbout); });
-    connect(exit, &QAction::triggered, this, [this] { OnCommand(ids::kExit); });
-    // The items take their texts each time the menu opens.
-    connect(trayMenu_, &QMenu::aboutToShow, this, [this, open, about, exit] {
-        const int index = languageIndex_;
-        open->setText(QString::fromStdString(LookupText(TextKey("MENU_11"), index)));
-        about->setText(QString::fromStdString(LookupText(TextKey("MENU_22"), index)));
-        exit->setText(QString::fromStdString(LookupText(TextKey("MENU_33"), index)));
-    });
-    tray_->setContextMenu(trayMenu_);
-    connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
-        if (r == QSystemTrayIcon::DoubleClick) OnCommand(ids::kOpen);
-    });
-    tray_->setToolTip(
-        QString::fromStdString(LookupText(TextKey("KEYBOARD_TRAY_DESC"), languageIndex_)));
-    tray_->show();
-}
-
-void CBrisvaneDlg::SetTrayIcon(TrayIcon icon) {
-    if (icon == trayIcon_) return;
-    trayIcon_ = icon;
-    if (tray_) tray_->setIcon(trayIcons_[TrayIndex(icon)]);
 }
 
 void CBrisvaneDlg::OnLanguage(int index) {
     languageIndex_ = index;
-    const auto text = [index](std::string_view key) {
-        return QString::fromStdString(LookupText(key, index));
-    };
     if (about_) about_->OnLanguage(index);
-    emit languageChanged(index);
+    tray_.SetLanguage(index);
     const std::pair<int, std::string_view> tooltips[] = {
         {ids::kMinimize, TextKey("MAIN_MINIMIZE_PROMPT")},
         {ids::kMenu, TextKey("MAIN_MENU_PROMPT")},
         {ids::kClose, TextKey("MAIN_CLOSE_PROMPT")}};
     for (const auto& [id, key] : tooltips)
-        if (CPngButton* b = Control(id)) b->SetTooltip(text(key), true);
+        if (CPngButton* b = Control(id)) b->SetTooltip(Text(key), true);
     if (reportLabel_)
         reportLabel_->setText(QString::fromStdString(LookupLightText(LightKey("Usb"), index)));
     const std::pair<int, std::string_view> captions[] = {
@@ -397,47 +347,51 @@ void CBrisvaneDlg::OnLanguage(int index) {
     for (const auto& [id, key] : captions) {
         CPngButton* b = Control(id);
         if (!b) continue;
-        b->setText(text(key));
+        b->setText(Text(key));
         b->SetCaptionStyle(true, kCaptionSize, QStringLiteral("Arial Unicode MS"),
                            kCaptionColors[0], kCaptionColors[1], kCaptionColors[2],
                            kCaptionColors[3], kCaptionColors[4], CPngButton::kDefaultCaptionFlags);
     }
-    setWindowTitle(text(TextKey("MAIN_CAPTION")));
-    if (tray_) tray_->setToolTip(text(TextKey("KEYBOARD_TRAY_DESC")));
+    setWindowTitle(Text(TextKey("MAIN_CAPTION")));
     if (panel_) panel_->OnLanguage(index);
     // Key names and the prompt texts are in the language too.
-    ShowPrompts(CollectPrompts());
+    ShowPrompts();
+    emit languageChanged(index);
 }
 
-KeyPrompts CBrisvaneDlg::CollectPrompts() {
-    std::lock_guard lock(ModelLock());
-    const LanguageTexts texts(languageIndex_);
-    const int profile = context_.currentProfile.load(); // never the keyboard, under the lock
-    const GLayer layer = context_.layer ? GLayer::B : GLayer::A;
-    return CollectKeyPrompts(WorkingModel(), profile, layer, texts);
-}
-
-void CBrisvaneDlg::ShowPrompts(const KeyPrompts& prompts) {
+void CBrisvaneDlg::ShowPrompts() {
+    // ModelLock is never held across the keyboard's I/O: this wait is short.
+    KeyPrompts prompts;
+    {
+        std::lock_guard lock(ModelLock());
+        const AppContext& context = session_.Context();
+        const GLayer layer = context.layer ? GLayer::B : GLayer::A;
+        prompts = CollectKeyPrompts(WorkingModel(), context.currentProfile.load(), layer,
+                                    LanguageTexts(languageIndex_));
+    }
     view_->ApplyPrompts(prompts);
 }
 
-void CBrisvaneDlg::OnLayer(int layer, const KeyPrompts& prompts) {
+void CBrisvaneDlg::OnLayer(int layer) {
     view_->SetLayer(layer ? GLayer::B : GLayer::A);
-    view_->ApplyGPrompts(prompts);
+    ShowPrompts();
 }
 
-void CBrisvaneDlg::OnProfileReloaded(int profile, const LightingState& lighting) {
+void CBrisvaneDlg::HighlightProfile(int profile) {
     for (int n = 0; n < 3; ++n)
         if (CPngButton* b = Control(ids::kProfile1 + n)) b->SetHighlighted(n == profile);
     view_->ApplyFlip();
-    const ProfileMenuContent menu = ProfileMenu(context_);
+    const ProfileMenuContent menu = ProfileMenu(session_.Context());
     if (CPngButton* b = Control(ids::kProfiles)) {
+        // The button shows its picture only; the caption is kept as its text.
         b->setText(QString::fromStdString(menu.buttonCaption));
         b->SetTooltip(QString::fromStdString(menu.buttonTooltip), true);
     }
-    lighting_ = lighting;
-    panel_->OnProfileReload(lighting);
-    emit lightingRefreshed();
+}
+
+void CBrisvaneDlg::RefreshProfileState() {
+    HighlightProfile(session_.Context().currentProfile.load());
+    ShowPrompts();
 }
 
 void CBrisvaneDlg::OnDetached() {
@@ -449,14 +403,30 @@ void CBrisvaneDlg::OnDetached() {
     hide();
 }
 
-void CBrisvaneDlg::StartRefreshTimer() {
-    refreshTimer_.start();
+void CBrisvaneDlg::OnBusy(bool busy) {
+    if (busy)
+        progress_->Begin();
+    else
+        progress_->End();
+    UpdateCommandStates();
+}
+
+void CBrisvaneDlg::UpdateCommandStates() {
+    // While a job that changes the whole keyboard runs, nothing starts another.
+    const bool idle = !session_.Worker().Busy();
+    if (CPngButton* apply = Control(ids::kApply))
+        apply->setEnabled(idle && session_.Context().SettingsModified() && !exitSequenceRan_);
+    for (int id : {ids::kProfile1, ids::kProfile1 + 1, ids::kProfile1 + 2, ids::kDefault, ids::kOk,
+                   ids::kMenu})
+        if (CPngButton* b = Control(id)) b->setEnabled(idle);
 }
 
 void CBrisvaneDlg::OnRefreshTimer() {
-    refreshTimer_.stop();
-    if (!context_.link || link_->DeviceCount() == 0) return;
+    // One read at a time: codes that arrive meanwhile are answered by it.
+    if (!session_.Connected() || lightingReadPending_) return;
+    lightingReadPending_ = true;
     panel_->Reread([this] {
+        lightingReadPending_ = false;
         lighting_ = panel_->State();
         emit lightingRefreshed();
     });
@@ -484,72 +454,12 @@ void CBrisvaneDlg::OnPreviewTimer() {
 
 // ---------------------------------------------------------------- commands
 
-void CBrisvaneDlg::OnCommand(int id) {
-    switch (id) {
-    case ids::kOpen:
-        return Open();
-    case ids::kAbout:
-        return About();
-    case ids::kExit:
-    case ids::kExitAlso:
-    case ids::kClose:
-        return ExitAsked();
-    case ids::kMenu:
-        return mainCommands_->ShowButtonMenu();
-    case ids::kProfiles:
-        return mainCommands_->OpenProfileManager();
-    case ids::kMacro:
-        return editorCommands_->OpenMacroEditor();
-    case command::kProfileMenu:
-        return mainCommands_->ShowProfileMenu();
-    case ids::kMinimize:
-        return showMinimized();
-    case ids::kHelp:
-        return Help();
-    case ids::kLink:
-        return OpenLink();
-    case ids::kApply:
-        return Apply();
-    case ids::kOk:
-        Apply();
-        if (!Applying()) return hide();
-        afterApply_ = [this] { hide(); };
-        return;
-    case ids::kCancel:
-        return hide();
-    case ids::kDefault:
-        return RestoreDefaults();
-    case ids::kFirmwareUpdate:
-        return RunUpdateDialog();
-    case ids::kProfile1:
-    case ids::kProfile1 + 1:
-    case ids::kProfile1 + 2: {
-        const int n = id - ids::kProfile1;
-        // The profile's lighting first, then the switch.
-        panel_->ReadProfileLighting(n, [this, n] {
-            if (GetCurrentProfile(context_) == n) return;
-            if (SwitchProfile(context_, n) != SwitchResult::Switched) return;
-            RefreshProfileState();
-        });
-        return;
-    }
-    default:
-        return;
-    }
-}
-
 bool CBrisvaneDlg::OnOpenRequest(uint32_t guard) {
     if (guard != kOpenGuard) return false;
     // A start right after this one's must not be told there is no keyboard
-    // before this one has looked: the request waits for the keyboard's count
-    // to be applied, with the window answering meanwhile.
-    QElapsedTimer waited;
-    waited.start();
-    while (notifications_ && !notifications_->Idle() && waited.elapsed() < kSettleLimitMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    OpenAndCheckVersion();
+    // before this one has looked: the window opens once the keyboard's count
+    // has been applied.
+    session_.WhenSettled(this, [this] { OpenAndCheckVersion(); });
     return true;
 }
 
@@ -559,17 +469,21 @@ bool CBrisvaneDlg::OnKillRequest(uint32_t guard) {
     return true;
 }
 
+bool CBrisvaneDlg::OnFirmwareUpdateRequest(uint32_t guard) {
+    if (guard != kFirmwareUpdateGuard) return false;
+    QMetaObject::invokeMethod(this, &CBrisvaneDlg::RunUpdateDialog, Qt::QueuedConnection);
+    return true;
+}
+
 void CBrisvaneDlg::OpenAndCheckVersion() {
     if (exitSequenceRan_) return; // an exit came while the request waited
     Open();
-    CheckFirmwareVersion();
+    if (session_.Connected()) session_.CheckFirmware();
 }
 
 void CBrisvaneDlg::Open() {
-    if (context_.connectionState.load() == 0) {
-        ShowMessage(
-            QString::fromStdString(LookupText(TextKey("MAIN_NO_DEVICE_PROMPT"), languageIndex_)),
-            FrontEnd::MessageStyle::Error);
+    if (!session_.Connected()) {
+        ShowMessage(Text(TextKey("MAIN_NO_DEVICE_PROMPT")), FrontEnd::MessageStyle::Error);
         return;
     }
     SetToolWindow(false);
@@ -586,42 +500,14 @@ void CBrisvaneDlg::Open() {
     emit opened();
 }
 
-void CBrisvaneDlg::CheckFirmwareVersion() {
-    if (context_.connectionState.load() == 0 || versionThread_.joinable()) return;
-    // The version is read off the window's thread; the offer comes back to it.
-    versionThread_ = std::thread([this] {
-        const bool tooLow = CheckFirmware(context_).tooLow;
-        QMetaObject::invokeMethod(
-            this,
-            [this, tooLow] {
-                if (versionThread_.joinable()) versionThread_.join();
-                if (tooLow && !exitSequenceRan_) firmwarePrompt_.Offer();
-            },
-            Qt::QueuedConnection);
-    });
-}
-
-bool CBrisvaneDlg::OnFirmwareUpdateRequest(uint32_t guard) {
-    if (guard != kFirmwareUpdateGuard) return false;
-    QMetaObject::invokeMethod(this, &CBrisvaneDlg::RunUpdateDialog, Qt::QueuedConnection);
-    return true;
-}
-
 void CBrisvaneDlg::RunUpdateDialog() {
     if (exitSequenceRan_) return;
     if (!updateDlg_) {
-        updateDlg_ = new CBrisvane_DlgUpdate(options_.paths, this);
+        updateDlg_ = new CBrisvane_DlgUpdate(paths_, this);
         connect(updateDlg_, &CBrisvane_DlgUpdate::helpRequested, this, &CBrisvaneDlg::Help);
-        connect(updateDlg_, &CBrisvane_DlgUpdate::bootRequested, this, [this] {
-            // The boot packet is written without a reply, off the window's thread.
-            if (bootThread_.joinable()) bootThread_.join();
-            bootThread_ = std::thread([this] {
-                const int result = context_.link ? SendBootPacket(*context_.link) : 0;
-                QMetaObject::invokeMethod(
-                    updateDlg_, [this, result] { updateDlg_->OnBootSent(result); },
-                    Qt::QueuedConnection);
-            });
-        });
+        // The boot packet is written without a reply, on the device worker.
+        connect(updateDlg_, &CBrisvane_DlgUpdate::bootRequested, &session_,
+                &DeviceSession::SendBoot);
     }
     if (updateDlg_->isVisible()) {
         updateDlg_->raise();
@@ -636,15 +522,14 @@ void CBrisvaneDlg::About() {
         about_->raise();
         return;
     }
-    about_ = new CAboutDlg(link_text_, appIcon_);
+    about_ = new CAboutDlg(linkText_, appIcon_);
     connect(about_, &CAboutDlg::helpRequested, this, &CBrisvaneDlg::Help);
     about_->OnLanguage(languageIndex_);
     about_->show();
 }
 
 QUrl CBrisvaneDlg::HelpPage() const {
-    return QUrl::fromLocalFile(
-        QString::fromStdString((options_.paths.helpFolder / "index.html").string()));
+    return QUrl::fromLocalFile(QString::fromStdString((paths_.helpFolder / "index.html").string()));
 }
 
 void CBrisvaneDlg::Help() {
@@ -652,7 +537,7 @@ void CBrisvaneDlg::Help() {
 }
 
 void CBrisvaneDlg::OpenLink() {
-    OpenUrl(QUrl(link_text_));
+    OpenUrl(QUrl(linkText_));
 }
 
 void CBrisvaneDlg::OpenUrl(const QUrl& url) {
@@ -666,14 +551,26 @@ void CBrisvaneDlg::OpenUrl(const QUrl& url) {
                 FrontEnd::MessageStyle::Error);
 }
 
+void CBrisvaneDlg::ShowButtonMenu() {
+    mainCommands_->ShowButtonMenu();
+}
+
+void CBrisvaneDlg::ShowProfileMenu() {
+    mainCommands_->ShowProfileMenu();
+}
+
+void CBrisvaneDlg::OpenProfileManager() {
+    mainCommands_->OpenProfileManager();
+}
+
 void CBrisvaneDlg::ExitAsked() {
-    if (context_.SettingsModified() && !Applying()) {
+    if (session_.Context().SettingsModified() && !session_.Worker().Busy()) {
         switch (exitQuestion_ ? exitQuestion_() : 1) {
         case 0:
             Apply();
             break; // Exit waits for it
         case 1:
-            context_.SetSettingsModified(false);
+            session_.Context().SetSettingsModified(false);
             break;
         default:
             return;
@@ -682,28 +579,30 @@ void CBrisvaneDlg::ExitAsked() {
     Exit();
 }
 
-void CBrisvaneDlg::RefreshProfileState() {
-    const int profile = context_.currentProfile.load();
-    for (int n = 0; n < 3; ++n)
-        if (CPngButton* b = Control(ids::kProfile1 + n)) b->SetHighlighted(n == profile);
-    ShowPrompts(CollectPrompts());
-    view_->ApplyFlip();
-    const ProfileMenuContent menu = ProfileMenu(context_);
-    if (CPngButton* b = Control(ids::kProfiles)) {
-        // The button shows its picture only; the caption is kept as its text.
-        b->setText(QString::fromStdString(menu.buttonCaption));
-        b->SetTooltip(QString::fromStdString(menu.buttonTooltip), true);
-    }
+bool CBrisvaneDlg::RunTransfer(std::function<void()> job, std::function<void()> done) {
+    if (session_.Worker().Busy() || !session_.Bound()) return false;
+    session_.Worker().Post(
+        DeviceWorker::Kind::Whole, this,
+        [job = std::move(job)] {
+            job();
+            return 0;
+        },
+        [this, done = std::move(done)](int) {
+            if (done) done();
+            if (exitPending_ && !session_.Worker().Busy()) {
+                exitPending_ = false;
+                Exit();
+            }
+        });
+    return true;
 }
 
 void CBrisvaneDlg::Exit() {
-    if (Applying()) {
+    if (session_.Worker().Busy()) {
         exitPending_ = true; // once the keyboard has the changes
         return;
     }
     hide();
-    frontEnd_->Shutdown();
-    initChanged_.notify_all();
     RunExitSequence();
     ReleaseSkin();
     emit exited();
@@ -717,13 +616,11 @@ void CBrisvaneDlg::RunExitSequence() {
         if (d->isVisible()) d->reject();
     if (instanceServer_) instanceServer_->Stop();
     if (instanceLock_) instanceLock_->Release();
-    if (tray_) {
-        tray_->hide();
-        delete tray_;
-        tray_ = nullptr;
-    }
-    context_.SetSettingsModified(false);
-    if (CPngButton* apply = Control(ids::kApply)) apply->setEnabled(false);
+    tray_.Remove();
+    session_.Shutdown();
+    exitSequenceRan_ = true;
+    session_.Context().SetSettingsModified(false);
+    UpdateCommandStates();
     {
         std::lock_guard lock(ModelLock());
         FreeModel(WorkingModel());
@@ -732,75 +629,83 @@ void CBrisvaneDlg::RunExitSequence() {
         std::lock_guard lock(UploadLock());
         FreeModel(UploadModel());
     }
-    exitSequenceRan_ = true;
 }
 
 void CBrisvaneDlg::Apply() {
-    if (!context_.link) return;
-    auto result = std::make_shared<ApplyResult>();
-    RunTransfer(
-        [this, result] {
-            if (context_.SettingsModified()) *result = t740::Apply(context_);
-        },
-        [this, result] { OnApplyDone(*result); });
+    if (session_.Worker().Busy() || !session_.Bound()) return;
+    session_.Apply();
 }
 
-bool CBrisvaneDlg::RunTransfer(std::function<void()> job, std::function<void()> done) {
-    if (Applying() || !context_.link) return false;
-    progress_->Begin();
-    if (CPngButton* menu = Control(ids::kMenu)) menu->setEnabled(false);
-    transferDone_ = std::move(done);
-    // The transfer runs on a thread of its own, so the window answers and
-    // the progress picture turns meanwhile.
-    applyThread_ = std::thread([this, job = std::move(job)] {
-        // Another program's transfer (t740ctl) ends first: the core's
-        // transfers wait for it, and fail when it keeps the keyboard too long.
-        job();
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (applyThread_.joinable()) applyThread_.join();
-                progress_->End();
-                if (CPngButton* menu = Control(ids::kMenu)) menu->setEnabled(true);
-                if (auto done = std::move(transferDone_)) done();
-                if (exitPending_) {
-                    exitPending_ = false;
-                    Exit();
-                }
-            },
-            Qt::QueuedConnection);
-    });
-    return true;
-}
-
-void CBrisvaneDlg::ApplyAndWait() {
+void CBrisvaneDlg::ApplyAndHide() {
+    if (session_.Worker().Busy()) return;
     Apply();
-    if (!Applying()) return;
-    QEventLoop loop;
-    connect(this, &CBrisvaneDlg::applied, &loop, &QEventLoop::quit);
-    loop.exec();
+    if (!session_.Worker().Busy()) return hide();
+    afterApply_ = [this] { hide(); };
 }
 
-void CBrisvaneDlg::OnApplyDone(const ApplyResult& result) {
-    for (const std::string& message : result.messages)
+void CBrisvaneDlg::ShowResultMessages(const std::vector<std::string>& messages) {
+    for (const std::string& message : messages)
         ShowMessage(QString::fromStdString(message), FrontEnd::MessageStyle::TopMost);
+}
+
+void CBrisvaneDlg::OnApplied(const ApplyResult& result) {
+    ShowResultMessages(result.messages);
     if (!result.Ok())
-        ShowMessage(
-            QString::fromStdString(LookupText(TextKey("MAIN_APPLY_FAILED"), languageIndex_)),
-            FrontEnd::MessageStyle::TopMost);
+        ShowMessage(Text(TextKey("MAIN_APPLY_FAILED")), FrontEnd::MessageStyle::TopMost);
+    UpdateCommandStates();
     emit applied(result.Ok());
     if (auto then = std::move(afterApply_)) {
         afterApply_ = nullptr;
         then();
     }
+    if (exitPending_ && !session_.Worker().Busy()) {
+        exitPending_ = false;
+        Exit();
+    }
 }
 
 void CBrisvaneDlg::RestoreDefaults() {
-    if (!Ask(QString::fromStdString(LookupText(TextKey("MAIN_PROMPT_DEFAULT"), languageIndex_))))
-        return;
-    if (!RestoreDefaultAssignments(context_)) return;
+    if (session_.Worker().Busy() || !session_.Bound()) return;
+    if (!Ask(Text(TextKey("MAIN_PROMPT_DEFAULT")))) return;
+    // The worker runs the lighting's writes first, then the assignments'.
     if (panel_->ViewOn()) panel_->RestoreDefaultLighting();
-    Apply();
+    session_.RestoreDefaults();
+}
+
+void CBrisvaneDlg::SelectProfile(int profile) {
+    if (session_.Worker().Busy() || !session_.Bound()) return;
+    if (editorCommands_->IsOpen()) {
+        // The editor holds a record of the profile shown.
+        ShowMessage(Text(TextKey("PROFILE_SEELCT_PROMPT2")), FrontEnd::MessageStyle::Error);
+        return;
+    }
+    // The profile's lighting is read first, and the view turned off, even
+    // when the keyboard is on that profile already; then the worker switches.
+    panel_->ReadProfileLighting(profile, nullptr);
+    if (session_.Context().currentProfile.load() == profile) return;
+    const PendingChanges changes = PendingChangesAnswer();
+    session_.SwitchProfile(profile, changes);
+}
+
+void CBrisvaneDlg::OnProfileSwitched(bool switched, int profile, const ApplyResult& apply) {
+    ShowResultMessages(apply.messages);
+    if (apply.needed && !apply.Ok())
+        ShowMessage(Text(TextKey("MAIN_APPLY_FAILED")), FrontEnd::MessageStyle::TopMost);
+    // What the keyboard holds: the new profile, or the one read back after
+    // a switch it did not take.
+    if (profile >= 0) HighlightProfile(profile);
+    ShowPrompts();
+    UpdateCommandStates();
+    if (!switched)
+        ShowMessage(Text(TextKey("PROFILE_SWITCH_FAILED")), FrontEnd::MessageStyle::Error);
+    else if (CBrisvane_DlgProfile* manager = mainCommands_->ProfileManager();
+             manager && manager->IsOpen() && !manager->IsChanged())
+        manager->MarkActiveRow(profile); // the profile manager marks its row
+    emit profileSelected(switched);
+    if (exitPending_ && !session_.Worker().Busy()) {
+        exitPending_ = false;
+        Exit();
+    }
 }
 
 void CBrisvaneDlg::ShowMessage(const QString& text, FrontEnd::MessageStyle style) {

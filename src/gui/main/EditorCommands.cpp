@@ -14,7 +14,7 @@ EditorCommands::~EditorCommands() = default;
 Brisvane_DlgComposite& EditorCommands::MakeEditor() {
     if (editor_) return *editor_;
     editor_ = new Brisvane_DlgComposite(window_.Context(), SettingsKey::AppSection("PROFILES"),
-                                        window_.Options().paths, &window_);
+                                        window_.Paths(), &window_);
     editor_->OnLanguage(window_.LanguageIndex());
     editor_->SetMessageSink(
         [this](const QString& text) { window_.ShowMessage(text, FrontEnd::MessageStyle::Error); });

@@ -6,6 +6,7 @@
 #include "core/text/Language.h"
 #include "core/text/TextKeys.h"
 #include "core/text/TextTables.h"
+#include "gui/app/DeviceSession.h"
 #include "gui/dialogs/CBrisvane_DlgProfile.h"
 #include "gui/main/CBrisvaneDlg.h"
 #include "gui/main/ControlIds.h"
@@ -62,11 +63,12 @@ void MainCommands::FillButtonMenu() {
         QAction* a = buttonMenu_->addAction(Text(key, index));
         a->setData(id);
         // A restore while the keyboard is being written would mix two images.
-        if (id == command::kRestore) a->setEnabled(!window_.Applying());
+        if (id == command::kRestore) a->setEnabled(!window_.Session().Worker().Busy());
         connect(a, &QAction::triggered, this, [this, id] {
             if (id == command::kRestore) return Restore();
             if (id == command::kBackup) return Backup();
-            window_.OnCommand(id);
+            if (id == ids::kAbout) return window_.About();
+            window_.ExitAsked();
         });
     }
 }
@@ -145,7 +147,7 @@ void MainCommands::ShowProfileMenu() {
 void MainCommands::OnProfileMenu(int id) {
     const int n = id - kProfileMenuFirst;
     if (n >= 0) {
-        window_.OnCommand(ids::kProfile1 + (n >= kProfileCount ? 0 : n));
+        window_.SelectProfile(n >= kProfileCount ? 0 : n);
         return;
     }
     // The default profile names no on-board profile: nothing is set, the
@@ -157,7 +159,7 @@ void MainCommands::OnProfileMenu(int id) {
 
 void MainCommands::OpenProfileManager() {
     if (!profileManager_) {
-        profileManager_ = new CBrisvane_DlgProfile(window_.Options().paths, window_.Context(),
+        profileManager_ = new CBrisvane_DlgProfile(window_.Paths(), window_.Context(),
                                                    SettingsKey::AppSection("PROFILES"), &window_);
         connect(profileManager_, &CBrisvane_DlgProfile::helpRequested, &window_,
                 &CBrisvaneDlg::Help);
