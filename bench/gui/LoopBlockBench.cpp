@@ -1,0 +1,145 @@
+// The longest time the desktop program's window thread went without turning
+// its event loop while the keyboard was busy: during an Apply, a profile
+// switch and a lighting re-read, on the simulated keyboard with a
+// full-speed line (timing=1000) and with a keyboard that stops answering.
+// The main window, its device session and tray run in this process on the
+// offscreen platform; a zero timer measures the gaps. Goal: one frame (16 ms).
+//
+//   build/bin/bench_gui_loop_block [RUNS]
+#include "core/app/AppContext.h"
+#include "core/device/DeviceLink.h"
+#include "core/model/ImageModel.h"
+#include "core/model/KeyTable.h"
+#include "gui/app/DeviceSession.h"
+#include "gui/app/SystemTray.h"
+#include "gui/lighting/LightingPanel.h"
+#include "gui/main/CBrisvaneDlg.h"
+#include "sim/SimControl.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <filesystem>
+#include <functional>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace t740;
+namespace fs = std::filesystem;
+
+// Runs the event loop until done() or the limit; returns the longest gap
+// between two ticks of a zero timer meanwhile, in milliseconds.
+double LongestGapWhile(const std::function<bool()>& done, int limitMs = 20000) {
+    QTimer tick;
+    tick.setInterval(0);
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0, longest = 0;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    tick.start();
+    while (!done() && clock.elapsed() < limitMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return double(longest) / 1e6;
+}
+
+struct Figures {
+    std::vector<double> apply, profile, lighting;
+};
+
+void Print(const char* what, std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    std::printf("  %-18s longest block: median %6.2f ms, worst %6.2f ms (%zu runs)\n", what,
+                v[v.size() / 2], v.back(), v.size());
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    const fs::path dir =
+        fs::temp_directory_path() / ("t740-bench-loop-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "run");
+    fs::permissions(dir / "run", fs::perms::owner_all);
+    setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
+    setenv("LC_ALL", "C", 1);
+    setenv("T740LMX_SIM", "socket=off,timing=1000", 1);
+    QApplication app(argc, argv);
+
+    const ProgramPaths paths = ProgramPaths::In(T740_DATA_DIR);
+    SessionOptions options;
+    options.storeFolder = dir / "store";
+    options.programFolder = paths.folder;
+    options.transportLibrary = kSimulatorLibrary;
+    options.quietStart = true;
+    DeviceSession session(options);
+    SystemTray tray(paths.skinFolder);
+    CBrisvaneDlg window(paths, session, tray);
+    window.SetMessageSink([](const QString&, FrontEnd::MessageStyle) {});
+    window.SetQuestionSink([](const QString&) { return false; });
+    std::string error;
+    if (!window.Start(&error)) {
+        std::fprintf(stderr, "bench_gui_loop_block: %s\n", error.c_str());
+        return 1;
+    }
+    AppContext& context = session.Context();
+    LongestGapWhile([&] { return context.connectionState.load() != 0 && tray.Shown(); });
+    void* sim = dlopen(kSimulatorLibrary, RTLD_NOW | RTLD_NOLOAD);
+    const auto apply = reinterpret_cast<decltype(&t740sim_apply)>(dlsym(sim, "t740sim_apply"));
+    if (!apply) return 1;
+
+    // A silent keyboard makes each exchange wait out three tries: fewer runs.
+    const std::pair<const char*, int> lines[] = {
+        {"timing=1000", runs}, {"timing=1000,drop=1000000", std::max(2, runs / 3)}};
+    for (const auto& [line, count] : lines) {
+        apply(line);
+        Figures f;
+        for (int i = 0; i < count; ++i) {
+            {
+                std::lock_guard lock(ModelLock());
+                WorkingModel().Record(0, KeyRowOfCode(0x01E)).kind =
+                    i % 2 ? kAssignDefault : kAssignDisabled;
+            }
+            context.SetSettingsModified(true);
+            bool done = false;
+            auto c = QObject::connect(&window, &CBrisvaneDlg::applied, [&] { done = true; });
+            window.Apply();
+            f.apply.push_back(LongestGapWhile([&] { return done; }));
+            QObject::disconnect(c);
+
+            done = false;
+            c = QObject::connect(&window, &CBrisvaneDlg::profileSelected, [&] { done = true; });
+            window.SelectProfile(context.currentProfile.load() == 1 ? 2 : 1);
+            f.profile.push_back(LongestGapWhile([&] { return done; }));
+            QObject::disconnect(c);
+
+            done = false;
+            window.Panel()->Reread([&] { done = true; });
+            f.lighting.push_back(LongestGapWhile([&] { return done; }));
+            if (context.currentProfile.load() < 0) context.currentProfile = 0;
+        }
+        std::printf("keyboard %s:\n", line);
+        Print("Apply", f.apply);
+        Print("profile switch", f.profile);
+        Print("lighting re-read", f.lighting);
+    }
+    apply("drop=0");
+    window.Exit();
+    fs::remove_all(dir);
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
