@@ -25,6 +25,15 @@ struct Arguments {
     bool all = false, lighting = false, base = false, verify = false;
 };
 
+// Every line of the runner is one sentence: the cause, then after a
+// semicolon the remedy where there is one.
+std::string Sentence(std::string text) {
+    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = char(text[0] - 'a' + 'A');
+    if (!text.empty() && text.back() != '.' && text.back() != '?' && text.back() != '!')
+        text += '.';
+    return text;
+}
+
 } // namespace
 
 int RunCli(const std::vector<std::string>& args, Environment& env) {
@@ -232,7 +241,7 @@ int RunCli(const std::vector<std::string>& args, Environment& env) {
         env.out << app.help("", CLI::AppFormatMode::All);
         return kExitOk;
     } catch (const CLI::ParseError& e) {
-        env.err << "t740ctl: " << e.what() << '\n' << usageLine(&app) << '\n';
+        env.err << "t740ctl: " << Sentence(e.what()) << '\n' << usageLine(&app) << '\n';
         return kExitUsage;
     }
 
@@ -244,7 +253,7 @@ int RunCli(const std::vector<std::string>& args, Environment& env) {
         Session session(in.options, env);
         if (command) command(session);
     } catch (const Failure& f) {
-        if (*f.what()) env.err << "t740ctl: " << f.what() << '\n';
+        if (*f.what()) env.err << "t740ctl: " << Sentence(f.what()) << '\n';
         if (f.usage) env.err << usageLine(chosen) << '\n';
         return f.status;
     }

@@ -109,10 +109,15 @@ Colors OpenColors(Session& s) {
     if (!lighting.modeTable.Contains(kPerKeyMode))
         Fail(kExitDevice, "the keyboard has no per-key colours (mode 20)");
     s.StorePath(); // the store folder, with the colour set files when it is new
-    Colors c{lighting,
-             ColorSetFile(ColorSetFilePath(s.Context().storeFolder, lighting.currentProfile)),
-             {},
-             {}};
+    // The file is read and written back before the keyboard is touched, so
+    // one that cannot be kept stops the command with nothing changed.
+    const fs::path path = ColorSetFilePath(s.Context().storeFolder, lighting.currentProfile);
+    std::string bytes, error;
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(path, ec)) && !ReadWholeFile(path, bytes, &error))
+        Fail(kExitFile, error + " (the colour set file)");
+    Colors c{lighting, ColorSetFile(path, IniFile::Parse(bytes)), {}, {}};
+    if (!c.file.Save()) Fail(kExitFile, c.file.SaveError() + " (the colour set file)");
     if (s.Transfer([&] {
             return LoadColorSet(s.Keyboard(), c.file, c.lighting.currentProfile, LightPositions(),
                                 c.set, c.table);
@@ -251,7 +256,7 @@ void RunKeyColor(Session& s, const std::string& key, const std::string& color, b
     c.set.settings.tool = base ? 1 : 0;
     if (!base) c.set.settings.brushColor = brush;
     if (!c.file.SaveColorSetSettings(c.set.set, c.set.settings))
-        Fail(kExitFile, "cannot write " + c.file.Path().string());
+        Fail(kExitFile, c.file.SaveError());
     std::optional<KeyColorEntry> painted;
     int result = kResultOk;
     s.Transfer([&] {
@@ -268,7 +273,7 @@ void RunColorSet(Session& s, int set) {
             return WriteBlockBytes(s.Keyboard(), c.lighting, {ColorSetField(set)});
         }) != kResultOk)
         s.DeviceFailed("choosing the colour set");
-    if (!c.file.SetPresentSet(set)) Fail(kExitFile, "cannot write " + c.file.Path().string());
+    if (!c.file.SetPresentSet(set)) Fail(kExitFile, c.file.SaveError());
     if (s.Transfer([&] {
             return LoadColorSet(s.Keyboard(), c.file, c.lighting.currentProfile, LightPositions(),
                                 c.set, c.table);
@@ -294,8 +299,7 @@ void RestoreDefaultLighting(Session& s) {
         return t740::RestoreDefaultLighting(s.Keyboard(), state, s.Context().storeFolder,
                                             ColorSetTemplatePath(s.Context()));
     });
-    if (!restore.unwritableFile.empty())
-        Fail(kExitFile, "cannot write " + restore.unwritableFile.string());
+    if (!restore.fileError.empty()) Fail(kExitFile, restore.fileError);
     if (restore.result != kResultOk) s.DeviceFailed("writing the default lighting");
 }
 

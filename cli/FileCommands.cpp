@@ -30,7 +30,7 @@ bool HasExtension(const std::string& file, std::string_view extension) {
 // not one.
 std::string ReadProfileFile(Session& s, const std::string& file) {
     std::string bytes, error;
-    if (!ReadWholeFile(file, bytes, &error)) Fail(kExitFile, "cannot read " + file + ": " + error);
+    if (!ReadWholeFile(file, bytes, &error)) Fail(kExitFile, error);
     const Validation v = ValidateImageBytes(bytes);
     if (v.result != kFileValid) {
         if (v.formatError)
@@ -52,22 +52,25 @@ Json ProfileJsonOf(Session& s, const std::string& file) {
 
 void WriteFile(const std::string& file, std::string_view bytes) {
     std::string error;
-    if (!WriteFileAtomically(file, bytes, &error))
-        Fail(kExitFile, "cannot write " + file + ": " + error);
+    if (!WriteFileAtomically(file, bytes, &error)) Fail(kExitFile, error);
 }
 
 } // namespace
 
 void RunBackup(Session& s, const std::string& file) {
     s.Connect();
-    if (!s.Transfer([&] { return DownloadImage(s.Context(), file); })) {
-        if (s.Context().link->LastFailure() != kResultOk)
-            s.DeviceFailed("reading the keyboard's image");
-        Fail(kExitFile, "cannot write " + file);
+    std::string error;
+    if (!s.Transfer([&] { return DownloadImage(s.Context(), file, &error); })) {
+        if (error.empty()) s.DeviceFailed("reading the keyboard's image");
+        Fail(kExitFile, error);
     }
 }
 
 void RunRestore(Session& s, const std::string& file) {
+    {
+        std::string bytes, error; // a file that cannot be read stops here, with its reason
+        if (!ReadWholeFile(file, bytes, &error)) Fail(kExitFile, error);
+    }
     // A backup put back is read back: the keyboard must hold all of it.
     s.Context().verifyUploads = true;
     s.Connect();
@@ -100,7 +103,7 @@ void RunRestore(Session& s, const std::string& file) {
 void RunExport(Session& s, const std::string& file) {
     s.LoadStore();
     std::string error;
-    if (!ExportProfileFile(file, &error)) Fail(kExitFile, "cannot write " + file + ": " + error);
+    if (!ExportProfileFile(file, &error)) Fail(kExitFile, error);
 }
 
 void RunDump(Session& s, const std::string& file) {
@@ -115,7 +118,7 @@ void RunConvert(Session& s, const std::string& in, const std::string& out) {
     if (!HasExtension(in, ".json") || !HasExtension(out, ".kbp"))
         UsageError("convert takes a .kbp and a .json file, in either order");
     std::string text, error;
-    if (!ReadWholeFile(in, text, &error)) Fail(kExitFile, "cannot read " + in + ": " + error);
+    if (!ReadWholeFile(in, text, &error)) Fail(kExitFile, error);
     std::string bytes;
     try {
         bytes = ProfileFromJson(Json::parse(text));

@@ -9,8 +9,10 @@
 #include "core/model/ProfileFile.h"
 #include "core/text/Language.h"
 #include "core/text/TextKeys.h"
+#include "core/util/AtomicFile.h"
 #include "core/util/Paths.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <ostream>
 
@@ -53,6 +55,7 @@ DeviceLink& Session::Keyboard() {
         // The simulated keyboard keeps its memory in the state file.
         if (options_.simulate && !options_.stateFile.empty())
             setenv("T740LMX_SIM_STATE", options_.stateFile.c_str(), 1);
+        if (options_.simulate) CheckSimulatorStateFile();
         bound = link_.Bind(TransportLibraryFile(options_.simulate));
     }
     if (!bound.ok) Fail(kExitNoKeyboard, bound.reason);
@@ -94,6 +97,29 @@ void Session::Connect() {
     Info();
 }
 
+void Session::CheckSimulatorStateFile() {
+    // The simulated keyboard refuses a state file it cannot read and goes on
+    // with a new memory; a file the user named that cannot even be read is
+    // a wrong argument, stopped here before anything is written.
+    std::string file;
+    if (const char* items = std::getenv("T740LMX_SIM")) {
+        std::string_view rest = items;
+        while (!rest.empty()) {
+            const size_t comma = rest.find(',');
+            const std::string_view item = rest.substr(0, comma);
+            if (item.rfind("state=", 0) == 0) file = std::string(item.substr(6));
+            rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+        }
+    }
+    if (file.empty())
+        if (const char* state = std::getenv("T740LMX_SIM_STATE")) file = state;
+    std::error_code ec;
+    if (file.empty() || !fs::exists(file, ec)) return;
+    std::string bytes, error;
+    if (!ReadWholeFile(file, bytes, &error))
+        Fail(kExitFile, error + " (the simulated keyboard's state file)");
+}
+
 int Session::Profile() {
     if (options_.profile) return *options_.profile;
     Info();
@@ -104,18 +130,31 @@ int Session::Profile() {
 
 fs::path Session::StorePath() {
     EnsureStoreFolder(context_);
+    std::error_code ec;
+    if (!fs::is_directory(context_.storeFolder, ec)) {
+        // Why the folder is not there: the creation's own error.
+        const bool taken = fs::exists(context_.storeFolder, ec);
+        if (!taken) fs::create_directories(context_.storeFolder, ec);
+        Fail(kExitFile, "cannot create the profile store folder " + context_.storeFolder.string() +
+                            ": " +
+                            (taken ? std::string("a file of that name is in the way")
+                                   : FileErrorReason(ec ? ec.value() : ENOTDIR)));
+    }
     return ProfileFilePath(context_.storeFolder, 0);
 }
 
 void Session::LoadStore() {
     const fs::path store = StorePath();
     std::error_code ec;
-    if (!fs::exists(store, ec)) {
+    if (!fs::exists(fs::symlink_status(store, ec))) {
+        // A new store: the keyboard's image, read as the desktop program
+        // does on connecting.
         Connect();
         const ReloadResult reload = Transfer([&] { return ReloadFromDevice(context_); });
         for (const std::string& message : reload.messages)
             frontEnd_.ShowMessage(message, FrontEnd::MessageStyle::TopMost);
-        if (!fs::exists(store, ec))
+        if (!reload.fileError.empty()) Fail(kExitFile, reload.fileError + " (the profile store)");
+        if (!fs::exists(fs::symlink_status(store, ec)))
             DeviceFailed("reading the keyboard's profiles into the profile store " +
                          store.string());
         return;
@@ -125,10 +164,13 @@ void Session::LoadStore() {
                             "); 't740ctl restore FILE' replaces it with a backup, or move it away "
                             "to read the keyboard's profiles again");
     };
-    if (ValidateImageFile(store).result != kFileValid) damaged("not a valid profile file");
+    std::string bytes, error;
+    if (!ReadWholeFile(store, bytes, &error))
+        Fail(kExitFile, error + " (the profile store); move it away to read the keyboard's "
+                                "profiles again");
+    if (ValidateImageBytes(bytes).result != kFileValid) damaged("not a valid profile file");
     ImageModel loaded;
-    std::string error;
-    if (!LoadImageFile(store, loaded, &error)) damaged(error);
+    if (!ParseImageFile(bytes, loaded, &error)) damaged(error);
     {
         std::lock_guard lock(ModelLock());
         WorkingModel() = std::move(loaded);
@@ -171,8 +213,8 @@ void Session::ApplyModel() {
         frontEnd_.ShowMessage(message, FrontEnd::MessageStyle::TopMost);
     if (!result.needed) return;
     if (!result.saved)
-        Fail(kExitFile, "the profile store " + StorePath().string() + " could not be written" +
-                            (result.uploaded ? " (the keyboard has the change)" : ""));
+        Fail(kExitFile, result.saveError + " (the profile store" +
+                            (result.uploaded ? "; the keyboard has the change)" : ")"));
     if (!result.uploaded)
         DeviceFailed("saved in the profile store but not uploaded to the keyboard ('t740ctl "
                      "apply' uploads it again)");

@@ -93,6 +93,10 @@ public:
     void ApplyModel();
 
 private:
+    // A state file of the simulated keyboard that cannot be read ends the
+    // run with status 4.
+    void CheckSimulatorStateFile();
+
     Options options_;
     Environment& env_;
     LanguageTexts texts_;

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <unistd.h>
@@ -52,6 +53,24 @@ protected:
             t740::testing::RunProgram(args, t740::testing::IsolatedEnvironment(dir, sim), dir);
         EXPECT_GE(r.status, 0) << "cannot start " << T740CTL;
         return r;
+    }
+
+    // A run with exactly these arguments.
+    Outcome Raw(std::vector<std::string> args, const std::string& sim = "",
+                const std::string& stdoutFile = "") {
+        args.insert(args.begin(), T740CTL);
+        return t740::testing::RunProgram(args, t740::testing::IsolatedEnvironment(dir, sim), dir,
+                                         stdoutFile);
+    }
+
+    // Every file below dir with its contents, to see that nothing changed.
+    std::map<std::string, std::string> Files() const {
+        std::map<std::string, std::string> files;
+        for (const auto& e : fs::recursive_directory_iterator(dir))
+            if (e.is_regular_file() && e.path().filename() != "stdout" &&
+                e.path().filename() != "stderr" && e.path().parent_path() != dir / "run")
+                files[e.path().string()] = Contents(e.path());
+        return files;
     }
 
     fs::path Store() const { return dir / "data" / "T740LMX" / "$Profile0"; }
@@ -148,7 +167,7 @@ TEST_F(EndToEnd, AFaultMidUploadKeepsTheStoreAndApplyFinishesIt) {
     // The keyboard goes away after the first chunk of the key map.
     const Outcome r = Ctl({"assign", "A", "key:B"}, "unplug-after=" + std::to_string(firstMap));
     EXPECT_EQ(r.status, 3) << r.err;
-    EXPECT_NE(r.err.find("saved in the profile store but not uploaded to the keyboard"),
+    EXPECT_NE(r.err.find("Saved in the profile store but not uploaded to the keyboard"),
               std::string::npos)
         << r.err;
     EXPECT_NE(r.err.find("(result 0)"), std::string::npos) << r.err;
@@ -229,6 +248,68 @@ TEST_F(EndToEnd, TheTraceHasOneLinePerPacketInTheStableFormat) {
               "  CMD_READ_INFO len=44 addr=0x0000 status=0x00");
     EXPECT_EQ(lines[1].substr(0, 2), "< ");
     EXPECT_NE(lines[1].find("  CMD_READ_INFO len=44"), std::string::npos);
+}
+
+TEST_F(EndToEnd, AFileArgumentThatCannotBeUsedEndsWithFourNamingItAndChangesNothing) {
+    ASSERT_EQ(Ctl({"assign", "A", "key:B"}).status, 0);
+    ASSERT_EQ(Ctl({"backup", File("good.kbp")}).status, 0);
+    ASSERT_EQ(Ctl({"convert", File("good.kbp"), File("good.json")}).status, 0);
+    const std::string state = "--simulate=" + (dir / "keyboard.state").string();
+    const fs::path folder = File("folder.kbp"), folderJson = File("folder.json");
+    fs::create_directories(folder);
+    fs::create_directories(folderJson);
+    const fs::path colors = dir / "data" / "T740LMX" / "UserDengColor_0.userd";
+    struct Case {
+        std::vector<std::string> args;
+        std::string sim;
+        fs::path named;         // the file the message names
+        fs::path madeDirectory; // made a directory for this case only
+    };
+    const std::vector<Case> cases = {
+        {{"dump", folder}, "", folder, {}},
+        {{"convert", folder, File("out.json")}, "", folder, {}},
+        {{"convert", folderJson, File("out.kbp")}, "", folderJson, {}},
+        {{"convert", File("good.kbp"), folderJson}, "", folderJson, {}},
+        {{"convert", File("good.json"), folder}, "", folder, {}},
+        {{state, "restore", folder}, "", folder, {}},
+        {{state, "backup", folder}, "", folder, {}},
+        {{state, "export", folder}, "", folder, {}},
+        {{"--simulate=" + folder.string(), "info"}, "", folder, {}},
+        {{"--simulate", "info"}, "state=" + folder.string(), folder, {}},
+        {{state, "keycolor", "A", "00ff00"}, "", colors, colors},
+        {{state, "basecolor", "00ff00"}, "", colors, colors},
+        {{state, "keys"}, "", Store(), Store()},
+        {{state, "assign", "B", "key:C"}, "", Store(), Store()},
+    };
+    for (const Case& c : cases) {
+        std::string moved;
+        if (!c.madeDirectory.empty()) {
+            moved = Contents(c.madeDirectory);
+            fs::remove(c.madeDirectory);
+            fs::create_directories(c.madeDirectory);
+        }
+        const auto before = Files();
+        const Outcome r = Raw(c.args, c.sim);
+        const std::string line = c.args[0] + " " + c.args[1];
+        EXPECT_EQ(r.status, 4) << line << ": " << r.err;
+        EXPECT_NE(r.err.find(c.named.string() + ": it is a directory"), std::string::npos)
+            << line << ": " << r.err;
+        EXPECT_EQ(Files(), before) << line;
+        if (!c.madeDirectory.empty()) {
+            fs::remove_all(c.madeDirectory);
+            ASSERT_TRUE(WriteFileAtomically(c.madeDirectory, moved));
+        }
+    }
+}
+
+TEST_F(EndToEnd, OutputThatCannotBeWrittenIsAFailure) {
+    ASSERT_EQ(Ctl({"backup", File("b.kbp")}).status, 0);
+    const Outcome full = Raw({"dump", File("b.kbp")}, "", "/dev/full");
+    EXPECT_EQ(full.status, 4);
+    EXPECT_NE(full.err.find("Cannot write the output: the disk is full."), std::string::npos)
+        << full.err;
+    // A command with nothing to say does not mind.
+    EXPECT_EQ(Raw({"convert", File("b.kbp"), File("b.json")}, "", "/dev/full").status, 0);
 }
 
 } // namespace

@@ -40,15 +40,19 @@ inline std::vector<std::string> IsolatedEnvironment(const std::filesystem::path&
     return env;
 }
 
-// Standard output and error go to files in outputDir, or nowhere without one.
+// Standard output and error go to files in outputDir, or nowhere without one;
+// stdoutFile names another place for the output ("/dev/full").
 inline ProgramRun RunProgram(std::vector<std::string> args, std::vector<std::string> env,
-                             const std::optional<std::filesystem::path>& outputDir) {
+                             const std::optional<std::filesystem::path>& outputDir,
+                             const std::string& stdoutFile = "") {
     std::vector<char*> argv, envp;
     for (auto& a : args) argv.push_back(a.data());
     for (auto& e : env) envp.push_back(e.data());
     argv.push_back(nullptr);
     envp.push_back(nullptr);
-    const std::string out = outputDir ? (*outputDir / "stdout").string() : "/dev/null";
+    const std::string out = !stdoutFile.empty() ? stdoutFile
+                            : outputDir         ? (*outputDir / "stdout").string()
+                                                : "/dev/null";
     const std::string err = outputDir ? (*outputDir / "stderr").string() : "/dev/null";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -70,7 +74,7 @@ inline ProgramRun RunProgram(std::vector<std::string> args, std::vector<std::str
             std::ifstream in(file, std::ios::binary);
             return std::string(std::istreambuf_iterator<char>(in), {});
         };
-        run.out = read(out);
+        if (stdoutFile.empty()) run.out = read(out);
         run.err = read(err);
     }
     return run;

@@ -38,10 +38,23 @@ TEST_F(AtomicFile, FailureLeavesNoTemporaryFile) {
     fs::create_directories(dir / "target" / "inside");
     std::string error;
     EXPECT_FALSE(WriteFileAtomically(dir / "target", "data", &error));
-    EXPECT_NE(error.find("cannot replace"), std::string::npos) << error;
+    EXPECT_EQ(error, "cannot write " + (dir / "target").string() + ": it is a directory");
     EXPECT_EQ(Entries(), 1u);
     EXPECT_FALSE(WriteFileAtomically(dir / "no-such-folder" / "x", "data", &error));
-    EXPECT_FALSE(ReadWholeFile(dir / "missing", error, &error));
+    EXPECT_NE(error.find("(its folder): not found"), std::string::npos) << error;
+}
+
+TEST_F(AtomicFile, ReadingSaysWhyItCannotAndNeverThrows) {
+    std::string bytes = "kept", error;
+    // A folder opens like a file; reading it is what fails.
+    EXPECT_FALSE(ReadWholeFile(dir, bytes, &error));
+    EXPECT_EQ(error, "cannot read " + dir.string() + ": it is a directory");
+    EXPECT_FALSE(ReadWholeFile(dir / "missing", bytes, &error));
+    EXPECT_EQ(error, "cannot read " + (dir / "missing").string() + ": not found");
+    EXPECT_EQ(bytes, "kept");
+    // Files without a size of their own are read to their end.
+    ASSERT_TRUE(ReadWholeFile("/proc/self/status", bytes, &error)) << error;
+    EXPECT_NE(bytes.find("Name:"), std::string::npos);
 }
 
 } // namespace

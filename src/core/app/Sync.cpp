@@ -171,10 +171,14 @@ UploadResult UploadImage(AppContext& context, bool allProfiles) {
     return Upload(context, current, std::move(bytes), std::move(result));
 }
 
-bool DownloadImage(AppContext& context, const std::filesystem::path& path) {
+bool DownloadImage(AppContext& context, const std::filesystem::path& path, std::string* fileError) {
     ImageModel model;
     bool macrosIntact = true;
-    return ReadImage(context, model, macrosIntact) && ExportImageFile(path, model);
+    if (!ReadImage(context, model, macrosIntact)) return false;
+    std::string error;
+    if (ExportImageFile(path, model, &error)) return true;
+    if (fileError) *fileError = error;
+    return false;
 }
 
 ReloadResult ReloadFromDevice(AppContext& context) {
@@ -188,7 +192,7 @@ ReloadResult ReloadFromDevice(AppContext& context) {
         KeepStoredMacros(path, read);
         result.messages.push_back(Text(context, TextKey("MAIN_MACROS_UNREADABLE")));
     }
-    if (stored) stored = ExportImageFile(path, read);
+    if (stored) stored = ExportImageFile(path, read, &result.fileError);
     {
         std::lock_guard lock(ModelLock());
         if (stored) {
@@ -245,7 +249,8 @@ ApplyResult Apply(AppContext& context) {
         // together; the transfer runs without the lock.
         std::lock_guard lock(ModelLock());
         changes = context.ChangeCount();
-        result.saved = SaveImageFile(ProfileFilePath(context.storeFolder, 0), WorkingModel());
+        result.saved = SaveImageFile(ProfileFilePath(context.storeFolder, 0), WorkingModel(),
+                                     &result.saveError);
         bytes = PrepareUpload(context, current, false, upload.messages);
     }
     upload = Upload(context, current, std::move(bytes), std::move(upload));

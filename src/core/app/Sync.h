@@ -28,7 +28,10 @@ struct UploadResult {
 [[nodiscard]] UploadResult UploadImage(AppContext& context, bool allProfiles);
 
 // Reads the keyboard's three key maps and macro area into a profile file.
-[[nodiscard]] bool DownloadImage(AppContext& context, const std::filesystem::path& path);
+// When the file cannot be written, *fileError says why (it stays empty when
+// the keyboard failed).
+[[nodiscard]] bool DownloadImage(AppContext& context, const std::filesystem::path& path,
+                                 std::string* fileError = nullptr);
 
 // Replaces the working model with the keyboard's image (through the store
 // file), or a blank one when that cannot be read; refreshes the key buttons
@@ -36,7 +39,8 @@ struct UploadResult {
 // store's macros, with a message saying so, and sets the flag: the keyboard
 // does not hold them.
 struct ReloadResult {
-    bool loaded = false; // the keyboard's image, not a blank model
+    bool loaded = false;   // the keyboard's image, not a blank model
+    std::string fileError; // why the store file could not be written, if that failed
     std::vector<std::string> messages;
 };
 ReloadResult ReloadFromDevice(AppContext& context);
@@ -57,6 +61,7 @@ struct ApplyResult {
     bool saved = false;
     bool uploaded = false;
     std::vector<std::string> messages; // the upload's, to show above every window
+    std::string saveError;             // why the store could not be written
     bool Ok() const { return !needed || (saved && uploaded); }
 };
 [[nodiscard]] ApplyResult Apply(AppContext& context);

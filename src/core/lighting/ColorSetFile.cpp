@@ -63,7 +63,8 @@ ColorSetFile::ColorSetFile(std::filesystem::path path, IniFile content)
     : path_(std::move(path)), ini_(std::move(content)) {}
 
 bool ColorSetFile::Save() {
-    return ini_.Save(path_);
+    saveError_.clear();
+    return ini_.Save(path_, &saveError_);
 }
 
 int ColorSetFile::PresentSet() const {

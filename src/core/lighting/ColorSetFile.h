@@ -45,12 +45,15 @@ public:
     // Changes the entry in memory only, for many keys at once; then Save.
     void StoreKeyColor(int set, int position, const KeyColorEntry& entry);
     bool Save();
+    // Why the last save failed ("cannot write PATH: permission denied").
+    const std::string& SaveError() const { return saveError_; }
 
     const std::filesystem::path& Path() const { return path_; }
 
 private:
     std::filesystem::path path_;
     IniFile ini_;
+    std::string saveError_;
 };
 
 // Parses "r,g,b[,flag]": missing or unparsable numbers read as 0, colour

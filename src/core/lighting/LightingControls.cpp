@@ -62,7 +62,8 @@ LightingRestore RestoreDefaultLighting(DeviceLink& link, LightingState& state,
     if (state.modeTable.Contains(kPerKeyMode)) {
         const auto file = ColorSetFilePath(storeFolder, state.currentProfile);
         std::string bytes;
-        if (ReadWholeFile(colorSetTemplate, bytes) && !WriteFileAtomically(file, bytes))
+        if (ReadWholeFile(colorSetTemplate, bytes) &&
+            !WriteFileAtomically(file, bytes, &restore.fileError))
             restore.unwritableFile = file;
         ColorSetState set;
         KeyColorTable table;

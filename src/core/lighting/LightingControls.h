@@ -9,6 +9,7 @@
 #include "core/lighting/Lighting.h"
 
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace t740 {
@@ -36,6 +37,7 @@ BlockField ColorSetField(int set);       // 0-3
 struct LightingRestore {
     int result = kResultOk;               // the keyboard's, of the first write that failed
     std::filesystem::path unwritableFile; // a colour set file that could not be replaced
+    std::string fileError;                // and why ("cannot write PATH: the disk is full")
 };
 // The default lighting block for the state's current profile and, when the
 // keyboard offers per-key colours, the colour set template copied over the

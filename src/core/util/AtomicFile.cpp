@@ -1,13 +1,13 @@
 #include "core/util/AtomicFile.h"
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
-#include <iterator>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace t740 {
@@ -15,7 +15,7 @@ namespace t740 {
 namespace {
 
 bool Fail(std::string* error, const std::string& what, int code) {
-    if (error) *error = what + ": " + std::strerror(code);
+    if (error) *error = what + ": " + FileErrorReason(code);
     return false;
 }
 
@@ -72,15 +72,20 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
         unnamed = false;
         fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     }
-    if (fd < 0) return Fail(error, "cannot create a file in " + folder.string(), errno);
+    if (fd < 0) {
+        const int code = errno;
+        return Fail(error,
+                    "cannot write " + path.string() +
+                        (code == ENOENT || code == ENOTDIR ? " (its folder)" : ""),
+                    code);
+    }
     auto abandon = [&](const std::string& what) {
         const int code = errno;
         close(fd);
         if (!unnamed) unlink(temp.c_str());
         return Fail(error, what, code);
     };
-    if (!WriteAll(fd, bytes)) return abandon("cannot write " + path.string());
-    if (fsync(fd) != 0) return abandon("cannot flush " + path.string());
+    if (!WriteAll(fd, bytes) || fsync(fd) != 0) return abandon("cannot write " + path.string());
     if (unnamed) {
         const std::string self = "/proc/self/fd/" + std::to_string(fd);
         if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) != 0)
@@ -90,12 +95,12 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
     if (close(fd) != 0) {
         const int code = errno;
         unlink(temp.c_str());
-        return Fail(error, "cannot close " + path.string(), code);
+        return Fail(error, "cannot write " + path.string(), code);
     }
     if (rename(temp.c_str(), path.c_str()) != 0) {
         const int code = errno;
         unlink(temp.c_str());
-        return Fail(error, "cannot replace " + path.string(), code);
+        return Fail(error, "cannot write " + path.string(), code);
     }
     // Make the rename itself durable.
     const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -107,11 +112,59 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
 }
 
 bool ReadWholeFile(const std::filesystem::path& path, std::string& bytes, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return Fail(error, "cannot open " + path.string(), errno ? errno : ENOENT);
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) return Fail(error, "cannot read " + path.string(), errno ? errno : EIO);
+    // Plain reads: a stream reading a folder throws from inside the library.
+    const std::string what = "cannot read " + path.string();
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return Fail(error, what, errno);
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        const int code = S_ISDIR(st.st_mode) ? EISDIR : errno;
+        close(fd);
+        return Fail(error, what, code);
+    }
+    std::string out;
+    if (S_ISREG(st.st_mode)) out.reserve(size_t(st.st_size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int code = errno;
+            close(fd);
+            return Fail(error, what, code);
+        }
+        out.append(buffer, size_t(n));
+    }
+    close(fd);
+    bytes = std::move(out);
     return true;
+}
+
+std::string FileErrorReason(int code) {
+    switch (code) {
+    case ENOENT:
+        return "not found";
+    case EISDIR:
+        return "it is a directory";
+    case ENOTDIR:
+        return "a part of its path is not a directory";
+    case EACCES:
+    case EPERM:
+        return "permission denied";
+    case ENOSPC:
+    case EDQUOT:
+        return "the disk is full";
+    case EROFS:
+        return "the file system is read-only";
+    case EBADF:
+        return "it is closed";
+    default: {
+        std::string text = std::strerror(code);
+        if (!text.empty()) text[0] = char(std::tolower(static_cast<unsigned char>(text[0])));
+        return text;
+    }
+    }
 }
 
 } // namespace t740

@@ -9,13 +9,20 @@
 
 namespace t740 {
 
-// On failure returns false with a reason in *error; the old file, if any, is
-// untouched and no temporary file is left behind.
+// On failure returns false with a reason in *error ("cannot write PATH: the
+// disk is full"); the old file, if any, is untouched and no temporary file is
+// left behind.
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                          std::string* error = nullptr);
 
-// Reads a whole file; false when it cannot be opened or read.
+// Reads a whole file; false when it cannot be opened or read, with a reason
+// in *error ("cannot read PATH: it is a directory"). Never throws.
 bool ReadWholeFile(const std::filesystem::path& path, std::string& bytes,
                    std::string* error = nullptr);
+
+// Why a file operation failed, in words a user acts on: "not found", "it is
+// a directory", "permission denied", "the disk is full", else the system's
+// own text.
+std::string FileErrorReason(int code);
 
 } // namespace t740

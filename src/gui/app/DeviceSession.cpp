@@ -226,7 +226,8 @@ void DeviceSession::RestoreDefaults() {
     worker_->Post(
         DeviceWorker::Kind::Whole, this,
         [this] {
-            if (!RestoreDefaultAssignments(context_)) return ApplyResult{true, false, false, {}};
+            if (!RestoreDefaultAssignments(context_))
+                return ApplyResult{true, false, false, {}, {}};
             return t740::Apply(context_);
         },
         [this](ApplyResult r) { emit applied(r); });
