@@ -42,15 +42,9 @@ Span Address(Memory& m, uint8_t command, uint8_t length, uint16_t address) {
     case CMD_WRITE_MACROS:
         return within(m.macros.data(), m.macros.size(), address);
     case CMD_READ_KEYCOLORS:
-    case CMD_WRITE_KEYCOLORS: {
-        // A colour page spans 512 addresses of which the 140 positions use
-        // the first 420: the bytes past them are taken and read as nothing.
-        const size_t page = address / kPage, offset = address % kPage;
-        if (page >= kColorPages || offset + length > kPage) return {};
-        uint8_t* base = m.colors[page].data();
-        if (offset >= kColorPageBytes) return Span{base + kColorPageBytes, 0};
-        return Span{base + offset, std::min<size_t>(length, kColorPageBytes - offset)};
-    }
+    case CMD_WRITE_KEYCOLORS:
+        if (address / kPage >= kColorPages) return {};
+        return within(m.colors[address / kPage].data(), kColorPageBytes, address % kPage);
     default:
         return {};
     }

@@ -12,10 +12,13 @@
 
 namespace t740::sim {
 
-inline constexpr size_t kBlockSize = 42;       // one profile's lighting block
-inline constexpr size_t kParamBytes = 256;     // parameter memory; blocks at 0, 42, 84
-inline constexpr size_t kColorPages = 4;       // key colour pages at page * 512
-inline constexpr size_t kColorPageBytes = 420; // 140 positions * 3 bytes used per page
+inline constexpr size_t kBlockSize = 42;   // one profile's lighting block
+inline constexpr size_t kParamBytes = 256; // parameter memory; blocks at 0, 42, 84
+inline constexpr size_t kColorPages = 4;   // key colour pages at page * 512
+// A colour page is 512 bytes, of which the 140 positions use the first 420:
+// the last chunk of a whole-set upload reaches past them and is taken.
+inline constexpr size_t kColorPageBytes = 512;
+inline constexpr size_t kColorPageUsed = 420;
 inline constexpr size_t kKeyPositions = 140;
 inline constexpr uint16_t kDefaultFirmware = 0x0105;
 inline constexpr uint8_t kDefaultMacroUnits = 64; // 64 * 128 bytes = 8 KiB

@@ -17,7 +17,7 @@ enum T740SimRegion {
     T740SIM_REGION_KEYMAP = 2,         /* index: profile 0-2; 420 bytes */
     T740SIM_REGION_DEFAULT_KEYMAP = 3, /* 420 bytes */
     T740SIM_REGION_MACROS = 4,         /* capacity bytes */
-    T740SIM_REGION_COLORS = 5,         /* index: page 0-3; 420 bytes */
+    T740SIM_REGION_COLORS = 5,         /* index: page 0-3; 512 bytes, 420 used */
 };
 
 enum T740SimLogKind {

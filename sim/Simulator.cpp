@@ -650,7 +650,7 @@ std::string Simulator::Dump() const {
     out += HexDump("macros", m.macros.data(), m.macros.size());
     for (size_t page = 0; page < kColorPages; ++page) {
         const std::string title = "colors " + std::to_string(page);
-        out += HexDump(title.c_str(), m.colors[page].data(), kColorPageBytes);
+        out += HexDump(title.c_str(), m.colors[page].data(), kColorPageUsed);
     }
     return out;
 }

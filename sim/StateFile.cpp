@@ -10,11 +10,15 @@ namespace t740::sim {
 
 namespace {
 
-// magic(8) info(44) params(256) key maps(3 * 420) colours(4 * 420)
-// macro length(u32) macros(length) checksum(u32)
-constexpr char kMagic[8] = {'T', '7', '4', '0', 'S', 'I', 'M', 1};
-constexpr size_t kFixed = sizeof kMagic + kInfoBlockSize + kParamBytes +
-                          kProfileCount * kKeyMapSize + kColorPages * kColorPageBytes;
+// magic(8) info(44) params(256) key maps(3 * 420) colours(4 * 512)
+// macro length(u32) macros(length) checksum(u32). Files of version 1 kept
+// only the 420 used bytes of each colour page.
+constexpr char kMagic[kStateMagicSize] = {'T', '7', '4', '0', 'S', 'I', 'M', 2};
+constexpr size_t kMagicVersion = kStateMagicSize - 1;
+constexpr size_t FixedSize(size_t colorPageBytes) {
+    return sizeof kMagic + kInfoBlockSize + kParamBytes + kProfileCount * kKeyMapSize +
+           kColorPages * colorPageBytes;
+}
 
 uint32_t Fnv1a(const uint8_t* p, size_t n) {
     uint32_t h = 2166136261u;
@@ -66,11 +70,14 @@ bool DecodeState(std::string_view bytes, Memory& memory, std::string* error) {
     };
     const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
     const size_t n = bytes.size();
-    if (n < kFixed + 8) return damaged("too short to be a keyboard state file");
-    if (std::memcmp(p, kMagic, sizeof kMagic) != 0)
+    if (n < sizeof kMagic || std::memcmp(p, kMagic, kMagicVersion) != 0 ||
+        (p[kMagicVersion] != 1 && p[kMagicVersion] != 2))
         return damaged("not a keyboard state file of this version");
-    const uint32_t macroLength = GetU32(p + kFixed);
-    if (n != kFixed + 4 + size_t(macroLength) + 4) return damaged("its sizes do not agree");
+    const size_t pageBytes = p[kMagicVersion] == 1 ? kColorPageUsed : kColorPageBytes;
+    const size_t fixed = FixedSize(pageBytes);
+    if (n < fixed + 8) return damaged("too short to be a keyboard state file");
+    const uint32_t macroLength = GetU32(p + fixed);
+    if (n != fixed + 4 + size_t(macroLength) + 4) return damaged("its sizes do not agree");
     if (GetU32(p + n - 4) != Fnv1a(p, n - 4)) return damaged("its checksum does not match");
 
     Memory m;
@@ -82,7 +89,10 @@ bool DecodeState(std::string_view bytes, Memory& memory, std::string* error) {
     take(m.info);
     take(m.params);
     for (auto& map : m.keyMaps) take(map);
-    for (auto& page : m.colors) take(page);
+    for (auto& page : m.colors) {
+        std::memcpy(page.data(), p + at, pageBytes);
+        at += pageBytes;
+    }
     at += 4;
     m.macros.assign(p + at, p + at + macroLength);
     if (m.macros.size() != size_t(m.info[11]) * kMacroUnit)

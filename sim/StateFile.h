@@ -12,6 +12,9 @@ namespace t740::sim {
 
 enum class LoadResult { Loaded, Missing, Damaged };
 
+// The file starts with this many bytes of magic, the last being the version.
+inline constexpr size_t kStateMagicSize = 8;
+
 // Damaged covers a short file, a wrong magic or version, sizes that do not
 // agree and a checksum that does not match; memory is then left as it was.
 LoadResult LoadState(const std::string& path, Memory& memory, std::string* error);

@@ -1,5 +1,7 @@
-// Any bytes as the simulated keyboard's state file: a file that loads must
-// write back to the same bytes.
+// Any bytes as the simulated keyboard's state file: a file that loads reads
+// back the same from what it writes, and a file of the current version
+// writes back to the same bytes (an older one is rewritten in the current
+// form).
 #include "sim/StateFile.h"
 
 #include <cstdint>
@@ -17,6 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (why.empty() || memory != before) std::abort();
         return 0;
     }
-    if (EncodeState(memory) != bytes) std::abort();
+    const std::string written = EncodeState(memory);
+    if (written.compare(0, kStateMagicSize, bytes.substr(0, kStateMagicSize)) == 0 &&
+        written != bytes)
+        std::abort();
+    Memory again = before;
+    if (!DecodeState(written, again, &why) || again != memory) std::abort();
     return 0;
 }

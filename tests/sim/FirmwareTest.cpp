@@ -135,13 +135,13 @@ TEST(GoodRequests, ReadAndWriteTheirRegions) {
     run(Request(CMD_WRITE_KEYCOLORS, 3, 3 * 512 + 417, {1, 2, 3}));
     EXPECT_EQ(m.colors[3][419], 3);
     // The last of a page's eight 54-byte chunks reaches past the 140
-    // positions: their part is kept, the rest taken and dropped.
+    // positions, to byte 432: the page is 512 bytes and keeps all of it.
     run(Request(CMD_WRITE_KEYCOLORS, 54, 2 * 512 + 378, std::vector<uint8_t>(54, 7)));
     EXPECT_EQ(m.colors[2][378], 7);
-    EXPECT_EQ(m.colors[2][419], 7);
+    EXPECT_EQ(m.colors[2][431], 7);
     const Answer tail = run(Request(CMD_READ_KEYCOLORS, 56, 2 * 512 + 400));
-    EXPECT_EQ(tail.reply[8 + 19], 7);
-    EXPECT_EQ(tail.reply[8 + 20], 0) << "nothing kept past the positions";
+    EXPECT_EQ(tail.reply[8 + 31], 7);
+    EXPECT_EQ(tail.reply[8 + 32], 0);
     const Answer defaults = run(Request(CMD_READ_DEFAULT_KEYMAP, 56, 56));
     EXPECT_TRUE(std::equal(DefaultKeyMap().begin() + 56, DefaultKeyMap().begin() + 112,
                            defaults.reply.begin() + 8));

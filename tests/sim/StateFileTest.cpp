@@ -31,6 +31,7 @@ Memory Changed() {
     m.keyMaps[1][7] = 0x42;
     m.macros[100] = 0x99;
     m.colors[3][419] = 0x11;
+    m.colors[3][511] = 0x22; // the unused end of a page is memory too
     return m;
 }
 
@@ -46,6 +47,27 @@ TEST_F(StateFile, KeepsTheMemoryAcrossASaveAndLoad) {
     ASSERT_TRUE(SaveState(path, small, &error));
     EXPECT_EQ(LoadState(path, loaded, &error), LoadResult::Loaded);
     EXPECT_EQ(loaded.macros.size(), 384u);
+}
+
+TEST_F(StateFile, ReadsTheEarlierFormatWithShorterColourPages) {
+    // The same memory as version 1 wrote it: 420 bytes of each colour page.
+    const std::string current = EncodeState(FactoryMemory());
+    const size_t colors =
+        8 + t740::kInfoBlockSize + kParamBytes + t740::kProfileCount * t740::kKeyMapSize;
+    std::string old = current.substr(0, colors);
+    old[7] = 1;
+    for (size_t page = 0; page < kColorPages; ++page)
+        old += current.substr(colors + page * kColorPageBytes, kColorPageUsed);
+    old += current.substr(colors + kColorPages * kColorPageBytes);
+    old.resize(old.size() - 4);
+    uint32_t h = 2166136261u;
+    for (char c : old) h = (h ^ uint8_t(c)) * 16777619u;
+    for (int i = 0; i < 4; ++i) old += char(h >> (8 * i));
+    WriteRaw(old);
+    Memory loaded = Changed();
+    std::string error;
+    ASSERT_EQ(LoadState(path, loaded, &error), LoadResult::Loaded) << error;
+    EXPECT_TRUE(loaded == FactoryMemory());
 }
 
 TEST_F(StateFile, MissingIsNotAnError) {
