@@ -6,8 +6,8 @@
 // for each upload, under UploadLock.
 //
 // The lock order of the whole program:
-//   TransferLock -> ModelLock -> UploadLock -> the leaf locks (the device
-//   link's, AppContext's), which are never held on return
+//   StoreLock -> TransferLock -> ModelLock -> UploadLock -> the leaf locks
+//   (the device link's, AppContext's), which are never held on return
 // A thread holding one of them takes only those to its right. ModelLock and
 // UploadLock guard copies and edits only: neither is held across the
 // keyboard's I/O or across a call that waits for the window's thread, so a
