@@ -105,6 +105,7 @@ struct Colors {
 };
 
 Colors OpenColors(Session& s) {
+    s.LockStore();
     LightingState lighting = ReadLighting(s);
     if (!lighting.modeTable.Contains(kPerKeyMode))
         Fail(kExitDevice, "the keyboard has no per-key colours (mode 20)");
@@ -267,6 +268,17 @@ void RunKeyColor(Session& s, const std::string& key, const std::string& color, b
     if (!painted) Fail(kExitDevice, "the key could not be painted");
 }
 
+// The keyboard's page of the set takes the colours of the file. A base
+// colour or set change whose upload failed has its file written already: the
+// next basecolor or colorset sends the page again, so the two converge.
+void UploadColors(Session& s, Colors& c, const std::string& again) {
+    if (s.Transfer([&] {
+            return UploadColorSet(s.Keyboard(), c.set.set,
+                                  c.table.colors[size_t(c.lighting.currentProfile)]);
+        }) != kResultOk)
+        s.DeviceFailed("writing the colour set", s.CommandLine(again) + " sends it again");
+}
+
 void RunColorSet(Session& s, int set) {
     Colors c = OpenColors(s);
     if (s.Transfer([&] {
@@ -279,20 +291,30 @@ void RunColorSet(Session& s, int set) {
                                 c.set, c.table);
         }) != kResultOk)
         s.DeviceFailed("loading the colour set");
+    UploadColors(s, c, "colorset " + std::to_string(set));
 }
 
 void RunBaseColor(Session& s, const std::string& color) {
     const Color base = ColorArgument(color);
     Colors c = OpenColors(s);
+    const std::string again = "basecolor " + FormatColor(base);
+    if (base == c.set.settings.baseColor) {
+        // Unchanged in the file; the keyboard may still lack it.
+        UploadColors(s, c, again);
+        return;
+    }
     int result = kResultOk;
     s.Transfer([&] {
         ChangeBaseColor(s.Keyboard(), c.lighting.currentProfile, c.set, c.file, c.table,
                         LightPositions(), base, &result);
     });
-    if (result != kResultOk) s.DeviceFailed("writing the colour set");
+    if (!c.file.SaveError().empty()) Fail(kExitFile, c.file.SaveError());
+    if (result != kResultOk)
+        s.DeviceFailed("writing the colour set", s.CommandLine(again) + " sends it again");
 }
 
 void RestoreDefaultLighting(Session& s) {
+    s.LockStore();
     LightingState state = ReadLighting(s);
     s.StorePath(); // the store folder, with the colour set files when it is new
     const LightingRestore restore = s.Transfer([&] {

@@ -71,6 +71,7 @@ void RunRestore(Session& s, const std::string& file) {
         std::string bytes, error; // a file that cannot be read stops here, with its reason
         if (!ReadWholeFile(file, bytes, &error)) Fail(kExitFile, error);
     }
+    s.LockStore();
     // A backup put back is read back: the keyboard must hold all of it.
     s.Context().verifyUploads = true;
     s.Connect();
@@ -96,8 +97,8 @@ void RunRestore(Session& s, const std::string& file) {
             Fail(kExitFile, "cannot write the profile store " + store.string() + ": " + error);
     }
     if (result == ImportResult::NotUploaded)
-        s.DeviceFailed("restored into the profile store but not uploaded to the keyboard (run "
-                       "the restore again)");
+        s.DeviceFailed("restored into the profile store but not uploaded to the keyboard",
+                       s.CommandLine("apply") + " uploads it again");
 }
 
 void RunExport(Session& s, const std::string& file) {

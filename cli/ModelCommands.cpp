@@ -115,6 +115,7 @@ void RunAssign(Session& s, const std::string& key, const std::string& action) {
     auto spec = ParseAction(action, &error);
     if (!spec) UsageError(error);
 
+    s.LockStore();
     s.Connect();
     s.LoadStore();
     MacroList macros = WorkingMacros();
@@ -129,6 +130,7 @@ void RunAssign(Session& s, const std::string& key, const std::string& action) {
 }
 
 void RunDefault(Session& s, bool lighting) {
+    s.LockStore();
     s.Connect();
     s.LoadStore();
     if (!RestoreDefaultAssignments(s.Context()))
@@ -139,10 +141,13 @@ void RunDefault(Session& s, bool lighting) {
 
 void RunApply(Session& s, bool verify) {
     s.Context().verifyUploads = verify;
+    s.LockStore();
     s.Connect();
     s.LoadStore();
     s.Context().SetSettingsModified(true);
-    s.ApplyModel();
+    // Whatever upload failed before, of whichever profile: the keyboard
+    // ends up equal to the store.
+    s.ApplyModel(true);
 }
 
 void RunMacroList(Session& s) {
@@ -191,6 +196,7 @@ void RunMacroAdd(Session& s, const std::string& name, const std::string& text, i
         UsageError(error.reason);
     }
 
+    s.LockStore();
     s.Connect();
     s.LoadStore();
     MacroList macros = WorkingMacros();
@@ -214,6 +220,7 @@ void RunMacroAdd(Session& s, const std::string& name, const std::string& text, i
 
 void RunMacroRename(Session& s, const std::string& from, const std::string& to) {
     const std::u16string newName = MacroNameOf(to);
+    s.LockStore();
     s.Connect();
     s.LoadStore();
     MacroList macros = WorkingMacros();
@@ -225,6 +232,7 @@ void RunMacroRename(Session& s, const std::string& from, const std::string& to) 
 }
 
 void RunMacroDelete(Session& s, const std::string& name) {
+    s.LockStore();
     s.Connect();
     s.LoadStore();
     MacroList macros = WorkingMacros();

@@ -143,6 +143,15 @@ fs::path Session::StorePath() {
     return ProfileFilePath(context_.storeFolder, 0);
 }
 
+void Session::LockStore() {
+    if (storeLock_) return;
+    storeLock_.emplace(kStoreWait);
+    if (!storeLock_->Held())
+        Fail(kExitDevice, "another program kept the profile store busy for " +
+                              std::to_string(kStoreWait.count()) + " s (the lock " +
+                              StoreLock::LockFilePath().string() + "); try again once it is done");
+}
+
 void Session::LoadStore() {
     const fs::path store = StorePath();
     std::error_code ec;
@@ -178,16 +187,23 @@ void Session::LoadStore() {
     context_.SetSettingsModified(false);
 }
 
-void Session::CheckTransfer(const std::string& what) {
-    if (link_.LastFailure() != kResultOk) DeviceFailed(what);
+std::string Session::CommandLine(const std::string& command) const {
+    std::string line = "'t740ctl ";
+    if (options_.profile) line += "--profile " + std::to_string(*options_.profile) + " ";
+    if (options_.layer == GLayer::B) line += "--layer B ";
+    return line + command + "'";
 }
 
-void Session::DeviceFailed(const std::string& what) {
+void Session::CheckTransfer(const std::string& what, const std::string& remedy) {
+    if (link_.LastFailure() != kResultOk) DeviceFailed(what, remedy);
+}
+
+void Session::DeviceFailed(const std::string& what, const std::string& remedy) {
     const int r = link_.LastFailure();
     std::string reason =
         r == kResultOk ? std::string("the keyboard did not take it")
                        : std::string(DeviceResultName(r)) + " (result " + std::to_string(r) + ")";
-    Fail(kExitDevice, what + ": " + reason);
+    Fail(kExitDevice, what + ": " + reason + (remedy.empty() ? "" : "; " + remedy));
 }
 
 void Session::KeyboardKeptBusy() {
@@ -196,7 +212,7 @@ void Session::KeyboardKeptBusy() {
                           TransferLock::LockFilePath().string() + ")");
 }
 
-void Session::ApplyModel() {
+void Session::ApplyModel(bool allProfiles) {
     Connect();
     {
         std::lock_guard lock(ModelLock());
@@ -208,7 +224,7 @@ void Session::ApplyModel() {
             Fail(kExitDevice, "");
         }
     }
-    const ApplyResult result = Transfer([&] { return Apply(context_); });
+    const ApplyResult result = Transfer([&] { return Apply(context_, allProfiles); });
     for (const std::string& message : result.messages)
         frontEnd_.ShowMessage(message, FrontEnd::MessageStyle::TopMost);
     if (!result.needed) return;
@@ -216,8 +232,8 @@ void Session::ApplyModel() {
         Fail(kExitFile, result.saveError + " (the profile store" +
                             (result.uploaded ? "; the keyboard has the change)" : ")"));
     if (!result.uploaded)
-        DeviceFailed("saved in the profile store but not uploaded to the keyboard ('t740ctl "
-                     "apply' uploads it again)");
+        DeviceFailed("saved in the profile store but not uploaded to the keyboard",
+                     CommandLine("apply") + " uploads it again");
 }
 
 } // namespace t740::cli

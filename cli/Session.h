@@ -7,6 +7,7 @@
 #include "cli/ConsoleFrontEnd.h"
 #include "cli/PacketTrace.h"
 #include "core/app/AppContext.h"
+#include "core/app/StoreLock.h"
 #include "core/device/DeviceLink.h"
 #include "core/device/TransferLock.h"
 #include "core/lighting/InfoBlock.h"
@@ -72,6 +73,11 @@ public:
     // the run with status 4 and is left as it is.
     std::filesystem::path StorePath();
     void LoadStore();
+    // Holds the store lock for the rest of the run: every command that
+    // changes the store (or the colour set files) takes it before it loads
+    // anything, so commands run at once apply one after the other.
+    void LockStore();
+    static constexpr std::chrono::seconds kStoreWait{60};
 
     // Runs device work under the transfer lock, with the link's last failure
     // cleared first, so DeviceFailed can name what went wrong.
@@ -84,13 +90,18 @@ public:
     }
     static constexpr std::chrono::seconds kTransferWait{30};
     // The last transfer's failure, if any: status 3 with its result code.
-    void CheckTransfer(const std::string& what);
-    [[noreturn]] void DeviceFailed(const std::string& what);
+    // A command to run again, quoted, for a remedy: "'t740ctl --profile 1
+    // colorset 2'". The options that choose what it acts on come along.
+    std::string CommandLine(const std::string& command) const;
+    // The remedy, when given, follows the reason.
+    void CheckTransfer(const std::string& what, const std::string& remedy = "");
+    [[noreturn]] void DeviceFailed(const std::string& what, const std::string& remedy = "");
     [[noreturn]] static void KeyboardKeptBusy();
 
-    // Saves the working model to the store and uploads it (Apply). Macros
-    // that cannot fit are refused before anything is written.
-    void ApplyModel();
+    // Saves the working model to the store and uploads it (Apply): the
+    // profile acted on, or all three. Macros that cannot fit are refused
+    // before anything is written.
+    void ApplyModel(bool allProfiles = false);
 
 private:
     // A state file of the simulated keyboard that cannot be read ends the
@@ -106,6 +117,7 @@ private:
     AppContext context_;
     bool bound_ = false;
     std::optional<InfoBlock> info_;
+    std::optional<StoreLock> storeLock_;
 };
 
 } // namespace t740::cli

@@ -336,11 +336,15 @@ TEST_F(CliCommands, LightingWritesTheFieldsOfTheProfile) {
 TEST_F(CliCommands, KeyColorsPaintTheKeyOnItsSetsPage) {
     ASSERT_EQ(Run({"colorset", "2"}).status, 0);
     EXPECT_EQ(keyboard.params[23], 2);
+    // The keyboard's page of the set takes the file's colours.
+    const size_t upload = Sent(CMD_WRITE_KEYCOLORS).size();
+    ASSERT_EQ(upload, 8u);
+    EXPECT_EQ(PacketAddress(Sent(CMD_WRITE_KEYCOLORS)[7].data()), 2 * 512 + 7 * 54);
     const Result r = Run({"keycolor", "A", "ff0000"});
     ASSERT_EQ(r.status, 0) << r.err;
     const auto colors = Sent(CMD_WRITE_KEYCOLORS);
-    ASSERT_EQ(colors.size(), 1u);
-    EXPECT_EQ(PacketAddress(colors[0].data()), 2 * 512 + 61 * 3);
+    ASSERT_EQ(colors.size(), upload + 1);
+    EXPECT_EQ(PacketAddress(colors.back().data()), 2 * 512 + 61 * 3);
     EXPECT_EQ(keyboard.colors[2 * 512 + 61 * 3], 0xFF);
     const ColorSetFile file(ColorSetFilePath(dir / "data" / "T740LMX", 0));
     EXPECT_EQ(file.KeyEntry(2, 61).color, MakeColor(255, 0, 0));

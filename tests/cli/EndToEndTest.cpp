@@ -3,15 +3,20 @@
 // from one command to the next.
 #include "RunProgram.h"
 #include "cli/ProfileJson.h"
+#include "core/lighting/ColorSetFile.h"
+#include "core/lighting/KeyColors.h"
 #include "core/model/ProfileFile.h"
 #include "core/model/TextConvert.h"
 #include "core/util/AtomicFile.h"
+#include "sim/StateFile.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
+#include <mutex>
 #include <regex>
 #include <sstream>
+#include <thread>
 #include <unistd.h>
 
 using namespace t740;
@@ -71,6 +76,32 @@ protected:
                 e.path().filename() != "stderr" && e.path().parent_path() != dir / "run")
                 files[e.path().string()] = Contents(e.path());
         return files;
+    }
+
+    // How many requests a traced run of args sends up to and with the first
+    // of this command; 0 when it sends none.
+    size_t RequestsUntil(std::vector<std::string> args, const std::string& command,
+                         size_t nth = 1) {
+        args.insert(args.begin(), "--trace");
+        const Outcome traced = Ctl(args);
+        EXPECT_EQ(traced.status, 0) << traced.err;
+        size_t requests = 0;
+        for (const std::string& line : Lines(traced.err)) {
+            if (line.rfind("> ", 0) != 0) continue;
+            ++requests;
+            if (line.find(command) != std::string::npos && --nth == 0) return requests;
+        }
+        return 0;
+    }
+
+    // The simulated keyboard's memory as its state file keeps it.
+    sim::Memory Keyboard() const {
+        sim::Memory memory;
+        std::string error;
+        EXPECT_EQ(sim::LoadState((dir / "keyboard.state").string(), memory, &error),
+                  sim::LoadResult::Loaded)
+            << error;
+        return memory;
     }
 
     fs::path Store() const { return dir / "data" / "T740LMX" / "$Profile0"; }
@@ -154,15 +185,8 @@ TEST_F(EndToEnd, AFaultMidUploadKeepsTheStoreAndApplyFinishesIt) {
     // Where the upload's first key map chunk comes, from the trace of a run
     // that sends what an assignment sends (once the store is there).
     ASSERT_EQ(Ctl({"keys"}).status, 0);
-    const Outcome traced = Ctl({"--trace", "apply"});
-    ASSERT_EQ(traced.status, 0) << traced.err;
-    size_t requests = 0, firstMap = 0;
-    for (const std::string& line : Lines(traced.err)) {
-        if (line.rfind("> ", 0) != 0) continue;
-        ++requests;
-        if (!firstMap && line.find("CMD_WRITE_KEYMAP") != std::string::npos) firstMap = requests;
-    }
-    ASSERT_GT(firstMap, 0u) << traced.err;
+    const size_t firstMap = RequestsUntil({"apply"}, "CMD_WRITE_KEYMAP");
+    ASSERT_GT(firstMap, 0u);
 
     // The keyboard goes away after the first chunk of the key map.
     const Outcome r = Ctl({"assign", "A", "key:B"}, "unplug-after=" + std::to_string(firstMap));
@@ -300,6 +324,130 @@ TEST_F(EndToEnd, AFileArgumentThatCannotBeUsedEndsWithFourNamingItAndChangesNoth
             ASSERT_TRUE(WriteFileAtomically(c.madeDirectory, moved));
         }
     }
+}
+
+TEST_F(EndToEnd, BaseColorReachesTheColourPageAndAFailedOneIsSentAgain) {
+    constexpr int kA = 61; // A's light
+    // Whether the keyboard's page of set 0 holds what the colour set file says.
+    auto pageIsTheFiles = [&] {
+        const sim::Memory m = Keyboard();
+        const ColorSetFile file(ColorSetFilePath(dir / "data" / "T740LMX", 0));
+        for (int position : LightPositions()) {
+            const uint8_t* rgb = &m.colors[0][size_t(position) * 3];
+            if (MakeColor(rgb[0], rgb[1], rgb[2]) != file.KeyEntry(0, position).color) return false;
+        }
+        return true;
+    };
+    auto colorOfA = [&] {
+        const sim::Memory m = Keyboard();
+        return MakeColor(m.colors[0][kA * 3], m.colors[0][kA * 3 + 1], m.colors[0][kA * 3 + 2]);
+    };
+    ASSERT_EQ(Ctl({"keycolor", "A", "--base"}).status, 0);
+    Outcome r = Ctl({"basecolor", "00ff00"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(pageIsTheFiles());
+    EXPECT_EQ(colorOfA(), MakeColor(0, 0xFF, 0));
+
+    // The keyboard goes away before the first chunk of the next one.
+    const size_t firstChunk = RequestsUntil({"basecolor", "ff0000"}, "CMD_WRITE_KEYCOLORS");
+    ASSERT_GT(firstChunk, 0u);
+    ASSERT_EQ(Ctl({"basecolor", "00ff00"}).status, 0);
+    r = Ctl({"basecolor", "0000ff"}, "unplug-after=" + std::to_string(firstChunk - 1));
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_NE(r.err.find("'t740ctl basecolor 0000ff' sends it again"), std::string::npos) << r.err;
+    EXPECT_FALSE(pageIsTheFiles());
+    // The file has the colour already; the command the message names converges.
+    r = Ctl({"basecolor", "0000ff"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(pageIsTheFiles());
+    EXPECT_EQ(colorOfA(), MakeColor(0, 0, 0xFF));
+}
+
+// The command a failure message names ('t740ctl ...'), as its arguments.
+std::vector<std::string> NamedCommand(const std::string& message) {
+    const size_t at = message.find("'t740ctl ");
+    if (at == std::string::npos) return {};
+    const size_t end = message.find('\'', at + 1);
+    std::vector<std::string> args;
+    std::istringstream words(message.substr(at + 9, end - at - 9));
+    for (std::string word; words >> word;) args.push_back(word);
+    return args;
+}
+
+TEST_F(EndToEnd, TheCommandAFailureNamesMakesTheKeyboardEqualToTheStore) {
+    // Profile 2 and a restore that stops after the first of three key maps.
+    ASSERT_EQ(Ctl({"assign", "A", "key:B"}).status, 0);
+    ASSERT_EQ(Ctl({"--profile", "1", "assign", "A", "key:C"}).status, 0);
+    ASSERT_EQ(Ctl({"backup", File("three.kbp")}).status, 0);
+    struct Case {
+        std::vector<std::string> args;
+        size_t failAtMapChunk; // the keyboard goes away before this key map chunk
+    };
+    const std::vector<Case> cases = {
+        {{"--profile", "2", "assign", "A", "key:D"}, 1},
+        {{"restore", File("three.kbp")}, 9},
+    };
+    for (const Case& c : cases) {
+        const std::string line = c.args[0] + " " + c.args[1];
+        const size_t requests = RequestsUntil(c.args, "CMD_WRITE_KEYMAP", c.failAtMapChunk);
+        ASSERT_GT(requests, 0u) << line;
+        // The keyboard differs from what the command writes.
+        ASSERT_EQ(Ctl({"--profile", "1", "assign", "A", "key:E"}).status, 0);
+        ASSERT_EQ(Ctl({"--profile", "2", "assign", "A", "key:F"}).status, 0);
+        const Outcome failed = Ctl(c.args, "unplug-after=" + std::to_string(requests - 1));
+        ASSERT_EQ(failed.status, 3) << line << ": " << failed.err;
+        const std::vector<std::string> remedy = NamedCommand(failed.err);
+        ASSERT_FALSE(remedy.empty()) << line << ": " << failed.err;
+        const Outcome fixed = Ctl(remedy);
+        ASSERT_EQ(fixed.status, 0) << line << ": " << fixed.err;
+
+        ASSERT_EQ(Ctl({"backup", File("keyboard.kbp")}).status, 0);
+        ASSERT_EQ(Ctl({"export", File("store.kbp")}).status, 0);
+        ImageModel keyboard, store;
+        ASSERT_TRUE(LoadImageFile(File("keyboard.kbp"), keyboard));
+        ASSERT_TRUE(LoadImageFile(File("store.kbp"), store));
+        for (int p = 0; p < 3; ++p)
+            EXPECT_EQ(keyboard.image.tables[size_t(p)], store.image.tables[size_t(p)])
+                << line << ", profile " << p;
+    }
+}
+
+TEST_F(EndToEnd, TwoProgramsChangingTheStoreAtOnceKeepEveryChange) {
+    ASSERT_EQ(Ctl({"keys"}).status, 0); // the store, read from the keyboard once
+    std::vector<std::string> keys;
+    for (char c = 'A'; c <= 'Z'; ++c) keys.push_back(std::string(1, c));
+    for (int f = 1; f <= 12; ++f) keys.push_back("F" + std::to_string(f));
+    for (char c = '0'; c <= '9'; ++c) keys.push_back(std::string(1, c));
+    keys.insert(keys.end(), {"Tab", "Esc"});
+    ASSERT_EQ(keys.size(), 50u);
+    std::vector<std::string> failures;
+    std::mutex mutex;
+    auto note = [&](const Outcome& r, const std::string& what) {
+        std::lock_guard lock(mutex);
+        if (r.status != 0) failures.push_back(what + ": " + r.err);
+    };
+    std::thread assigning([&] {
+        for (const std::string& key : keys) note(Ctl({"assign", key, "key:Home"}), "assign " + key);
+    });
+    std::thread adding([&] {
+        for (int i = 0; i < 50; ++i)
+            note(Ctl({"macro", "add", "M" + std::to_string(i), "A down 1, A up 0"}),
+                 "macro add " + std::to_string(i));
+    });
+    assigning.join();
+    adding.join();
+    EXPECT_TRUE(failures.empty()) << failures.front();
+
+    // Every change is in the store and on the keyboard.
+    ImageModel store, keyboard;
+    ASSERT_TRUE(LoadImageFile(Store(), store));
+    ASSERT_EQ(Ctl({"backup", File("keyboard.kbp")}).status, 0);
+    ASSERT_TRUE(LoadImageFile(File("keyboard.kbp"), keyboard));
+    EXPECT_EQ(store.macros.size(), 50u);
+    EXPECT_EQ(keyboard.macros.size(), 50u);
+    const Json listed = Json::parse(Ctl({"--json", "keys"}).out);
+    EXPECT_EQ(listed["keys"].size(), 50u);
+    EXPECT_EQ(keyboard.image.tables[0], store.image.tables[0]);
 }
 
 TEST_F(EndToEnd, OutputThatCannotBeWrittenIsAFailure) {

@@ -236,7 +236,7 @@ bool RestoreDefaultAssignments(AppContext& context) {
     return true;
 }
 
-ApplyResult Apply(AppContext& context) {
+ApplyResult Apply(AppContext& context, bool allProfiles) {
     ApplyResult result;
     result.needed = context.SettingsModified();
     if (!result.needed) return result;
@@ -251,7 +251,7 @@ ApplyResult Apply(AppContext& context) {
         changes = context.ChangeCount();
         result.saved = SaveImageFile(ProfileFilePath(context.storeFolder, 0), WorkingModel(),
                                      &result.saveError);
-        bytes = PrepareUpload(context, current, false, upload.messages);
+        bytes = PrepareUpload(context, current, allProfiles, upload.messages);
     }
     upload = Upload(context, current, std::move(bytes), std::move(upload));
     result.uploaded = upload.ok;

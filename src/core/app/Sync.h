@@ -54,8 +54,8 @@ void DiscardChanges(AppContext& context);
 [[nodiscard]] bool RestoreDefaultAssignments(AppContext& context);
 
 // With the modified flag set: saves the working model to the store and
-// uploads the current profile; clears the flag when both succeed and no
-// change was made meanwhile.
+// uploads the current profile (or all three); clears the flag when both
+// succeed and no change was made meanwhile.
 struct ApplyResult {
     bool needed = false; // the flag was set
     bool saved = false;
@@ -64,7 +64,7 @@ struct ApplyResult {
     std::string saveError;             // why the store could not be written
     bool Ok() const { return !needed || (saved && uploaded); }
 };
-[[nodiscard]] ApplyResult Apply(AppContext& context);
+[[nodiscard]] ApplyResult Apply(AppContext& context, bool allProfiles = false);
 
 // Installs a blank image as the working model's (macros and texts freed).
 // Takes ModelLock.
