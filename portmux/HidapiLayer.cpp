@@ -55,7 +55,8 @@ public:
             }
         }
         if (!monitor_)
-            std::fprintf(stderr, "portmux: no udev monitor; looking for keyboards every second\n");
+            std::fprintf(stderr, "%s: no udev monitor; looking for keyboards every second\n",
+                         program_invocation_short_name);
         started_ = true;
         return true;
     }

@@ -58,7 +58,7 @@ void Transport::Log(const char* format, ...) {
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    std::fprintf(stderr, "portmux: %s\n", text);
+    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, text);
 }
 
 int Transport::Init(int) {
@@ -319,10 +319,10 @@ void Transport::WarnPermission(const std::string& path) {
         permissionWarned_ = true;
     }
     std::fprintf(stderr,
-                 "portmux: the keyboard is attached but %s cannot be opened (permission denied); "
+                 "%s: the keyboard is attached but %s cannot be opened (permission denied); "
                  "install the udev rule %s into /etc/udev/rules.d, run "
                  "'udevadm control --reload', then plug the keyboard in again\n",
-                 path.c_str(), kUdevRuleName);
+                 program_invocation_short_name, path.c_str(), kUdevRuleName);
 }
 
 bool Transport::WriteReport(const DeviceSelector& selector, const uint8_t* bytes, size_t length,

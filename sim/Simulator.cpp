@@ -62,10 +62,10 @@ std::string HexDump(const char* title, const uint8_t* p, size_t n) {
 Simulator* g_instance = nullptr;
 
 // The memory is kept when the process ends with unsaved writes (a program
-// that exits without ending its session).
+// that exits without ending its session), and the control socket goes.
 struct SaveAtExit {
     ~SaveAtExit() {
-        if (g_instance) g_instance->Flush();
+        if (g_instance) g_instance->AtExit();
     }
 } g_saveAtExit;
 
@@ -84,7 +84,7 @@ void Simulator::Trace(const char* format, ...) {
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    std::fprintf(stderr, "t740lmx-sim: %s\n", text);
+    std::fprintf(stderr, "%s: simulated keyboard: %s\n", program_invocation_short_name, text);
 }
 
 Simulator::Interface Simulator::InterfaceOf(const DeviceSelector& selector) {
@@ -107,7 +107,8 @@ int Simulator::Init(int) {
         if (auto parsed = ParseSettings(text, &error))
             settings = *parsed;
         else
-            std::fprintf(stderr, "t740lmx-sim: T740LMX_SIM ignored: %s\n", error.c_str());
+            std::fprintf(stderr, "%s: simulated keyboard: T740LMX_SIM ignored: %s\n",
+                         program_invocation_short_name, error.c_str());
     }
     if (!settings.stateFile)
         if (const char* file = std::getenv("T740LMX_SIM_STATE"); file && *file)
@@ -116,7 +117,8 @@ int Simulator::Init(int) {
     {
         std::lock_guard lock(mutex_);
         if (!ApplyLocked(settings, &error))
-            std::fprintf(stderr, "t740lmx-sim: %s\n", error.c_str());
+            std::fprintf(stderr, "%s: simulated keyboard: %s\n", program_invocation_short_name,
+                         error.c_str());
         stopDevice_ = false;
         initialised_ = true;
         socket = socketSetting_;
@@ -132,12 +134,22 @@ int Simulator::Init(int) {
                 &error);
         // Another running simulator may hold the usual socket; only a socket
         // asked for by name is worth a line when it cannot be had.
-        if (!control_ && chosen) std::fprintf(stderr, "t740lmx-sim: %s\n", error.c_str());
+        if (!control_ && chosen)
+            std::fprintf(stderr, "%s: simulated keyboard: %s\n", program_invocation_short_name,
+                         error.c_str());
         if (!control_) Trace("no control socket: %s", error.c_str());
         std::lock_guard lock(mutex_);
         socketPath_ = control_ ? control_->Path() : std::string();
     }
     return 1;
+}
+
+void Simulator::AtExit() {
+    {
+        std::lock_guard life(lifeMutex_);
+        control_.reset();
+    }
+    Flush();
 }
 
 int Simulator::End() {
@@ -428,8 +440,8 @@ void Simulator::CommitLocked(std::unique_lock<std::mutex>& lock) {
         std::lock_guard saving(saveMutex_);
         saved = SaveState(path, copy, &error);
         if (!saved && error != lastSaveError_)
-            std::fprintf(stderr, "t740lmx-sim: cannot keep the keyboard's memory: %s\n",
-                         error.c_str());
+            std::fprintf(stderr, "%s: simulated keyboard: cannot keep the keyboard's memory: %s\n",
+                         program_invocation_short_name, error.c_str());
         lastSaveError_ = saved ? "" : error;
     }
     lock.lock();

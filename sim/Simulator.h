@@ -79,6 +79,8 @@ public:
     // Writes the memory to the state file now; Flush only when it changed.
     bool Save(std::string* error);
     void Flush();
+    // At the end of the process: the control socket is removed, the memory kept.
+    void AtExit();
     std::string ControlSocketPath() const;
 
 private:

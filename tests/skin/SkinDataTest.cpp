@@ -106,6 +106,19 @@ bool MayOverlap(const std::string& a, const std::string& b) {
     return !pa.empty() && !pb.empty() && pa != pb;
 }
 
+TEST(SkinData, EveryGeneratedFileIsReadableByOtherUsers) {
+    // Another user starting the program from this tree reads them.
+    size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(kSkins)) {
+        if (!entry.is_regular_file()) continue;
+        ++files;
+        const fs::perms p = entry.status().permissions();
+        EXPECT_NE(p & fs::perms::others_read, fs::perms::none) << entry.path();
+        EXPECT_NE(p & fs::perms::group_read, fs::perms::none) << entry.path();
+    }
+    EXPECT_GT(files, 20u);
+}
+
 TEST(SkinData, EveryKeyTheWindowsUseIsPlacedInsideItsDialog) {
     for (const DialogSkin& d : Dialogs()) {
         const IniFile skin = SkinOf(d);

@@ -67,7 +67,15 @@ bool WriteColorSetTemplate(const std::filesystem::path& file) {
             sets.StoreKeyColor(i, k.position, {ToColor(c.isValid() ? c : set.base), !c.isValid()});
         }
     }
-    return ok && sets.Save();
+    // Data of the program, readable by every user of the build tree; the
+    // copies in each user's store stay private.
+    namespace fs = std::filesystem;
+    return ok && sets.Save() &&
+           (fs::permissions(file,
+                            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                fs::perms::others_read,
+                            ec),
+            !ec);
 }
 
 } // namespace skingen

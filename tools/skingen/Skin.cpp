@@ -103,7 +103,9 @@ bool WriteDialog(const Dialog& d, const std::vector<SheetSpec>& sheets,
     for (const SheetSpec& s : sheets)
         if (!Save(Shifted(Render(d, base, s.state, s.page, false)), folder / s.file, error))
             return false;
-    if (!t740::WriteFileAtomically(folder / d.skinFile, SkinFileText(d, background, mask), &error))
+    // Data of the program, readable by every user of the build tree.
+    if (!t740::WriteFileAtomically(folder / d.skinFile, SkinFileText(d, background, mask), &error,
+                                   0644))
         return false;
     return true;
 }

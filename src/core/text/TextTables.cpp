@@ -35,7 +35,8 @@ std::set<std::string> reportedFiles;
 // Every text of a missing file reads "#Error"; say once why.
 std::shared_ptr<const IniFile> Missing(const fs::path& path) {
     if (reportedFiles.insert(path.string()).second)
-        std::fprintf(stderr, "t740lmx: cannot read the language file %s\n", path.c_str());
+        std::fprintf(stderr, "%s: cannot read the language file %s\n",
+                     program_invocation_short_name, path.c_str());
     return nullptr;
 }
 

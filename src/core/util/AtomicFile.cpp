@@ -55,7 +55,7 @@ bool WriteAll(int fd, std::string_view bytes) {
 } // namespace
 
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes,
-                         std::string* error) {
+                         std::string* error, unsigned mode) {
     const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
     SweepDeadWriters(folder, path);
     static std::atomic<unsigned> serial{0};
@@ -85,7 +85,8 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
         if (!unnamed) unlink(temp.c_str());
         return Fail(error, what, code);
     };
-    if (!WriteAll(fd, bytes) || fsync(fd) != 0) return abandon("cannot write " + path.string());
+    if (!WriteAll(fd, bytes) || (mode != 0600 && fchmod(fd, mode_t(mode)) != 0) || fsync(fd) != 0)
+        return abandon("cannot write " + path.string());
     if (unnamed) {
         const std::string self = "/proc/self/fd/" + std::to_string(fd);
         if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) != 0)

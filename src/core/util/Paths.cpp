@@ -26,8 +26,8 @@ const ProgramLocation& DerivedLocation() {
         std::error_code ec;
         const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
         if (ec || exe.empty()) {
-            std::fprintf(stderr, "t740lmx: cannot find the program's own file: %s\n",
-                         ec.message().c_str());
+            std::fprintf(stderr, "%s: cannot find the program's own file: %s\n",
+                         program_invocation_short_name, ec.message().c_str());
             return l;
         }
         l.fileName = exe.filename().string();
