@@ -181,6 +181,60 @@ bool DownloadImage(AppContext& context, const std::filesystem::path& path, std::
     return false;
 }
 
+namespace {
+
+MacroIndexLookup PlacesIn(const ImageModel& model) {
+    return [&model](uint32_t id) { return DeviceMacroIndex(model.macros, id); };
+}
+
+bool SameActions(const MacroList& a, const MacroList& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const auto x = MacroActions(a[i]), y = MacroActions(b[i]);
+        if (!std::equal(x.begin(), x.end(), y.begin(), y.end())) return false;
+    }
+    return true;
+}
+
+bool HasMacroRecords(const AssignmentTable& table) {
+    return std::any_of(table.begin(), table.end(),
+                       [](const KeyAssignment& r) { return r.kind == kAssignMacro; });
+}
+
+} // namespace
+
+void TakeStoreFieldsWhereTheyAgree(ImageModel& keyboard, const ImageModel& store,
+                                   const DefaultKeyMap& defaults) {
+    const bool macrosAgree = SameActions(keyboard.macros, store.macros);
+    bool allAgree = macrosAgree;
+    for (int p = 0; p < kProfileCount; ++p) {
+        const AssignmentTable& ours = keyboard.image.tables[size_t(p)];
+        const AssignmentTable& stored = store.image.tables[size_t(p)];
+        // A table's macro keys name macros by id: they agree only with the
+        // store's macros along.
+        const bool agrees = EncodeKeyMap(ours, defaults, PlacesIn(keyboard)) ==
+                                EncodeKeyMap(stored, defaults, PlacesIn(store)) &&
+                            (macrosAgree || (!HasMacroRecords(ours) && !HasMacroRecords(stored)));
+        allAgree = allAgree && agrees;
+        if (!agrees) continue;
+        keyboard.image.tables[size_t(p)] = stored;
+        for (KeyRow row = 0; row < kAssignmentRows; ++row) {
+            const size_t entry = StringTable::EntryOf(p, row);
+            keyboard.strings.Set(entry, store.strings.Text(entry));
+        }
+    }
+    if (macrosAgree) keyboard.macros = store.macros;
+    // Nothing differs: the backup is the store, to the last byte.
+    if (allAgree) keyboard = store;
+}
+
+bool ReadDeviceImage(AppContext& context, ImageModel& model, bool* macrosIntact) {
+    bool intact = true;
+    const bool read = ReadImage(context, model, intact);
+    if (macrosIntact) *macrosIntact = intact;
+    return read;
+}
+
 ReloadResult ReloadFromDevice(AppContext& context) {
     EnsureStoreFolder(context);
     ReloadResult result;

@@ -8,6 +8,9 @@
 // the caller to show once the work is done.
 #pragma once
 
+#include "core/model/ImageModel.h"
+#include "core/model/KeyMap.h"
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -26,6 +29,19 @@ struct UploadResult {
 // the upload, with a message naming the profile and the first byte. The
 // caller holds no lock.
 [[nodiscard]] UploadResult UploadImage(AppContext& context, bool allProfiles);
+
+// Reads the keyboard's three key maps and macro area into a model (its image
+// blank but for the three tables). False when a read failed; *macrosIntact
+// false when the macro area did not decode whole.
+[[nodiscard]] bool ReadDeviceImage(AppContext& context, ImageModel& model,
+                                   bool* macrosIntact = nullptr);
+
+// What the keyboard cannot hold (cycle counts entered with macro keys,
+// program and text assignments, macro ids and names, the fourth table) comes
+// from `store` wherever the store says the same to the keyboard: a table
+// whose key map encodes the same, macros with the same actions.
+void TakeStoreFieldsWhereTheyAgree(ImageModel& keyboard, const ImageModel& store,
+                                   const DefaultKeyMap& defaults);
 
 // Reads the keyboard's three key maps and macro area into a profile file.
 // When the file cannot be written, *fileError says why (it stays empty when

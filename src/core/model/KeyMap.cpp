@@ -161,4 +161,20 @@ void DecodeKeyMap(const DeviceKeyMap& map, const DefaultKeyMap& defaults, Assign
     }
 }
 
+std::string RecordProblem(const KeyAssignment& r) {
+    const std::string value = std::to_string(r.value);
+    if (r.kind >= kAssignmentKindCount)
+        return "kind " + std::to_string(r.kind) + " is none of the kinds 0-" +
+               std::to_string(kAssignmentKindCount - 1);
+    if (r.kind == kAssignKey && r.value > 0xFFFF)
+        return "key code " + value + " has more than 16 bits";
+    if (r.kind == kAssignMedia && r.value >= MediaFunctionTable.size())
+        return "media function " + value + " does not exist (0-" +
+               std::to_string(MediaFunctionTable.size() - 1) + ")";
+    if (r.kind == kAssignDeviceFunction && r.value >= unsigned(kDeviceFunctionCount))
+        return "device function " + value + " does not exist (0-" +
+               std::to_string(kDeviceFunctionCount - 1) + ")";
+    return {};
+}
+
 } // namespace t740

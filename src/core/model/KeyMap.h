@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <string>
 
 namespace t740 {
 
@@ -37,6 +38,11 @@ using MacroIndexLookup = std::function<int(uint32_t macroId)>;
 // disable the key.
 DeviceKeyMap EncodeKeyMap(const AssignmentTable& table, const DefaultKeyMap& defaults,
                           const MacroIndexLookup& macroIndex);
+
+// Why the keyboard cannot carry out a record as it stands ("kind 253 is none
+// of the kinds 0-8"); empty when it can. Such records encode as the
+// position's default entry.
+std::string RecordProblem(const KeyAssignment& record);
 
 // The table of one profile from the keyboard's key map: cleared first, then
 // every position that differs from its default entry sets its key's record.

@@ -2,6 +2,7 @@
 
 #include "core/model/KeyTable.h"
 #include "core/util/AsciiCase.h"
+#include "core/util/NearestNames.h"
 
 #include <algorithm>
 #include <charconv>
@@ -26,6 +27,18 @@ std::optional<KeyCode> FindKey(std::string_view name) {
         if (info.code != 0 && info.name && EqualsIgnoringCase(info.name, name)) return info.code;
     for (const Alias& a : kAliases)
         if (EqualsIgnoringCase(a.name, name)) return a.key;
+    // Without blanks, when that names one key only.
+    const std::string compact = CompactName(name);
+    std::optional<KeyCode> only;
+    for (const KeyInfo& info : KeyTable)
+        if (!compact.empty() && info.code != 0 && info.name && CompactName(info.name) == compact) {
+            if (only && *only != info.code) {
+                only.reset();
+                break;
+            }
+            only = info.code;
+        }
+    if (only) return only;
     if (name.size() > 2 && EqualsIgnoringCase(name.substr(0, 2), "0x")) {
         unsigned code = 0;
         const char* end = name.data() + name.size();
@@ -38,6 +51,17 @@ std::optional<KeyCode> FindKey(std::string_view name) {
     return std::nullopt;
 }
 
+std::string NearestKeyNames(std::string_view name) {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> all;
+        for (const KeyInfo& info : KeyTable)
+            if (info.code != 0 && info.name && *info.name) all.push_back(info.name);
+        for (const Alias& a : kAliases) all.push_back(a.name);
+        return all;
+    }();
+    return DidYouMean(name, names);
+}
+
 std::string KeyLabel(KeyCode key) {
     const KeyInfo& info = KeyInfoOfCode(key);
     if (info.code == key && key != 0 && info.name) return info.name;
@@ -47,7 +71,8 @@ std::string KeyLabel(KeyCode key) {
 }
 
 std::optional<std::vector<MacroAction>> ParseMacroActions(std::string_view text,
-                                                          MacroTextError* error) {
+                                                          MacroTextError* error,
+                                                          std::vector<RoundedDelay>* rounded) {
     auto fail = [&](std::string why,
                     bool delay = false) -> std::optional<std::vector<MacroAction>> {
         if (error) *error = MacroTextError{std::move(why), delay};
@@ -67,7 +92,7 @@ std::optional<std::vector<MacroAction>> ParseMacroActions(std::string_view text,
                         "' (expected KEY down|up DELAY, ...)");
         const std::string name = m[1].str();
         const auto key = FindKey(name);
-        if (!key) return fail("unknown key '" + name + "' in the actions");
+        if (!key) return fail("unknown key '" + name + "' in the actions" + NearestKeyNames(name));
         uint64_t delay = 0;
         if (m[3].matched) {
             const std::string digits = m[3].str();
@@ -78,6 +103,7 @@ std::optional<std::vector<MacroAction>> ParseMacroActions(std::string_view text,
         if (actions.size() == kMaxMacroActions)
             return fail("a macro holds at most " + std::to_string(kMaxMacroActions) + " actions");
         const bool down = m[2].str().size() == 4;
+        if (rounded && delay % 10 != 0) rounded->push_back({delay, uint32_t(delay / 10 * 10)});
         actions.push_back(MacroAction{uint32_t(delay / 10 * 10), *key,
                                       down ? uint16_t(kKeyPress) : uint16_t(kKeyRelease)});
         at = m[0].second;
