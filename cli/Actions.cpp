@@ -1,6 +1,7 @@
 #include "cli/Actions.h"
 
 #include "core/model/KeyTable.h"
+#include "core/model/MacroText.h"
 #include "core/model/TextConvert.h"
 #include "core/text/TextSource.h"
 
@@ -89,7 +90,7 @@ std::optional<ActionSpec> ParseAction(std::string_view text, std::string* error)
         c.kind = kAssignStopMacro;
     } else if (auto name = After(text, "key:")) {
         const auto key = FindKey(*name);
-        if (!key) return fail("unknown key '" + std::string(*name) + "'");
+        if (!key) return fail("unknown key '" + std::string(*name) + "'" + NearestKeyNames(*name));
         if (!KeyCanBeAssigned(*key))
             return fail("'" + std::string(*name) +
                         "' is not a key the keyboard can send; media keys are media:NAME");

@@ -1,12 +1,17 @@
 #include "cli/Cli.h"
 
+#include "cli/Actions.h"
 #include "cli/Commands.h"
 #include "cli/Failure.h"
+#include "core/util/AsciiCase.h"
+#include "core/util/NearestNames.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <ostream>
+#include <set>
 
 namespace t740::cli {
 
@@ -34,6 +39,109 @@ std::string Sentence(std::string text) {
     return text;
 }
 
+// The shells' completion, each a few lines that ask t740ctl itself for the
+// words (--complete): the commands, options and values are defined once, below.
+constexpr const char* kBashCompletion = R"(# bash completion of t740ctl
+_t740ctl() {
+    local IFS=$'\n'
+    COMPREPLY=($(t740ctl --complete "${COMP_WORDS[@]:1:COMP_CWORD}" 2>/dev/null))
+}
+complete -o default -F _t740ctl t740ctl
+)";
+constexpr const char* kZshCompletion = R"(#compdef t740ctl
+# zsh completion of t740ctl
+local -a words_
+words_=("${(@f)$(t740ctl --complete "${(@)words[2,CURRENT]}" 2>/dev/null)}")
+if (( ${#words_} )) && [[ -n ${words_[1]} ]]; then
+    compadd -a words_
+else
+    _files
+fi
+)";
+constexpr const char* kFishCompletion = R"(# fish completion of t740ctl
+complete -c t740ctl -a '(t740ctl --complete (commandline -opc)[2..-1] (commandline -ct) 2>/dev/null)'
+)";
+
+bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() &&
+           EqualsIgnoringCase(text.substr(0, prefix.size()), prefix);
+}
+
+std::vector<std::string> CommandNames(const CLI::App& at) {
+    std::vector<std::string> names;
+    for (const CLI::App* sub : at.get_subcommands([](const CLI::App*) { return true; }))
+        names.push_back(sub->get_name());
+    return names;
+}
+
+std::string Listed(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& n : names) text += (text.empty() ? "" : ", ") + n;
+    return text;
+}
+
+// Words that may follow `typed` and start with `partial`, one a line.
+void Complete(const CLI::App& app, const std::vector<std::string>& typed,
+              const std::string& partial, std::ostream& out) {
+    const CLI::App* at = &app;
+    const CLI::Option* pending = nullptr; // an option whose value comes next
+    size_t positionals = 0;
+    for (const std::string& word : typed) {
+        if (pending) {
+            pending = nullptr;
+            continue;
+        }
+        if (word.rfind("--", 0) == 0) {
+            const std::string name = word.substr(0, word.find('='));
+            for (const CLI::App* a = at; a && !pending; a = a->get_parent())
+                for (const CLI::Option* o : a->get_options())
+                    if (o->check_lname(name.substr(2)) && o->get_expected_min() > 0 &&
+                        name.size() == word.size())
+                        pending = o;
+            continue;
+        }
+        const auto subs =
+            at->get_subcommands([&](const CLI::App* s) { return s->get_name() == word; });
+        if (!subs.empty()) {
+            at = subs.front();
+            positionals = 0;
+        } else {
+            ++positionals;
+        }
+    }
+    std::vector<std::string> words;
+    if (pending) {
+        if (pending->check_lname("profile")) words = {"0", "1", "2"};
+        if (pending->check_lname("layer")) words = {"A", "B"};
+    } else if (partial.rfind("-", 0) == 0) {
+        for (const CLI::App* a = at; a; a = a->get_parent())
+            for (const CLI::Option* o : a->get_options())
+                for (const std::string& name : o->get_lnames()) words.push_back("--" + name);
+    } else if (at->get_subcommands([](const CLI::App*) { return true; }).empty()) {
+        const std::string name = at->get_name();
+        const bool keyFirst = name == "assign" || name == "keycolor";
+        if (keyFirst && positionals == 0) {
+            // Without blanks, which the shells would split; FindKey reads them so.
+            for (const KeyTarget& key : AssignableKeys(GLayer::A)) {
+                std::string word;
+                for (char c : key.name)
+                    if (c != ' ') word += c;
+                words.push_back(word);
+            }
+        }
+        if (name == "assign" && positionals == 1)
+            words = {"default", "disable", "stop-macro", "key:",
+                     "mouse:",  "macro:",  "media:",     "function:"};
+        if (name == "profile") words = {"0", "1", "2"};
+        if (name == "colorset") words = {"0", "1", "2", "3"};
+    } else {
+        words = CommandNames(*at);
+        if (at == &app) words.push_back("help");
+    }
+    for (const std::string& w : words)
+        if (StartsWithIgnoringCase(w, partial)) out << w << '\n';
+}
+
 } // namespace
 
 int RunCli(const std::vector<std::string>& args, Environment& env) {
@@ -44,6 +152,7 @@ int RunCli(const std::vector<std::string>& args, Environment& env) {
                  "per-key colours, profiles and profile files.",
                  "t740ctl"};
     app.set_help_all_flag("--help-all", "Print the help of every command");
+    app.set_version_flag("--version", "t740ctl " T740_VERSION, "Print the version and end");
     app.fallthrough();
     app.require_subcommand(1);
     app.add_flag("--simulate", in.simulateHelp,
@@ -119,21 +228,24 @@ int RunCli(const std::vector<std::string>& args, Environment& env) {
     auto* add = on(macro->add_subcommand("add", "A new macro, then save and upload"),
                    "macro add NAME \"KEY down|up DELAY, ...\" [--cycles N]",
                    [&](Session& s) { RunMacroAdd(s, in.a, in.b, in.cycles); });
-    add->add_option("NAME", in.a, "The macro's name")->required();
+    add->add_option("NAME", in.a,
+                    "The macro's name: UTF-8, at most 249 UTF-16 units as the keyboard stores it")
+        ->required();
     add->add_option("ACTIONS", in.b,
                     "Like \"A down 120, A up 0, Space down 50, Space up 0\": key name, down or "
-                    "up, then the delay in ms")
+                    "up, then the delay after it: 0-40000 ms, kept in 10 ms steps (rounded "
+                    "down); at most 2000 actions")
         ->required();
     add->add_option("--cycles", in.cycles, "How often one press plays it (1-255)")
         ->check(CLI::Range(1, 255));
     auto* rename = on(macro->add_subcommand("rename", "Rename a macro, then save and upload"),
                       "macro rename OLD NEW", [&](Session& s) { RunMacroRename(s, in.a, in.b); });
-    rename->add_option("OLD", in.a)->required();
-    rename->add_option("NEW", in.b)->required();
+    rename->add_option("OLD", in.a, "The macro's name now")->required();
+    rename->add_option("NEW", in.b, "Its new name, as NAME of macro add")->required();
     auto* del = on(macro->add_subcommand("delete", "Delete a macro, then save and upload (keys "
                                                    "that play it get their own function back)"),
                    "macro delete NAME", [&](Session& s) { RunMacroDelete(s, in.a); });
-    del->add_option("NAME", in.a)->required();
+    del->add_option("NAME", in.a, "The macro's name")->required();
 
     auto* lighting = app.add_subcommand("lighting", "Show or change the profile's lighting");
     lighting->require_subcommand(1);
@@ -149,7 +261,8 @@ int RunCli(const std::vector<std::string>& args, Environment& env) {
         const char* value;
     };
     static constexpr Setting kSettings[] = {
-        {"mode", "The lighting effect", "N", "A mode number the keyboard offers (t740ctl info)"},
+        {"mode", "The lighting effect", "N",
+         "1-20: a mode the keyboard offers ('t740ctl info' lists them; 20 is per-key colours)"},
         {"brightness", "Brightness", "0-5", "0-5"},
         {"speed", "Speed", "0-5", "0 (slowest) to 5 (fastest)"},
         {"direction", "Direction", "left|right",
@@ -158,7 +271,8 @@ int RunCli(const std::vector<std::string>& args, Environment& env) {
         {"multicolor", "Multicolour", "on|off", "on or off"},
         {"choice", "The colour choice of the preset modes", "red|yellow|green|blue",
          "red, yellow, green or blue"},
-        {"rate", "The USB report rate index", "0-3", "0-3"},
+        {"rate", "The USB report rate", "0-3",
+         "0-3: the window's four report rate buttons from left to right (0 is the default)"},
     };
     for (const Setting& setting : kSettings) {
         const std::string name = setting.name;
@@ -174,7 +288,7 @@ int RunCli(const std::vector<std::string>& args, Environment& env) {
            "keycolor KEY RRGGBB | keycolor KEY --base",
            [&](Session& s) { RunKeyColor(s, in.a, in.b, in.base); });
     keycolor->add_option("KEY", in.a, "A key name, G1-G5 or Fn")->required();
-    keycolor->add_option("RRGGBB", in.b, "The colour");
+    keycolor->add_option("RRGGBB", in.b, "The colour in hex, 000000-ffffff (# allowed)");
     keycolor->add_flag("--base", in.base, "Paint with the set's base colour, and follow it");
     auto* colorset = on(app.add_subcommand("colorset", "Choose the profile's colour set"),
                         "colorset 0-3", [&](Session& s) { RunColorSet(s, std::stoi(in.a)); });
@@ -183,7 +297,8 @@ int RunCli(const std::vector<std::string>& args, Environment& env) {
         on(app.add_subcommand("basecolor", "The colour set's base colour: keys that follow it "
                                            "take it"),
            "basecolor RRGGBB", [&](Session& s) { RunBaseColor(s, in.a); });
-    basecolor->add_option("RRGGBB", in.a)->required();
+    basecolor->add_option("RRGGBB", in.a, "The colour in hex, 000000-ffffff (# allowed)")
+        ->required();
 
     auto* reset = on(app.add_subcommand("default", "Restore the profile's default assignments "
                                                    "(and lighting), then save and upload"),
@@ -212,14 +327,14 @@ int RunCli(const std::vector<std::string>& args, Environment& env) {
         auto run = f.run;
         auto* sub = on(app.add_subcommand(f.name, f.help), std::string(f.name) + " FILE",
                        [&, run](Session& s) { run(s, in.a); });
-        sub->add_option("FILE", in.a)->required();
+        sub->add_option("FILE", in.a, "A profile file (.kbp)")->required();
     }
     auto* convert = on(app.add_subcommand("convert", "A profile file to JSON and back, by the "
                                                      "extensions (.kbp, .json); exact both ways"),
                        "convert IN.kbp OUT.json | convert IN.json OUT.kbp",
                        [&](Session& s) { RunConvert(s, in.a, in.b); });
-    convert->add_option("IN", in.a)->required();
-    convert->add_option("OUT", in.b)->required();
+    convert->add_option("IN", in.a, "The file to read: .kbp or .json")->required();
+    convert->add_option("OUT", in.b, "The file to write: .json or .kbp")->required();
 
     // --simulate may carry a file after "=" but never takes the next argument
     // (the command's name), so it is taken out before parsing.
@@ -232,10 +347,72 @@ int RunCli(const std::vector<std::string>& args, Environment& env) {
         }
         reversed.push_back(args[i]);
     }
+    // The words after the program's name, in order.
+    const std::vector<std::string> words(reversed.rbegin(), reversed.rend());
+    if (!words.empty() && words[0] == "--complete") {
+        if (words.size() > 1)
+            Complete(app, std::vector<std::string>(words.begin() + 1, words.end() - 1),
+                     words.back(), env.out);
+        return kExitOk;
+    }
+    if (words.size() == 2 && words[0] == "--completion") {
+        const std::string& shell = words[1];
+        if (shell != "bash" && shell != "zsh" && shell != "fish") {
+            env.err << "t740ctl: --completion takes bash, zsh or fish.\n";
+            return kExitUsage;
+        }
+        env.out << (shell == "bash"  ? kBashCompletion
+                    : shell == "zsh" ? kZshCompletion
+                                     : kFishCompletion);
+        return kExitOk;
+    }
+    // The command is the first word that is neither an option nor its value.
+    for (size_t i = 0; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        if (word == "--profile" || word == "--layer") {
+            ++i;
+            continue;
+        }
+        if (word.rfind("-", 0) == 0) continue;
+        if (word == "help") {
+            // "help" and "help COMMAND", as people try first.
+            const CLI::App* about = &app;
+            if (i + 1 < words.size())
+                for (const CLI::App* sub :
+                     app.get_subcommands([](const CLI::App*) { return true; }))
+                    if (sub->get_name() == words[i + 1]) about = sub;
+            env.out << about->help();
+            return kExitOk;
+        }
+        if (!app.get_subcommands([&](const CLI::App* s) { return s->get_name() == word; }).empty())
+            break;
+        const std::vector<std::string> names = CommandNames(app);
+        env.err << "t740ctl: There is no command '" << word << "'" << DidYouMean(word, names)
+                << (DidYouMean(word, names).empty() ? "." : "") << "\nThe commands are "
+                << Listed(names) << "; 't740ctl COMMAND --help' says more.\n"
+                << usageLine(&app) << '\n';
+        return kExitUsage;
+    }
+    if (std::none_of(words.begin(), words.end(),
+                     [](const std::string& w) {
+                         return w == "--help" || w == "-h" || w == "--help-all" || w == "--version";
+                     }) &&
+        !std::any_of(words.begin(), words.end(), [&](const std::string& w) {
+            return !app.get_subcommands([&](const CLI::App* s) { return s->get_name() == w; })
+                        .empty();
+        })) {
+        env.err << "t740ctl: Give a command: " << Listed(CommandNames(app))
+                << "; 't740ctl --help' says more.\n"
+                << usageLine(&app) << '\n';
+        return kExitUsage;
+    }
     try {
         app.parse(reversed);
     } catch (const CLI::CallForHelp&) {
         env.out << app.help();
+        return kExitOk;
+    } catch (const CLI::CallForVersion& e) {
+        env.out << e.what() << '\n';
         return kExitOk;
     } catch (const CLI::CallForAllHelp&) {
         env.out << app.help("", CLI::AppFormatMode::All);
@@ -245,6 +422,32 @@ int RunCli(const std::vector<std::string>& args, Environment& env) {
         return kExitUsage;
     }
 
+    // An option the command does not use is a mistake, not something to
+    // ignore: the user meant it to change what happens.
+    const CLI::App* top = chosen;
+    while (top->get_parent() && top->get_parent() != &app) top = top->get_parent();
+    const std::string name = top == &app ? std::string() : top->get_name();
+    static const std::set<std::string> kProfileCommands = {
+        "keys", "assign", "default", "lighting", "keycolor", "colorset", "basecolor"};
+    static const std::set<std::string> kLayerCommands = {"keys", "assign", "default", "keycolor"};
+    if (in.profileNumber && !kProfileCommands.count(name)) {
+        env.err << "t740ctl: "
+                << (name == "profile"
+                        ? "--profile does not switch profiles; 't740ctl profile " +
+                              std::to_string(*in.profileNumber) + "' does."
+                        : "--profile does not apply to " + name +
+                              "; it chooses the profile of keys, assign, default, lighting, "
+                              "keycolor, colorset and basecolor.")
+                << '\n'
+                << usageLine(chosen) << '\n';
+        return kExitUsage;
+    }
+    if (!in.layer.empty() && !kLayerCommands.count(name)) {
+        env.err << "t740ctl: --layer does not apply to " << name
+                << "; it chooses the G keys' layer of keys, assign, default and keycolor.\n"
+                << usageLine(chosen) << '\n';
+        return kExitUsage;
+    }
     in.options.profile = in.profileNumber;
     if (!in.layer.empty())
         in.options.layer = (in.layer == "B" || in.layer == "b") ? GLayer::B : GLayer::A;

@@ -37,6 +37,9 @@ void RunBaseColor(Session& s, const std::string& color);
 // The lighting part of Default: the default parameter block and, where the
 // keyboard has per-key colours, the template colour sets.
 void RestoreDefaultLighting(Session& s);
+// The keyboard's page of the current profile's chosen set takes the colours
+// of its colour set file (where the keyboard has per-key colours).
+void UploadPresentColorSet(Session& s);
 
 // Profile files.
 void RunBackup(Session& s, const std::string& file);

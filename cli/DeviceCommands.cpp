@@ -10,6 +10,7 @@
 #include "core/lighting/KeyColors.h"
 #include "core/lighting/Lighting.h"
 #include "core/lighting/LightingControls.h"
+#include "core/model/MacroText.h"
 #include "core/util/AtomicFile.h"
 
 #include <algorithm>
@@ -246,7 +247,7 @@ void RunLightingSet(Session& s, const std::string& setting, const std::string& v
 
 void RunKeyColor(Session& s, const std::string& key, const std::string& color, bool base) {
     const auto target = FindKeyTarget(key, s.Layer());
-    if (!target) UsageError("unknown key '" + key + "'");
+    if (!target) UsageError("unknown key '" + key + "'" + NearestKeyNames(key));
     if (target->position == kNoPosition) UsageError(target->name + " has no light of its own");
     if (base == !color.empty()) UsageError("keycolor takes a colour RRGGBB or --base");
     const Color brush = base ? 0 : ColorArgument(color);
@@ -311,6 +312,12 @@ void RunBaseColor(Session& s, const std::string& color) {
     if (!c.file.SaveError().empty()) Fail(kExitFile, c.file.SaveError());
     if (result != kResultOk)
         s.DeviceFailed("writing the colour set", s.CommandLine(again) + " sends it again");
+}
+
+void UploadPresentColorSet(Session& s) {
+    if (!ReadLighting(s).modeTable.Contains(kPerKeyMode)) return;
+    Colors c = OpenColors(s);
+    UploadColors(s, c, "colorset " + std::to_string(c.set.set));
 }
 
 void RestoreDefaultLighting(Session& s) {

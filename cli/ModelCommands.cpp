@@ -22,6 +22,14 @@ void PrintJson(Session& s, const Json& json) {
     s.Out() << json.dump(2) << '\n';
 }
 
+// Columns a UTF-8 text takes on a terminal: one per character here, as the
+// key names hold no wide characters.
+size_t DisplayWidth(std::string_view text) {
+    return size_t(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
 MacroList WorkingMacros() {
     std::lock_guard lock(ModelLock());
     return WorkingModel().macros;
@@ -52,9 +60,16 @@ int RequireMacro(const MacroList& macros, const std::string& name) {
 std::u16string MacroNameOf(const std::string& name) {
     const std::u16string text = Utf8ToUtf16(name);
     if (text.empty()) UsageError("a macro needs a name");
-    if (text.size() > kMaxMacroNameLength || text.find(u'\0') != std::u16string::npos)
-        UsageError("a macro name has at most " + std::to_string(kMaxMacroNameLength) +
-                   " characters");
+    if (Utf16ToUtf8(text) != name || text.find(u'\0') != std::u16string::npos)
+        UsageError("the name '" + name + "' is not UTF-8 text; give it in the terminal's UTF-8");
+    // Counted as the keyboard keeps it: in UTF-16 units, two for a
+    // character beyond the basic plane (most emoji).
+    if (text.size() > kMaxMacroNameLength)
+        UsageError("a macro name holds at most " + std::to_string(kMaxMacroNameLength) +
+                   " UTF-16 units, as the keyboard stores it; this one takes " +
+                   std::to_string(text.size()) +
+                   " (emoji and other characters beyond the basic "
+                   "plane take two)");
     return text;
 }
 
@@ -83,9 +98,15 @@ void RunKeys(Session& s, bool all) {
     Json keys = Json::array();
     std::lock_guard lock(ModelLock());
     const ImageModel& model = WorkingModel();
-    for (const KeyTarget& key : AssignableKeys(layer)) {
+    std::vector<KeyTarget> listed;
+    for (const KeyTarget& key : AssignableKeys(layer))
+        if (all || model.Record(profile, *key.row).kind != kAssignDefault) listed.push_back(key);
+    // Names like the arrows take more bytes than columns.
+    size_t column = 12;
+    for (const KeyTarget& key : listed) column = std::max(column, DisplayWidth(key.name));
+    column += 2;
+    for (const KeyTarget& key : listed) {
         const KeyAssignment& record = model.Record(profile, *key.row);
-        if (!all && record.kind == kAssignDefault) continue;
         const std::string action = DescribeAssignment(record, model, profile, *key.row);
         const std::string note = AssignmentNote(record, s.Texts());
         if (s.Opts().json) {
@@ -95,9 +116,7 @@ void RunKeys(Session& s, bool all) {
             keys.push_back(std::move(k));
             continue;
         }
-        std::string line = key.name;
-        line.resize(std::max<size_t>(line.size() + 2, 14), ' ');
-        line += action;
+        std::string line = key.name + std::string(column - DisplayWidth(key.name), ' ') + action;
         if (!note.empty()) line += "  (" + note + ")";
         s.Out() << line << '\n';
     }
@@ -105,11 +124,19 @@ void RunKeys(Session& s, bool all) {
         PrintJson(s, {{"profile", profile},
                       {"layer", layer == GLayer::A ? "A" : "B"},
                       {"keys", std::move(keys)}});
+    else if (listed.empty())
+        s.Ui().Say("No key of profile " + std::to_string(profile) +
+                   " has another function (G keys: layer " + (layer == GLayer::A ? "A" : "B") +
+                   "); 't740ctl keys --all' lists every key.");
 }
 
 void RunAssign(Session& s, const std::string& key, const std::string& action) {
     const auto target = FindKeyTarget(key, s.Layer());
-    if (!target) UsageError("unknown key '" + key + "' (the key table's names, G1-G9)");
+    if (!target) {
+        const std::string near = NearestKeyNames(key);
+        UsageError("unknown key '" + key + "'" +
+                   (near.empty() ? "; 't740ctl keys --all' lists the keys" : near));
+    }
     if (!target->row) UsageError("the Fn key cannot be given another function");
     std::string error;
     auto spec = ParseAction(action, &error);
@@ -130,6 +157,9 @@ void RunAssign(Session& s, const std::string& key, const std::string& action) {
 }
 
 void RunDefault(Session& s, bool lighting) {
+    // As the window's Default: a whole profile's assignments go, so it asks.
+    if (!s.Ui().Ask(s.Text(TextKey("MAIN_PROMPT_DEFAULT"))))
+        Fail(kExitUsage, "the profile is kept as it is");
     s.LockStore();
     s.Connect();
     s.LoadStore();
@@ -187,13 +217,21 @@ void RunMacroShow(Session& s, const std::string& name) {
 void RunMacroAdd(Session& s, const std::string& name, const std::string& text, int cycles) {
     const std::u16string macroName = MacroNameOf(name);
     MacroTextError error;
-    const auto actions = ParseMacroActions(text, &error);
+    std::vector<RoundedDelay> rounded;
+    const auto actions = ParseMacroActions(text, &error, &rounded);
     if (!actions) {
+        // One line: the system's own text says the limit.
         if (error.delayTooLong)
-            s.Ui().ShowMessage(
-                FormatText(s.Text(TextKey("MACRO_ACTION_ERR_DELAY_MAX")), int(kMaxMacroDelay)),
-                FrontEnd::MessageStyle::Error);
+            UsageError(
+                FormatText(s.Text(TextKey("MACRO_ACTION_ERR_DELAY_MAX")), int(kMaxMacroDelay)));
         UsageError(error.reason);
+    }
+    if (!rounded.empty()) {
+        std::string kept;
+        for (const RoundedDelay& d : rounded)
+            kept += std::string(kept.empty() ? "" : ", ") + std::to_string(d.typed) + " ms as " +
+                    std::to_string(d.kept) + " ms";
+        s.Ui().Say("The keyboard counts delays in 10 ms steps: " + kept + ".");
     }
 
     s.LockStore();

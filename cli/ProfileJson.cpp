@@ -1,7 +1,9 @@
 #include "cli/ProfileJson.h"
 
 #include "cli/Actions.h"
+#include "core/model/KeyMap.h"
 #include "core/model/KeyTable.h"
+#include "core/model/MacroText.h"
 #include "core/model/ProfileFile.h"
 #include "core/model/TextConvert.h"
 
@@ -120,9 +122,8 @@ MacroAction ActionFromJson(const Json& j, const std::string& where) {
     else if (state->is_string() && state->get<std::string>() == "up")
         a.state = kKeyRelease;
     else
-        a.state =
-            uint16_t(Number(j, "state", 0xFFFF, 0, where + " (\"state\": down, up or a number)"));
-    a.delay = uint32_t(Number(j, "delay", 0xFFFFFFFF, 0, where));
+        Refuse(where + ": \"state\" must be down or up");
+    a.delay = uint32_t(Number(j, "delay", kMaxMacroDelay, 0, where));
     return a;
 }
 
@@ -297,6 +298,8 @@ std::string ProfileFromJson(const Json& j) {
             r.extra = uint16_t(Number(record, "extra", 0xFFFF, 0, at));
             r.reserved1 = uint32_t(Number(record, "reserved1", 0xFFFFFFFF, 0, at));
             r.reserved2 = uint32_t(Number(record, "reserved2", 0xFFFFFFFF, 0, at));
+            // A profile file may hold such a record; one written by hand is a mistake.
+            if (const std::string why = RecordProblem(r); !why.empty()) Refuse(at + ": " + why);
         }
     }
     const Json& macros = ArrayField(j, "macros", "the profile");

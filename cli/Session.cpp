@@ -187,8 +187,9 @@ void Session::LoadStore() {
     context_.SetSettingsModified(false);
 }
 
-std::string Session::CommandLine(const std::string& command) const {
+std::string Session::CommandLine(const std::string& command, bool withOptions) const {
     std::string line = "'t740ctl ";
+    if (!withOptions) return line + command + "'";
     if (options_.profile) line += "--profile " + std::to_string(*options_.profile) + " ";
     if (options_.layer == GLayer::B) line += "--layer B ";
     return line + command + "'";
@@ -233,7 +234,7 @@ void Session::ApplyModel(bool allProfiles) {
                             (result.uploaded ? "; the keyboard has the change)" : ")"));
     if (!result.uploaded)
         DeviceFailed("saved in the profile store but not uploaded to the keyboard",
-                     CommandLine("apply") + " uploads it again");
+                     CommandLine("apply", false) + " uploads it again");
 }
 
 } // namespace t740::cli

@@ -92,7 +92,8 @@ public:
     // The last transfer's failure, if any: status 3 with its result code.
     // A command to run again, quoted, for a remedy: "'t740ctl --profile 1
     // colorset 2'". The options that choose what it acts on come along.
-    std::string CommandLine(const std::string& command) const;
+    // Commands of the whole keyboard (apply, restore) take none of them.
+    std::string CommandLine(const std::string& command, bool withOptions = true) const;
     // The remedy, when given, follows the reason.
     void CheckTransfer(const std::string& what, const std::string& remedy = "");
     [[noreturn]] void DeviceFailed(const std::string& what, const std::string& remedy = "");

@@ -188,22 +188,28 @@ TEST_F(CliCommands, AnotherProfileIsEditedAndUploadedWithoutSwitching) {
 }
 
 TEST_F(CliCommands, WrongUsageEndsWithOneAndAUsageLineBeforeAnyTransfer) {
-    for (const auto& args :
-         std::vector<std::vector<std::string>>{{},
-                                               {"frobnicate"},
-                                               {"assign", "A"},
-                                               {"assign", "Nokey", "key:B"},
-                                               {"assign", "Fn", "key:B"},
-                                               {"assign", "A", "key:Mute"},
-                                               {"--profile", "3", "keys"},
-                                               {"--layer", "C", "keys"},
-                                               {"profile", "5"},
-                                               {"lighting", "brightness", "6"},
-                                               {"lighting", "speed", "x"},
-                                               {"keycolor", "A"},
-                                               {"macro", "add", "X", "A sideways 10"},
-                                               {"macro", "add", "X", "A down 1", "--cycles", "0"},
-                                               {"convert", "a.txt", "b.kbp"}}) {
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {},
+             {"frobnicate"},
+             {"assign", "A"},
+             {"assign", "Nokey", "key:B"},
+             {"assign", "Fn", "key:B"},
+             {"assign", "A", "key:Mute"},
+             {"--profile", "3", "keys"},
+             {"--layer", "C", "keys"},
+             {"profile", "5"},
+             {"lighting", "brightness", "6"},
+             {"lighting", "speed", "x"},
+             {"keycolor", "A"},
+             {"macro", "add", "X", "A sideways 10"},
+             {"macro", "add", "X", "A down 1", "--cycles", "0"},
+             {"convert", "a.txt", "b.kbp"},
+             {"--profile", "1", "profile"},
+             {"--profile", "1", "macro", "list"},
+             {"--profile", "1", "apply"},
+             {"--layer", "B", "lighting", "show"},
+             {"macro", "add", "Bad\xff", "A down 1"},
+             {"macro", "add", std::string(249, 'n') + "\xf0\x9f\x98\x80", "A down 1"}}) {
         const Result r = Run(args);
         EXPECT_EQ(r.status, 1) << (args.empty() ? "" : args[0]);
         EXPECT_NE(r.err.find("usage: t740ctl"), std::string::npos) << r.err;
@@ -260,6 +266,15 @@ TEST_F(CliCommands, ADelayTooLongIsRefusedWithTheSystemsText) {
     const Result r = Run({"macro", "add", "Slow", "A down 40010"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("A delay cannot be longer than 40000 ms."), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << "one message, one usage line";
+
+    // Delays the keyboard rounds are said once, together.
+    const Result rounded = Run({"macro", "add", "Odd", "A down 5, A up 39999, B down 20"});
+    ASSERT_EQ(rounded.status, 0) << rounded.err;
+    EXPECT_NE(rounded.err.find("The keyboard counts delays in 10 ms steps: 5 ms as 0 ms, 39999 ms "
+                               "as 39990 ms."),
+              std::string::npos)
+        << rounded.err;
 }
 
 TEST_F(CliCommands, MacrosThatCannotFitWriteNothing) {
@@ -324,7 +339,7 @@ TEST_F(CliCommands, LightingWritesTheFieldsOfTheProfile) {
               3);
 
     // Default with the lighting writes the default block from the profile's start.
-    ASSERT_EQ(Run({"--profile", "2", "default", "--lighting"}).status, 0);
+    ASSERT_EQ(Run({"--yes", "--profile", "2", "default", "--lighting"}).status, 0);
     const Packet block = Sent(CMD_WRITE_PARAM).back();
     EXPECT_EQ(PacketAddress(block.data()), 84);
     EXPECT_EQ(PacketLength(block.data()), 35);
@@ -413,7 +428,7 @@ TEST_F(CliCommands, BackupRestoreExportAndConvert) {
     ASSERT_TRUE(WriteFileAtomically(json, "{\"format\": \"t740lmx profile\""));
     EXPECT_EQ(Run({"convert", json.string(), again.string()}).status, 4);
 
-    ASSERT_EQ(Run({"default"}).status, 0);
+    ASSERT_EQ(Run({"--yes", "default"}).status, 0);
     EXPECT_EQ(Stored().Record(0, 0x1E).kind, kAssignDefault);
     const size_t writes = Sent(CMD_WRITE_KEYMAP).size();
     ASSERT_EQ(Run({"restore", backup.string()}).status, 0);

@@ -10,12 +10,16 @@
 #include "core/util/AtomicFile.h"
 #include "sim/StateFile.h"
 
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <mutex>
 #include <regex>
 #include <sstream>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <thread>
 #include <unistd.h>
 
@@ -66,6 +70,14 @@ protected:
         args.insert(args.begin(), T740CTL);
         return t740::testing::RunProgram(args, t740::testing::IsolatedEnvironment(dir, sim), dir,
                                          stdoutFile);
+    }
+
+    // Another program, with PATH as given.
+    Outcome Raw_(std::vector<std::string> args, const std::string& path) {
+        std::vector<std::string> env = t740::testing::IsolatedEnvironment(dir);
+        std::erase_if(env, [](const std::string& e) { return e.rfind("PATH=", 0) == 0; });
+        env.push_back(path);
+        return t740::testing::RunProgram(args, env, dir);
     }
 
     // Every file below dir with its contents, to see that nothing changed.
@@ -143,7 +155,14 @@ TEST_F(EndToEnd, AssignListBackupConvertAndRestore) {
     ASSERT_EQ(Ctl({"convert", File("backup.json"), File("again.kbp")}).status, 0);
     EXPECT_EQ(Contents(File("again.kbp")), Contents(File("backup.kbp")));
 
-    ASSERT_EQ(Ctl({"default"}).status, 0);
+    // Default asks first; with no one to answer, the answer is no.
+    const Outcome asked = Ctl({"default"});
+    EXPECT_EQ(asked.status, 1);
+    EXPECT_NE(asked.err.find("Restore the default function of every key in the current profile"),
+              std::string::npos)
+        << asked.err;
+    EXPECT_EQ(Ctl({"keys"}).out, "A             key:B\n");
+    ASSERT_EQ(Ctl({"--yes", "default"}).status, 0);
     EXPECT_EQ(Ctl({"keys"}).out, "");
     r = Ctl({"restore", File("backup.kbp")});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -243,11 +262,10 @@ TEST_F(EndToEnd, NamesThatNoLongerFitAreLeftOffWithTheSpaceTightMessage) {
               std::string::npos)
         << r.err;
     EXPECT_EQ(Ctl({"macro", "list"}, sim).out, name + "  (id 1, cycles 1, 2 actions)\n");
-    ASSERT_EQ(Ctl({"backup", File("b.kbp")}, sim).status, 0);
-    ImageModel keyboard;
-    ASSERT_TRUE(LoadImageFile(File("b.kbp"), keyboard));
-    ASSERT_EQ(keyboard.macros.size(), 1u);
-    EXPECT_EQ(MacroName(keyboard.macros[0]), u"Macro 1");
+    // The keyboard's macro area holds no name.
+    const sim::Memory memory = Keyboard();
+    const std::string area(memory.macros.begin(), memory.macros.end());
+    EXPECT_EQ(area.find("n\0n\0n\0", 0, 6), std::string::npos);
 
     // A macro that does not fit even without names is refused whole.
     const std::string store = Contents(Store());
@@ -448,6 +466,214 @@ TEST_F(EndToEnd, TwoProgramsChangingTheStoreAtOnceKeepEveryChange) {
     const Json listed = Json::parse(Ctl({"--json", "keys"}).out);
     EXPECT_EQ(listed["keys"].size(), 50u);
     EXPECT_EQ(keyboard.image.tables[0], store.image.tables[0]);
+}
+
+TEST_F(EndToEnd, TheControlSocketGoesWithTheRunAndAStaleOneIsTakenOver) {
+    const fs::path socket = dir / "run" / "sim.sock";
+    const std::string sim = "socket=" + socket.string();
+    Outcome r = Ctl({"info"}, sim);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(socket)));
+
+    // One left by a run that was killed: bound, never removed, no one listening.
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socket.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    close(fd);
+    ASSERT_TRUE(fs::is_socket(socket));
+    r = Ctl({"info"}, sim);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(socket)));
+}
+
+TEST_F(EndToEnd, ContentTheKeyboardCannotHoldIsRefusedInJsonAndNamedInProfileFiles) {
+    ASSERT_EQ(Ctl({"assign", "A", "key:B"}).status, 0);
+    ASSERT_EQ(Ctl({"backup", File("b.kbp")}).status, 0);
+    ASSERT_EQ(Ctl({"convert", File("b.kbp"), File("b.json")}).status, 0);
+    const Json good = Json::parse(Contents(File("b.json")));
+    struct Case {
+        const char* name;
+        std::function<void(Json&)> edit;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"kind", [](Json& j) { j["tables"][0]["records"][0]["kind"] = 999; },
+         "kind 999 is none of the kinds 0-8"},
+        {"media",
+         [](Json& j) {
+             j["tables"][0]["records"][0]["kind"] = 7;
+             j["tables"][0]["records"][0]["value"] = 18;
+         },
+         "media function 18 does not exist (0-17)"},
+        {"state",
+         [](Json& j) {
+             j["macros"] =
+                 Json::parse(R"([{"id":1,"name":"M","actions":[{"code":30,"state":7}]}])");
+         },
+         "\"state\" must be down or up"},
+        {"delay",
+         [](Json& j) {
+             j["macros"] = Json::parse(
+                 R"([{"id":1,"name":"M","actions":[{"code":30,"state":"down","delay":40001}]}])");
+         },
+         "\"delay\" must be a whole number from 0 to 40000"},
+    };
+    const std::string store = Contents(Store());
+    for (const Case& c : cases) {
+        Json bad = good;
+        c.edit(bad);
+        ASSERT_TRUE(WriteFileAtomically(File("bad.json"), bad.dump()));
+        const Outcome r = Ctl({"convert", File("bad.json"), File("bad.kbp")});
+        EXPECT_EQ(r.status, 4) << c.name;
+        EXPECT_NE(r.err.find(c.reason), std::string::npos) << c.name << ": " << r.err;
+        EXPECT_FALSE(fs::exists(File("bad.kbp"))) << c.name;
+    }
+
+    // A profile file with such a record is what validation accepts: it is
+    // restored as it is, and named.
+    std::string odd = Contents(File("b.kbp"));
+    odd[RecordOffset(1, 0x1E)] = char(253);
+    ASSERT_TRUE(WriteFileAtomically(File("odd.kbp"), odd));
+    const Outcome r = Ctl({"restore", File("odd.kbp")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("Warning: profile 1, A: kind 253 is none of the kinds 0-8"),
+              std::string::npos)
+        << r.err;
+    ImageModel stored;
+    ASSERT_TRUE(LoadImageFile(Store(), stored));
+    EXPECT_EQ(stored.Record(1, 0x1E).kind, 253);
+}
+
+TEST_F(EndToEnd, ANewcomersFirstCommandsAreAnswered) {
+    Outcome r = Raw({"infoo"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("There is no command 'infoo'; did you mean 'info'?"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("The commands are info, profile, keys, assign"), std::string::npos)
+        << r.err;
+    r = Raw({"help"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Subcommands:"), std::string::npos) << r.out;
+    r = Raw({"help", "assign"});
+    EXPECT_NE(r.out.find("ACTION"), std::string::npos) << r.out;
+    r = Raw({"--version"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(std::regex_match(r.out, std::regex("t740ctl [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << r.out;
+
+    // Key names: blanks and case do not matter where one key is meant, and a
+    // near miss is answered with the names meant.
+    r = Ctl({"assign", "capslock", "key:esc"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(Ctl({"keys"}).out.find("Caps Lock"), std::string::npos);
+    r = Ctl({"assign", "CapsLok", "key:Esc"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Unknown key 'CapsLok'; did you mean 'Caps Lock'"), std::string::npos)
+        << r.err;
+}
+
+TEST_F(EndToEnd, KeysLinesUpByColumnsAndSaysWhenNothingIsReassigned) {
+    Outcome r = Ctl({"keys"});
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("No key of profile 0 has another function"), std::string::npos) << r.err;
+    ASSERT_EQ(Ctl({"assign", "Up", "key:W"}).status, 0);
+    ASSERT_EQ(Ctl({"assign", "Right Shift", "key:B"}).status, 0);
+    r = Ctl({"keys"});
+    // Every action starts in the same column, whatever bytes the name takes.
+    std::vector<size_t> columns;
+    for (const std::string& line : Lines(r.out)) {
+        const size_t at = line.find("key:");
+        ASSERT_NE(at, std::string::npos) << line;
+        columns.push_back(size_t(std::count_if(line.begin(), line.begin() + long(at), [](char c) {
+            return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        })));
+    }
+    ASSERT_EQ(columns.size(), 2u) << r.out;
+    EXPECT_EQ(columns[0], columns[1]) << r.out;
+}
+
+TEST_F(EndToEnd, CompletionScriptsAreGeneratedAndBashLoadsTheirs) {
+    const fs::path bin = fs::path(T740CTL).parent_path();
+    const fs::path share = bin.parent_path() / "share";
+    for (const char* file : {"bash-completion/completions/t740ctl", "zsh/site-functions/_t740ctl",
+                             "fish/vendor_completions.d/t740ctl.fish"})
+        EXPECT_NE(Contents(share / file).find("t740ctl --complete"), std::string::npos) << file;
+    // What bash offers after "t740ctl in" and "t740ctl lighting b".
+    const std::string script = (share / "bash-completion/completions/t740ctl").string();
+    auto offered = [&](const std::string& words, int current) {
+        const Outcome r = Raw_({"/bin/bash", "-c",
+                                "source '" + script +
+                                    "' && complete -p t740ctl >/dev/null && "
+                                    "COMP_WORDS=(" +
+                                    words + ") && COMP_CWORD=" + std::to_string(current) +
+                                    " && _t740ctl && printf '%s\\n' \"${COMPREPLY[@]}\""},
+                               "PATH=" + bin.string() + ":/usr/bin:/bin");
+        EXPECT_EQ(r.status, 0) << r.err;
+        return r.out;
+    };
+    EXPECT_EQ(offered("t740ctl in", 1), "info\n");
+    EXPECT_EQ(offered("t740ctl lighting b", 2), "brightness\n");
+    EXPECT_EQ(offered("t740ctl --layer ''", 2), "A\nB\n");
+    EXPECT_NE(offered("t740ctl assign Caps", 2).find("CapsLock\n"), std::string::npos);
+}
+
+TEST_F(EndToEnd, ABackupOfAnUnchangedKeyboardIsTheExport) {
+    ASSERT_EQ(Ctl({"macro", "add", "Fire", "Space down 50, Space up 0", "--cycles", "3"}).status,
+              0);
+    ASSERT_EQ(Ctl({"assign", "F", "macro:Fire"}).status, 0); // the cycle count rides along
+    ASSERT_EQ(Ctl({"--profile", "2", "assign", "A", "key:B"}).status, 0);
+    ASSERT_EQ(Ctl({"backup", File("backup.kbp")}).status, 0);
+    ASSERT_EQ(Ctl({"export", File("export.kbp")}).status, 0);
+    EXPECT_EQ(Contents(File("backup.kbp")), Contents(File("export.kbp")));
+
+    // Where the keyboard differs, the backup says what the keyboard holds.
+    ASSERT_EQ(Ctl({"--profile", "2", "assign", "A", "key:C"},
+                  "unplug-after=" +
+                      std::to_string(RequestsUntil({"--profile", "2", "assign", "A", "key:D"},
+                                                   "CMD_WRITE_KEYMAP") -
+                                     1))
+                  .status,
+              3);
+    ASSERT_EQ(Ctl({"backup", File("differs.kbp")}).status, 0);
+    ImageModel keyboard;
+    ASSERT_TRUE(LoadImageFile(File("differs.kbp"), keyboard));
+    EXPECT_EQ(keyboard.Record(2, 0x1E).value, 0x20u) << "D, which the keyboard holds";
+    EXPECT_EQ(keyboard.Record(0, 0x21).extra, 3) << "profile 0 agrees: its cycle count is kept";
+}
+
+TEST_F(EndToEnd, AJsonBackupHoldsTheLightingAndRestoresIt) {
+    ASSERT_EQ(Ctl({"assign", "A", "key:B"}).status, 0);
+    ASSERT_EQ(Ctl({"lighting", "mode", "5"}).status, 0);
+    ASSERT_EQ(Ctl({"--profile", "1", "lighting", "brightness", "2"}).status, 0);
+    ASSERT_EQ(Ctl({"keycolor", "A", "123456"}).status, 0);
+    const fs::path colors = dir / "data" / "T740LMX" / "UserDengColor_0.userd";
+    const std::string colorFile = Contents(colors);
+    Outcome r = Ctl({"backup", File("all.json")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Json backup = Json::parse(Contents(File("all.json")));
+    EXPECT_EQ(backup["lighting"].size(), 3u);
+    EXPECT_EQ(backup["colorSets"].size(), 3u);
+    // The profile part is a profile's JSON: convert takes it.
+    ASSERT_EQ(Ctl({"convert", File("all.json"), File("all.kbp")}).status, 0);
+    ASSERT_EQ(Ctl({"backup", File("all-too.kbp")}).status, 0);
+    EXPECT_EQ(Contents(File("all.kbp")), Contents(File("all-too.kbp")));
+
+    ASSERT_EQ(Ctl({"--yes", "default", "--lighting"}).status, 0);
+    ASSERT_EQ(Ctl({"--profile", "1", "lighting", "brightness", "4"}).status, 0);
+    ASSERT_EQ(Ctl({"keycolor", "A", "ffffff"}).status, 0);
+    r = Ctl({"restore", File("all.json")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Ctl({"keys"}).out, "A             key:B\n");
+    EXPECT_EQ(Json::parse(Ctl({"--json", "lighting", "show"}).out)["mode"], 5);
+    EXPECT_EQ(Json::parse(Ctl({"--json", "--profile", "1", "lighting", "show"}).out)["brightness"],
+              2);
+    EXPECT_EQ(Contents(colors), colorFile);
+    const sim::Memory m = Keyboard();
+    EXPECT_EQ(MakeColor(m.colors[0][61 * 3], m.colors[0][61 * 3 + 1], m.colors[0][61 * 3 + 2]),
+              MakeColor(0x12, 0x34, 0x56));
+    EXPECT_FALSE(fs::exists(dir / "data" / "T740LMX" / ".restore.kbp"));
 }
 
 TEST_F(EndToEnd, OutputThatCannotBeWrittenIsAFailure) {
