@@ -33,7 +33,11 @@ struct Arguments {
 // Every line of the runner is one sentence: the cause, then after a
 // semicolon the remedy where there is one.
 std::string Sentence(std::string text) {
-    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = char(text[0] - 'a' + 'A');
+    // A file's name at the start keeps its case.
+    const std::string first = text.substr(0, text.find_first_of(" :"));
+    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z' &&
+        first.find_first_of("./") == std::string::npos)
+        text[0] = char(text[0] - 'a' + 'A');
     if (!text.empty() && text.back() != '.' && text.back() != '?' && text.back() != '!')
         text += '.';
     return text;

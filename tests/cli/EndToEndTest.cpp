@@ -529,6 +529,7 @@ TEST_F(EndToEnd, ContentTheKeyboardCannotHoldIsRefusedInJsonAndNamedInProfileFil
         const Outcome r = Ctl({"convert", File("bad.json"), File("bad.kbp")});
         EXPECT_EQ(r.status, 4) << c.name;
         EXPECT_NE(r.err.find(c.reason), std::string::npos) << c.name << ": " << r.err;
+        EXPECT_NE(r.err.find("t740ctl: " + File("bad.json").string()), std::string::npos) << r.err;
         EXPECT_FALSE(fs::exists(File("bad.kbp"))) << c.name;
     }
 
