@@ -227,4 +227,16 @@ TEST_F(Lighting, RestoreWritesTheDefaultBlockAndTheColorSetTemplate) {
     EXPECT_EQ(copied, "[PRESENT]\nSET=1\n");
     for (size_t i = 0; i < kDefaultLightingBlock.size(); ++i)
         EXPECT_EQ(keyboard.params[84 + i], kDefaultLightingBlock[i]) << i;
+
+    // A folder in profile 1's file place: nothing goes to the keyboard, so
+    // file and keyboard still agree.
+    s.currentProfile = 1;
+    fs::create_directories(ColorSetFilePath(dir, 1));
+    const size_t writes = fake.Writes().size();
+    const auto params = keyboard.params;
+    const LightingRestore refused = RestoreDefaultLighting(link, s, dir, colorTemplate);
+    EXPECT_EQ(refused.unwritableFile, ColorSetFilePath(dir, 1));
+    EXPECT_NE(refused.fileError.find("it is a directory"), std::string::npos) << refused.fileError;
+    EXPECT_EQ(fake.Writes().size(), writes);
+    EXPECT_EQ(keyboard.params, params);
 }

@@ -63,8 +63,12 @@ LightingRestore RestoreDefaultLighting(DeviceLink& link, LightingState& state,
         const auto file = ColorSetFilePath(storeFolder, state.currentProfile);
         std::string bytes;
         if (ReadWholeFile(colorSetTemplate, bytes) &&
-            !WriteFileAtomically(file, bytes, &restore.fileError))
+            !WriteFileAtomically(file, bytes, &restore.fileError)) {
+            // The keyboard keeps its lighting: the file and the keyboard
+            // would no longer agree.
             restore.unwritableFile = file;
+            return restore;
+        }
         ColorSetState set;
         KeyColorTable table;
         restore.result = LoadColorSet(link, ColorSetFile(file), state.currentProfile,

@@ -42,6 +42,7 @@ struct LightingRestore {
 // The default lighting block for the state's current profile and, when the
 // keyboard offers per-key colours, the colour set template copied over the
 // profile's colour set file (without a template the sets stay as they are).
+// A colour set file that cannot be replaced leaves the keyboard untouched.
 LightingRestore RestoreDefaultLighting(DeviceLink& link, LightingState& state,
                                        const std::filesystem::path& storeFolder,
                                        const std::filesystem::path& colorSetTemplate);
