@@ -319,19 +319,23 @@ int RunCli(const std::vector<std::string>& args, Environment& env) {
         const char* name;
         const char* help;
         void (*run)(Session&, const std::string&);
+        const char* file;
     };
+    static constexpr const char* kProfileFile = "A profile file (.kbp)";
+    static constexpr const char* kBackupFile =
+        "A profile file (.kbp), or a .json backup that holds the lighting and colour sets too";
     static constexpr FileCommand kFileCommands[] = {
-        {"backup", "Read the keyboard's whole image into a profile file", RunBackup},
+        {"backup", "Read the keyboard's whole image into a profile file", RunBackup, kBackupFile},
         {"restore", "Validate a profile file, load it, store it and upload all three profiles",
-         RunRestore},
-        {"export", "Write the stored model to a profile file", RunExport},
-        {"dump", "Print a profile file as JSON", RunDump},
+         RunRestore, kBackupFile},
+        {"export", "Write the stored model to a profile file", RunExport, kProfileFile},
+        {"dump", "Print a profile file as JSON", RunDump, kProfileFile},
     };
     for (const FileCommand& f : kFileCommands) {
         auto run = f.run;
         auto* sub = on(app.add_subcommand(f.name, f.help), std::string(f.name) + " FILE",
                        [&, run](Session& s) { run(s, in.a); });
-        sub->add_option("FILE", in.a, "A profile file (.kbp)")->required();
+        sub->add_option("FILE", in.a, f.file)->required();
     }
     auto* convert = on(app.add_subcommand("convert", "A profile file to JSON and back, by the "
                                                      "extensions (.kbp, .json); exact both ways"),

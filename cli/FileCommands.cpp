@@ -166,9 +166,8 @@ void RestoreLighting(Session& s, const FullBackup& backup, const std::string& fi
 } // namespace
 
 void RunBackup(Session& s, const std::string& file) {
+    // Any other name is a profile file, as backups have always been.
     const bool full = HasExtension(file, ".json");
-    if (!full && !HasExtension(file, ".kbp"))
-        UsageError("a backup is a .kbp profile file, or a .json one that holds the lighting too");
     s.Connect();
     ImageModel keyboard;
     bool macrosIntact = true;

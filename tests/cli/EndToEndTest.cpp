@@ -628,6 +628,8 @@ TEST_F(EndToEnd, ABackupOfAnUnchangedKeyboardIsTheExport) {
     ASSERT_EQ(Ctl({"backup", File("backup.kbp")}).status, 0);
     ASSERT_EQ(Ctl({"export", File("export.kbp")}).status, 0);
     EXPECT_EQ(Contents(File("backup.kbp")), Contents(File("export.kbp")));
+    ASSERT_EQ(Ctl({"backup", File("backup")}).status, 0); // any name but .json: a profile file
+    EXPECT_EQ(Contents(File("backup")), Contents(File("export.kbp")));
 
     // Where the keyboard differs, the backup says what the keyboard holds.
     ASSERT_EQ(Ctl({"--profile", "2", "assign", "A", "key:C"},
