@@ -5,6 +5,7 @@
 // as they do on a first start; the run ends through the instance socket.
 //
 //   xvfb-run -a build/bin/bench_gui_window [RUNS]
+//   T740LMX_SIM=timing=1000 xvfb-run -a build/bin/bench_gui_window [RUNS]
 #include "RunProgram.h"
 #include "gui/app/SingleInstance.h"
 
@@ -53,7 +54,8 @@ int main(int argc, char** argv) {
     for (int i = 0; i < runs; ++i) {
         fs::remove_all(dir);
         std::vector<std::string> env = t740::testing::IsolatedEnvironment(dir);
-        for (const char* name : {"DISPLAY", "XAUTHORITY"})
+        // T740LMX_SIM=timing=1000 gives the keyboard a real line's pace.
+        for (const char* name : {"DISPLAY", "XAUTHORITY", "T740LMX_SIM"})
             if (const char* v = std::getenv(name)) env.push_back(std::string(name) + "=" + v);
         std::vector<std::string> args = {T740LMX, "--simulate"};
         std::vector<char*> argp, envp;

@@ -30,6 +30,7 @@
 #include "gui/main/ApplyProgress.h"
 #include "gui/main/CBrisvaneDlg.h"
 #include "gui/main/ControlIds.h"
+#include "gui/main/EditorCommands.h"
 #include "gui/main/Flip.h"
 #include "gui/main/MainCommands.h"
 
@@ -41,8 +42,10 @@
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QWindow>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -205,6 +208,7 @@ TEST_F(MainWindow, UnplugHidesWithIcon128AndReplugShows141AndReloads) {
 
 TEST_F(MainWindow, EnterEscapeAndClosingNeverEndIt) {
     Start();
+    ASSERT_TRUE(Settled(1));
     ASSERT_TRUE(WaitUntil([this] { return window->isVisible(); }));
     Context().SetSettingsModified(true);
     for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
@@ -296,6 +300,7 @@ TEST_F(MainWindow, ApplyWaitsForAnotherProgramsTransfer) {
 
 TEST_F(MainWindow, OkAppliesThenHides) {
     Start();
+    ASSERT_TRUE(Settled(1));
     ASSERT_TRUE(WaitUntil([this] { return window->isVisible(); }));
     Assign(KeyRowOfCode(kKeyA), {kAssignDisabled});
     Context().SetSettingsModified(true);
@@ -773,6 +778,35 @@ TEST_F(SlowKeyboard, AFailedLightingWriteShowsWhatTheKeyboardHoldsAndSaysSo) {
     EXPECT_LE(watch.LongestMs(), kFreezeLimitMs);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], English("MAIN_LIGHTING_FAILED"));
+}
+
+TEST_F(SlowKeyboard, TheWindowShowsBeforeTheFirstReadsAndTakesNoInputUntilTheyEnd) {
+    Start();
+    ASSERT_TRUE(WaitUntil([this] { return window->isVisible(); }));
+    ASSERT_EQ(Context().connectionState, 0) << "the first reads are still running";
+    EXPECT_TRUE(WaitUntil([this] { return window->Progress().Animating(); }, 2000));
+    // Clicks meanwhile, routed as the platform routes them, reach no control
+    // (an editor they opened is closed again, for the test to go on).
+    CPngButton* defaultButton = window->Control(ids::kDefault);
+    EXPECT_FALSE(defaultButton->isEnabled());
+    bool editorOpened = false;
+    QTimer::singleShot(500, window.get(), [&] {
+        editorOpened = window->Editors().IsOpen();
+        window->Editors().CancelIfOpen();
+    });
+    QWindow* handle = window->windowHandle();
+    ASSERT_TRUE(handle);
+    QTest::mouseClick(handle, Qt::LeftButton, {}, KeyButtonOf(*window, kKeyA)->geometry().center());
+    QTest::mouseClick(handle, Qt::LeftButton, {}, defaultButton->geometry().center());
+    QTest::qWait(600);
+    EXPECT_FALSE(editorOpened);
+    EXPECT_TRUE(questions.empty());
+
+    ASSERT_TRUE(Settled(1));
+    EXPECT_GE(Profile(), 0);
+    EXPECT_TRUE(WaitUntil([&] { return defaultButton->isEnabled(); }));
+    EXPECT_EQ(window->childAt(defaultButton->geometry().center()), defaultButton);
+    EXPECT_EQ(OpenCount(), 1);
 }
 
 TEST_F(SlowKeyboard, AFailedSwitchKeepsTheOldProfileAndSaysSo) {

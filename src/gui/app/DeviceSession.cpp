@@ -116,7 +116,17 @@ void DeviceSession::Start() {
     gate_ = std::make_unique<EventGate>(*notifications_);
     link_->SetEventSink(gate_.get());
     // The count is asked again: a change since binding is not missed.
-    notifications_->Start(link_->DeviceCount());
+    const int count = link_->DeviceCount();
+    // A keyboard there at start opens the window at once; its first reads
+    // fill the window in behind, instead of standing before its first paint.
+    presentAtStart_ = count > 0;
+    if (presentAtStart_ && !context_.quietStart.exchange(true))
+        QMetaObject::invokeMethod(this, &DeviceSession::openRequested, Qt::QueuedConnection);
+    notifications_->Start(count);
+}
+
+bool DeviceSession::Present() const {
+    return Connected() || presentAtStart_;
 }
 
 void DeviceSession::SetInitialised() {
@@ -142,10 +152,12 @@ void DeviceSession::WhenSettled(QObject* receiver, std::function<void()> f) {
 
 void DeviceSession::Settled() {
     if (!notifications_ || !notifications_->Idle()) return;
+    presentAtStart_ = false; // the count at start has been applied
     auto waiters = std::move(settledWaiters_);
     settledWaiters_.clear();
     for (auto& [receiver, f] : waiters)
         if (receiver) f();
+    emit settled();
 }
 
 void DeviceSession::SetMessageSink(MessageSink sink) {

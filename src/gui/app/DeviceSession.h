@@ -76,6 +76,8 @@ public:
     DeviceWorker& Worker() { return *worker_; }
     bool Bound() const { return context_.link != nullptr; }
     bool Connected() const { return context_.connectionState.load() != 0; }
+    // Connected, or the keyboard was there at start and its first reads run.
+    bool Present() const;
 
     // Jobs. Whole ones (Apply, restore, switch) mark the worker busy.
     // Apply: saves and uploads the working model; applied() tells.
@@ -101,6 +103,8 @@ signals:
     void detached();
     void trayIconChanged(TrayIcon icon);
     void openRequested();
+    // Every connection change so far has been applied.
+    void settled();
     void settingsModifiedChanged(bool modified);
     void lightingChangedOnKeyboard();
     // Results of jobs.
@@ -139,6 +143,7 @@ private:
     std::mutex initMutex_;
     std::condition_variable initChanged_;
     bool initialised_ = false;
+    bool presentAtStart_ = false; // window's thread only
     std::atomic<bool> shuttingDown_{false};
     std::atomic<int> callsUnderWay_{0};
     std::vector<std::pair<QPointer<QObject>, std::function<void()>>> settledWaiters_;

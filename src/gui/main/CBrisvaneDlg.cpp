@@ -122,6 +122,11 @@ void CBrisvaneDlg::ConnectSession() {
     connect(s, &DeviceSession::trayIconChanged, &tray_, &SystemTray::SetIcon);
     connect(s, &DeviceSession::openRequested, this, &CBrisvaneDlg::OpenAndCheckVersion);
     connect(s, &DeviceSession::settingsModifiedChanged, this, &CBrisvaneDlg::UpdateCommandStates);
+    connect(s, &DeviceSession::settled, this, [this] {
+        delete shield_;
+        shield_ = nullptr;
+        OnBusy(session_.Worker().Busy());
+    });
     connect(s, &DeviceSession::lightingChangedOnKeyboard, this, [this] { refreshTimer_.start(); });
     connect(s, &DeviceSession::applied, this, &CBrisvaneDlg::OnApplied);
     connect(s, &DeviceSession::profileSwitched, this, &CBrisvaneDlg::OnProfileSwitched);
@@ -404,16 +409,20 @@ void CBrisvaneDlg::OnDetached() {
 }
 
 void CBrisvaneDlg::OnBusy(bool busy) {
-    if (busy)
-        progress_->Begin();
-    else
-        progress_->End();
+    busy = busy || shield_;
+    if (busy != progressShown_) {
+        progressShown_ = busy;
+        if (busy)
+            progress_->Begin();
+        else
+            progress_->End();
+    }
     UpdateCommandStates();
 }
 
 void CBrisvaneDlg::UpdateCommandStates() {
     // While a job that changes the whole keyboard runs, nothing starts another.
-    const bool idle = !session_.Worker().Busy();
+    const bool idle = !session_.Worker().Busy() && session_.Connected();
     if (CPngButton* apply = Control(ids::kApply))
         apply->setEnabled(idle && session_.Context().SettingsModified() && !exitSequenceRan_);
     for (int id : {ids::kProfile1, ids::kProfile1 + 1, ids::kProfile1 + 2, ids::kDefault, ids::kOk,
@@ -478,11 +487,11 @@ bool CBrisvaneDlg::OnFirmwareUpdateRequest(uint32_t guard) {
 void CBrisvaneDlg::OpenAndCheckVersion() {
     if (exitSequenceRan_) return; // an exit came while the request waited
     Open();
-    if (session_.Connected()) session_.CheckFirmware();
+    if (session_.Present()) session_.CheckFirmware();
 }
 
 void CBrisvaneDlg::Open() {
-    if (!session_.Connected()) {
+    if (!session_.Present()) {
         ShowMessage(Text(TextKey("MAIN_NO_DEVICE_PROMPT")), FrontEnd::MessageStyle::Error);
         return;
     }
@@ -497,6 +506,17 @@ void CBrisvaneDlg::Open() {
     raise();
     activateWindow();
     ++openCount_;
+    if (!session_.Connected() && !shield_) {
+        // The keyboard's first reads still run: the window shows at once but
+        // takes no input until they have filled it in.
+        shield_ = new QWidget(this);
+        shield_->setGeometry(rect());
+        shield_->setFocusPolicy(Qt::StrongFocus);
+        shield_->show();
+        shield_->raise();
+        shield_->setFocus();
+        OnBusy(true);
+    }
     emit opened();
 }
 
@@ -632,7 +652,7 @@ void CBrisvaneDlg::RunExitSequence() {
 }
 
 void CBrisvaneDlg::Apply() {
-    if (session_.Worker().Busy() || !session_.Bound()) return;
+    if (session_.Worker().Busy() || !session_.Connected()) return;
     session_.Apply();
 }
 
@@ -665,7 +685,7 @@ void CBrisvaneDlg::OnApplied(const ApplyResult& result) {
 }
 
 void CBrisvaneDlg::RestoreDefaults() {
-    if (session_.Worker().Busy() || !session_.Bound()) return;
+    if (session_.Worker().Busy() || !session_.Connected()) return;
     if (!Ask(Text(TextKey("MAIN_PROMPT_DEFAULT")))) return;
     // The worker runs the lighting's writes first, then the assignments'.
     if (panel_->ViewOn()) panel_->RestoreDefaultLighting();
@@ -673,7 +693,7 @@ void CBrisvaneDlg::RestoreDefaults() {
 }
 
 void CBrisvaneDlg::SelectProfile(int profile) {
-    if (session_.Worker().Busy() || !session_.Bound()) return;
+    if (session_.Worker().Busy() || !session_.Connected()) return;
     if (editorCommands_->IsOpen()) {
         // The editor holds a record of the profile shown.
         ShowMessage(Text(TextKey("PROFILE_SEELCT_PROMPT2")), FrontEnd::MessageStyle::Error);

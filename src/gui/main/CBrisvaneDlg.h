@@ -195,6 +195,8 @@ private:
     KeyboardView::Sheets sheets_; // loaded once, shared by every button
     std::map<int, CPngButton*> commands_;
     QLabel* progressPicture_ = nullptr;
+    QWidget* shield_ = nullptr; // eats input until the first reads are done
+    bool progressShown_ = false;
     QLabel* reportLabel_ = nullptr;
     std::unique_ptr<ApplyProgress> progress_;
     QString linkText_;
