@@ -4,7 +4,10 @@
 
 #include <QImage>
 #include <climits>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <unistd.h>
+#include <vector>
 
 using namespace t740;
 
@@ -128,6 +131,33 @@ TEST(MoveControl, KeepsTheSize) {
     picture.resize(56, 28);
     MoveControl(picture, skin, "BUTTONINFO", "CONTROL_OK");
     EXPECT_EQ(picture.geometry(), QRect(20, 300, 56, 28));
+}
+
+} // namespace
+
+namespace {
+
+// A sheet decoded later is the sheet decoded at once, and goes before its
+// decoding is done without harm.
+TEST(PictureSheet, ASheetLoadedLaterEqualsOneLoadedAtOnce) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("t740-sheet-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    QImage picture(40, 30, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) picture.setPixel(x, y, qRgb(x * 6, y * 8, 77));
+    ASSERT_TRUE(picture.save(QString::fromStdString((folder / "sheet.png").string())));
+
+    for (const char* name : {"sheet.png", "missing.png"}) {
+        const SheetRef now = PictureSheet::Load(folder / name, QSize(50, 20));
+        std::vector<SheetRef> later;
+        for (int i = 0; i < 8; ++i)
+            later.push_back(PictureSheet::LoadLater(folder / name, {50, 20}));
+        EXPECT_EQ(later.back()->HasPicture(), now->HasPicture()) << name;
+        EXPECT_EQ(later.back()->Surface(), now->Surface()) << name;
+        later.clear(); // some may still be queued
+    }
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace

@@ -308,9 +308,9 @@ void Brisvane_DlgComposite::LoadPictureSets() {
     const skin::PictureSet* sets[] = {&skin::kKeySet, &skin::kMacroSet, &skin::kMacro2Set,
                                       &skin::kMediaSet, &skin::kFunctionSet};
     for (size_t i = 0; i < std::size(sets); ++i) {
-        const SheetRef pressed = LoadSheet(sets[i]->pressed);
-        sets_[i] = {LoadSheet(sets[i]->normal), LoadSheet(sets[i]->hover), pressed,
-                    LoadSheet(sets[i]->disabled), pressed};
+        const SheetRef pressed = LoadSheetLater(sets[i]->pressed);
+        sets_[i] = {LoadSheet(sets[i]->normal), LoadSheetLater(sets[i]->hover), pressed,
+                    LoadSheetLater(sets[i]->disabled), pressed};
     }
     picturesLoaded_ = true;
 }

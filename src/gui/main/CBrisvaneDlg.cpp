@@ -173,9 +173,10 @@ void CBrisvaneDlg::OnInitDialog() {
     CBaseDialog::OnInitDialog();
     setWindowIcon(appIcon_);
 
-    sheets_ = {LoadSheet(skin::kMainSheets[0]), LoadSheet(skin::kMainSheets[1]),
-               LoadSheet(skin::kMainSheets[2]), LoadSheet(skin::kMainSheets[3]),
-               LoadSheet(skin::kMainSheets[4])};
+    // The first paint shows the normal sheet only.
+    sheets_ = {LoadSheet(skin::kMainSheets[0]), LoadSheetLater(skin::kMainSheets[1]),
+               LoadSheetLater(skin::kMainSheets[2]), LoadSheetLater(skin::kMainSheets[3]),
+               LoadSheetLater(skin::kMainSheets[4])};
     // The program has no web site of its own: without an address in the skin
     // the link leads to the help page that ships with it.
     const std::optional<std::string> link = ReadScreenValue(Skin(), skin::kScreenLink);

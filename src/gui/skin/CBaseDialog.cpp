@@ -64,6 +64,10 @@ SheetRef CBaseDialog::LoadSheet(std::string_view fileName) const {
     return PictureSheet::Load(skinFolder_ / fileName, size());
 }
 
+SheetRef CBaseDialog::LoadSheetLater(std::string_view fileName) const {
+    return PictureSheet::LoadLater(skinFolder_ / fileName, size());
+}
+
 QRegion CBaseDialog::RegionFromMask(const QImage& mask) {
     const QImage rgb = mask.convertToFormat(QImage::Format_RGB32);
     // Runs of non-white pixels, row by row; rows with the same runs as the

@@ -40,6 +40,9 @@ public:
     // A sheet of this dialog: `fileName` in the skin folder, on a surface of
     // the client size plus 100 pixels each way.
     SheetRef LoadSheet(std::string_view fileName) const;
+    // The same, decoded away from this thread (hover, pressed, disabled and
+    // highlighted sheets: the first paint shows none of them).
+    SheetRef LoadSheetLater(std::string_view fileName) const;
 
     // Every pixel that is not pure white (0xFFFFFF) belongs to the region.
     static QRegion RegionFromMask(const QImage& mask);

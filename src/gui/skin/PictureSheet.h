@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QSize>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <string>
 
@@ -17,15 +18,31 @@ public:
     // (black); only a surface that cannot be made ends the program.
     static std::shared_ptr<const PictureSheet> Load(const std::filesystem::path& file,
                                                     QSize clientSize);
+    // The same, decoded on a thread of its own: for sheets the first paint
+    // does not need. The first use waits for it when it is not done yet.
+    static std::shared_ptr<const PictureSheet> LoadLater(const std::filesystem::path& file,
+                                                         QSize clientSize);
     static std::shared_ptr<const PictureSheet> FromImage(const QImage& picture, QSize clientSize);
+    ~PictureSheet();
 
-    const QImage& Surface() const { return surface_; }
-    bool HasPicture() const { return hasPicture_; }
+    const QImage& Surface() const {
+        Ready();
+        return surface_;
+    }
+    bool HasPicture() const {
+        Ready();
+        return hasPicture_;
+    }
 
 private:
-    PictureSheet(const QImage& picture, QSize clientSize);
+    PictureSheet() = default;
+    void Fill(const QImage& picture, QSize clientSize);
+    void Ready() const {
+        if (pending_.valid()) pending_.wait();
+    }
     QImage surface_;
     bool hasPicture_ = false;
+    std::shared_future<void> pending_; // written before any other thread sees the sheet
 };
 
 using SheetRef = std::shared_ptr<const PictureSheet>;
