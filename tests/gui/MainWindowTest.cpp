@@ -10,6 +10,7 @@
 #include "WindowHarness.h"
 #include "core/app/Notifications.h"
 #include "core/app/Profiles.h"
+#include "core/app/StoreLock.h"
 #include "core/device/Result.h"
 #include "core/lighting/LightingControls.h"
 #include "core/model/ImageModel.h"
@@ -46,8 +47,10 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QWindow>
+#include <atomic>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace t740;
@@ -204,6 +207,67 @@ TEST_F(MainWindow, UnplugHidesWithIcon128AndReplugShows141AndReloads) {
     EXPECT_FALSE(Context().SettingsModified());
     EXPECT_TRUE(KeyButtonOf(*window, kKeyA)->Highlighted());
     EXPECT_EQ(questions, std::vector<std::string>{English("MAIN_REPLUG_CHANGES")});
+}
+
+// What t740ctl does to the store: under the store lock, loads it, changes
+// one record and saves it whole.
+void ChangeStoreAsAnotherProgram(const fs::path& storeFolder, int profile, KeyRow row,
+                                 const KeyAssignment& record) {
+    const fs::path store = ProfileFilePath(storeFolder, 0);
+    const StoreLock lock;
+    ImageModel model;
+    ASSERT_TRUE(LoadImageFile(store, model));
+    model.Record(profile, row) = record;
+    ASSERT_TRUE(ExportImageFile(store, model));
+}
+
+TEST_F(MainWindow, AnotherProgramsChangeOfTheStoreIsLoadedOrAskedAbout) {
+    Start();
+    ASSERT_TRUE(Settled(1));
+    ASSERT_TRUE(Idle());
+    const int profile = Profile();
+    const KeyRow rowA = KeyRowOfCode(kKeyA), rowB = KeyRowOfCode(kKeyB);
+    const auto record = [profile](KeyRow row) {
+        std::lock_guard lock(ModelLock());
+        return WorkingModel().Record(profile, row);
+    };
+
+    // Nothing held here: the other program's change is simply shown.
+    ChangeStoreAsAnotherProgram(options.storeFolder, profile, rowA, {kAssignDisabled});
+    ASSERT_TRUE(WaitUntil([&] { return record(rowA).kind == kAssignDisabled; }));
+    EXPECT_TRUE(WaitUntil([&] { return KeyButtonOf(*window, kKeyA)->Highlighted(); }));
+    EXPECT_TRUE(questions.empty());
+    EXPECT_FALSE(Context().SettingsModified());
+
+    // Changes of its own: the user chooses; No keeps them.
+    Assign(rowB, {kAssignKey, 0, kKeyA});
+    Context().SetSettingsModified(true);
+    answer = false;
+    ChangeStoreAsAnotherProgram(options.storeFolder, profile, rowA, {kAssignDefault});
+    ASSERT_TRUE(WaitUntil([&] { return questions.size() == 1; }));
+    EXPECT_EQ(questions[0], English("MAIN_STORE_CHANGED"));
+    QTest::qWait(50);
+    EXPECT_EQ(record(rowA).kind, kAssignDisabled);
+    EXPECT_EQ(record(rowB).kind, kAssignKey);
+    EXPECT_TRUE(Context().SettingsModified());
+
+    // Yes shows the other program's and drops these.
+    answer = true;
+    ChangeStoreAsAnotherProgram(options.storeFolder, profile, rowA, {kAssignDisabled});
+    ASSERT_TRUE(WaitUntil([&] { return record(rowB).kind == kAssignDefault; }));
+    EXPECT_EQ(record(rowA).kind, kAssignDisabled);
+    EXPECT_EQ(questions.size(), 2u);
+    EXPECT_FALSE(Context().SettingsModified());
+
+    // The window's own Apply is no other program's change.
+    Assign(rowB, {kAssignDisabled});
+    Context().SetSettingsModified(true);
+    ASSERT_TRUE(ApplyAndWait());
+    Assign(rowA, {kAssignKey, 0, kKeyB});
+    Context().SetSettingsModified(true);
+    QTest::qWait(600);
+    EXPECT_EQ(questions.size(), 2u);
+    EXPECT_EQ(record(rowA).kind, kAssignKey);
 }
 
 TEST_F(MainWindow, EnterEscapeAndClosingNeverEndIt) {
@@ -807,6 +871,33 @@ TEST_F(SlowKeyboard, TheWindowShowsBeforeTheFirstReadsAndTakesNoInputUntilTheyEn
     EXPECT_TRUE(WaitUntil([&] { return defaultButton->isEnabled(); }));
     EXPECT_EQ(window->childAt(defaultButton->geometry().center()), defaultButton);
     EXPECT_EQ(OpenCount(), 1);
+}
+
+TEST_F(MainWindow, ApplyWaitsWhileAnotherProgramChangesTheStore) {
+    Start();
+    ASSERT_TRUE(Settled(1));
+    ASSERT_TRUE(Idle());
+    std::atomic<bool> held{false}, release{false};
+    std::thread other([&] {
+        const StoreLock lock; // as a t740ctl command holds it
+        held = true;
+        while (!release) std::this_thread::sleep_for(1ms);
+    });
+    ASSERT_TRUE(WaitUntil([&] { return held.load(); }));
+    QSignalSpy applied(window.get(), &CBrisvaneDlg::applied);
+    Assign(KeyRowOfCode(kKeyA), {kAssignDisabled});
+    Context().SetSettingsModified(true);
+    LoopWatch watch;
+    window->Apply();
+    QTest::qWait(300);
+    EXPECT_EQ(applied.count(), 0) << "the other change goes first";
+    EXPECT_TRUE(Busy());
+    release = true;
+    other.join();
+    ASSERT_TRUE(WaitUntil([&] { return applied.count() == 1; }));
+    EXPECT_TRUE(applied.at(0).at(0).toBool());
+    EXPECT_LE(watch.LongestMs(), kFreezeLimitMs);
+    EXPECT_EQ(OnKeyboard(Profile(), KeyRowOfCode(kKeyA)).kind, kAssignDisabled);
 }
 
 TEST_F(SlowKeyboard, AFailedSwitchKeepsTheOldProfileAndSaysSo) {

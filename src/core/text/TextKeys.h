@@ -85,6 +85,7 @@ inline constexpr TextKeyInfo kTextKeys[] = {
     {"PROFILE_SEELCT_PROMPT2", TextUse::Text},
     {"PROFILE_SWITCH_FAILED", TextUse::Text},
     {"MAIN_LIGHTING_FAILED", TextUse::Text},
+    {"MAIN_STORE_CHANGED", TextUse::Text},
     {"PROFILE_FORMAT_ERROR", TextUse::TextFormat},
     {"MAIN_PROMPT_INPORT", TextUse::Text},
     {"PROFILE_NEW", TextUse::Name}, // a file name, without folder or extension

@@ -1,12 +1,14 @@
 #include "gui/app/DeviceSession.h"
 
 #include "core/app/Notifications.h"
+#include "core/app/StoreLock.h"
 #include "core/device/Commands.h"
 #include "core/text/TextKeys.h"
 
 #include <QCoreApplication>
 #include <QThread>
 #include <chrono>
+#include <cstdio>
 #include <shared_mutex>
 
 namespace t740 {
@@ -111,6 +113,8 @@ bool DeviceSession::Bind(std::string* error) {
 
 void DeviceSession::Start() {
     if (!context_.link || notifications_) return;
+    store_ = new StoreWatcher(context_.storeFolder, this);
+    connect(store_, &StoreWatcher::touched, this, &DeviceSession::CheckStore);
     notifications_ = std::make_unique<DeviceNotifications>(*link_, context_, *frontEnd_);
     notifications_->SetOnIdle([this] { OnWindowThread([this] { Settled(); }, false); });
     gate_ = std::make_unique<EventGate>(*notifications_);
@@ -152,7 +156,8 @@ void DeviceSession::WhenSettled(QObject* receiver, std::function<void()> f) {
 
 void DeviceSession::Settled() {
     if (!notifications_ || !notifications_->Idle()) return;
-    presentAtStart_ = false; // the count at start has been applied
+    presentAtStart_ = false;      // the count at start has been applied
+    if (store_) store_->Follow(); // the first arrival makes the store's folder
     auto waiters = std::move(settledWaiters_);
     settledWaiters_.clear();
     for (auto& [receiver, f] : waiters)
@@ -175,6 +180,15 @@ std::string DeviceSession::Text(std::string_view key) const {
 void DeviceSession::ShowMessages(const std::vector<std::string>& messages) {
     for (const std::string& m : messages)
         frontEnd_->ShowMessage(m, FrontEnd::MessageStyle::TopMost);
+}
+
+void DeviceSession::HoldStoreFailed() {
+    std::fprintf(stderr,
+                 "t740lmx: another program kept the profile store busy for %lld s (%s); "
+                 "going on without waiting for it\n",
+                 static_cast<long long>(
+                     std::chrono::duration_cast<std::chrono::seconds>(kStoreWait).count()),
+                 StoreLock::LockFilePath().c_str());
 }
 
 bool DeviceSession::OnWindowThread(std::function<void()> f, bool wait) {
@@ -206,10 +220,12 @@ void DeviceSession::ReloadOnArrival() {
     ReloadResult reload;
     LightingState lighting;
     worker_->RunAndWait([&] {
-        if (keep)
-            apply = t740::Apply(context_);
-        else
-            reload = ReloadFromDevice(context_);
+        ChangingStore([&] {
+            if (keep)
+                apply = t740::Apply(context_);
+            else
+                reload = ReloadFromDevice(context_);
+        });
         (void)ReadLightingState(*link_, lighting_, context_.storeFolder / kLightingViewFile,
                                 LightingRead::ProfileReload);
         lighting = lighting_;
@@ -226,11 +242,59 @@ void DeviceSession::ReloadOnArrival() {
         false);
 }
 
+// ---------------------------------------------------------------- the store
+
+void DeviceSession::CheckStore() {
+    if (!Bound()) return;
+    struct Check {
+        bool reloaded = false, conflict = false, colorSets = false;
+    };
+    worker_->Post(
+        DeviceWorker::Kind::Part, this,
+        [this] {
+            Check check;
+            // Held by another program until its command ends: looked at
+            // again on the folder's next change.
+            const StoreLock lock(kStoreLookWait);
+            if (!lock.Held()) return check;
+            const StoreWatcher::Changes changes = store_->Compare();
+            check.colorSets = changes.colorSets;
+            if (changes.store && context_.SettingsModified()) {
+                check.conflict = true;
+            } else if (changes.store) {
+                DiscardChanges(context_);
+                check.reloaded = true;
+            }
+            return check;
+        },
+        [this](Check check) {
+            if (check.conflict && questionSink_ &&
+                questionSink_(QString::fromStdString(Text(TextKey("MAIN_STORE_CHANGED")))))
+                return ReloadStore();
+            if (check.reloaded) emit keyButtonsChanged();
+            if (check.reloaded || check.colorSets) emit storeChanged();
+        });
+}
+
+void DeviceSession::ReloadStore() {
+    worker_->Post(
+        DeviceWorker::Kind::Part, this,
+        [this] {
+            ChangingStore([this] { DiscardChanges(context_); });
+            return 0;
+        },
+        [this](int) {
+            emit keyButtonsChanged();
+            emit storeChanged();
+        });
+}
+
 // ---------------------------------------------------------------- jobs
 
 void DeviceSession::Apply() {
     worker_->Post(
-        DeviceWorker::Kind::Whole, this, [this] { return t740::Apply(context_); },
+        DeviceWorker::Kind::Whole, this,
+        [this] { return ChangingStore([this] { return t740::Apply(context_); }); },
         [this](ApplyResult r) { emit applied(r); });
 }
 
@@ -238,9 +302,11 @@ void DeviceSession::RestoreDefaults() {
     worker_->Post(
         DeviceWorker::Kind::Whole, this,
         [this] {
-            if (!RestoreDefaultAssignments(context_))
-                return ApplyResult{true, false, false, {}, {}};
-            return t740::Apply(context_);
+            return ChangingStore([this] {
+                if (!RestoreDefaultAssignments(context_))
+                    return ApplyResult{true, false, false, {}, {}};
+                return t740::Apply(context_);
+            });
         },
         [this](ApplyResult r) { emit applied(r); });
 }
@@ -249,7 +315,8 @@ void DeviceSession::SwitchProfile(int profile, PendingChanges changes) {
     worker_->Post(
         DeviceWorker::Kind::Whole, this,
         [this, profile, changes] {
-            SwitchOutcome outcome = SwitchProfileWith(context_, profile, changes);
+            SwitchOutcome outcome =
+                ChangingStore([&] { return SwitchProfileWith(context_, profile, changes); });
             // The new profile's lighting comes with it.
             (void)ReadLightingState(*link_, lighting_, context_.storeFolder / kLightingViewFile);
             return std::make_pair(outcome, lighting_);

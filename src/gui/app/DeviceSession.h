@@ -10,11 +10,13 @@
 #include "core/app/AppContext.h"
 #include "core/app/FrontEnd.h"
 #include "core/app/Profiles.h"
+#include "core/app/StoreLock.h"
 #include "core/app/Sync.h"
 #include "core/device/DeviceLink.h"
 #include "core/lighting/Lighting.h"
 #include "core/text/TextTables.h"
 #include "gui/app/DeviceWorker.h"
+#include "gui/app/StoreWatcher.h"
 
 #include <QObject>
 #include <QPointer>
@@ -89,6 +91,21 @@ public:
     void CheckFirmware();
     void SendBoot();
 
+    // Runs f (on the device worker) holding the per-user store lock, so that
+    // a t740ctl command's change and this one apply one after the other;
+    // what the store then holds is this program's own, not another's change.
+    template <typename F> auto ChangingStore(F f) -> decltype(f()) {
+        const StoreLock lock(kStoreWait);
+        if (!lock.Held()) HoldStoreFailed();
+        struct Remember {
+            StoreWatcher* store;
+            ~Remember() {
+                if (store) store->Remember();
+            }
+        } remember{store_};
+        return f();
+    }
+
     // Stops taking calls from other threads, lets the connection worker,
     // then the device worker, then the link go. The destructor does it too.
     void Shutdown();
@@ -107,6 +124,9 @@ signals:
     void settled();
     void settingsModifiedChanged(bool modified);
     void lightingChangedOnKeyboard();
+    // Another program changed the profile store or the colour set files,
+    // and the window shows them now.
+    void storeChanged();
     // Results of jobs.
     void applied(const ApplyResult& result);
     void profileSwitched(bool switched, int profile, const ApplyResult& apply);
@@ -118,6 +138,14 @@ signals:
 private:
     friend class SessionFrontEnd;
     void ReloadOnArrival(); // on the connection worker
+    // The store's folder changed: another program's change is loaded, or,
+    // when the window holds changes of its own, the user chooses.
+    void CheckStore();
+    void ReloadStore();
+    void HoldStoreFailed();
+    // As long as t740ctl would wait; a look after a change waits less.
+    static constexpr std::chrono::seconds kStoreWait{60};
+    static constexpr std::chrono::seconds kStoreLookWait{5};
     void WaitUntilInitialised();
     void Settled();
     void ShowMessages(const std::vector<std::string>& messages);
@@ -134,7 +162,8 @@ private:
     std::unique_ptr<DeviceWorker> worker_;
     std::unique_ptr<DeviceNotifications> notifications_;
     std::unique_ptr<EventGate> gate_;
-    LightingState lighting_; // written by jobs only, on the worker
+    StoreWatcher* store_ = nullptr; // child, on the window's thread
+    LightingState lighting_;        // written by jobs only, on the worker
 
     // Set and called on the window's thread only.
     MessageSink messageSink_;

@@ -5,5 +5,6 @@ target_sources(t740gui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/DeviceWorker.cpp
   ${CMAKE_CURRENT_LIST_DIR}/InstanceServer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SingleInstance.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StoreWatcher.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SystemTray.cpp
 )

@@ -122,6 +122,12 @@ void CBrisvaneDlg::ConnectSession() {
     connect(s, &DeviceSession::trayIconChanged, &tray_, &SystemTray::SetIcon);
     connect(s, &DeviceSession::openRequested, this, &CBrisvaneDlg::OpenAndCheckVersion);
     connect(s, &DeviceSession::settingsModifiedChanged, this, &CBrisvaneDlg::UpdateCommandStates);
+    connect(s, &DeviceSession::storeChanged, this, [this] {
+        // The colour sets may be new, and the keyboard's lighting with them.
+        if (!panel_) return;
+        panel_->OnProfileReload(panel_->State());
+        panel_->Reread();
+    });
     connect(s, &DeviceSession::settled, this, [this] {
         delete shield_;
         shield_ = nullptr;
@@ -604,8 +610,8 @@ bool CBrisvaneDlg::RunTransfer(std::function<void()> job, std::function<void()> 
     if (session_.Worker().Busy() || !session_.Bound()) return false;
     session_.Worker().Post(
         DeviceWorker::Kind::Whole, this,
-        [job = std::move(job)] {
-            job();
+        [this, job = std::move(job)] {
+            session_.ChangingStore(job);
             return 0;
         },
         [this, done = std::move(done)](int) {
