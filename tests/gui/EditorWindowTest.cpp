@@ -86,14 +86,6 @@ protected:
         window->Apply();
         return WaitUntil([&] { return spy.count() == 1; }) && spy.at(0).at(0).toBool();
     }
-    KeyAssignment OnKeyboard(int profile, KeyRow row) {
-        const std::vector<uint8_t> bytes = control.Memory(T740SIM_REGION_KEYMAP, profile);
-        AssignmentTable table{};
-        DecodeKeyMap(ReadDeviceKeyMap(
-                         std::span<const uint8_t, kDeviceKeyMapSize>(bytes.data(), bytes.size())),
-                     Context().GetDefaultKeyMap(), table);
-        return table[row];
-    }
 };
 
 TEST_F(EditorWindow, AKeysClickOpensTheEditorBesideItAndApplyTakesTheChoiceToTheKeyboard) {

@@ -107,16 +107,6 @@ protected:
         return spy.count() == 1 && spy.at(0).at(0).toBool();
     }
 
-    // The record the keyboard holds for `row` of `profile`.
-    KeyAssignment OnKeyboard(int profile, KeyRow row) {
-        const std::vector<uint8_t> bytes = control.Memory(T740SIM_REGION_KEYMAP, profile);
-        EXPECT_EQ(bytes.size(), kDeviceKeyMapSize);
-        AssignmentTable table{};
-        DecodeKeyMap(ReadDeviceKeyMap(
-                         std::span<const uint8_t, kDeviceKeyMapSize>(bytes.data(), bytes.size())),
-                     Context().GetDefaultKeyMap(), table);
-        return table[row];
-    }
 
     std::unique_ptr<QSignalSpy> opens;
 };

@@ -6,6 +6,7 @@
 #include "SimHarness.h"
 #include "WaitUntil.h"
 #include "core/app/AppContext.h"
+#include "core/model/KeyMap.h"
 #include "core/util/Paths.h"
 #include "gui/app/DeviceSession.h"
 #include "gui/app/SystemTray.h"
@@ -14,7 +15,9 @@
 #include <QUrl>
 #include <chrono>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <memory>
+#include <span>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -98,6 +101,17 @@ public:
         session.reset();
         control.Renew();
         std::filesystem::remove_all(folder);
+    }
+
+    // The record the keyboard holds for `row` of `profile`.
+    KeyAssignment OnKeyboard(int profile, KeyRow row) {
+        const std::vector<uint8_t> bytes = control.Memory(T740SIM_REGION_KEYMAP, profile);
+        EXPECT_EQ(bytes.size(), kDeviceKeyMapSize);
+        AssignmentTable table{};
+        DecodeKeyMap(ReadDeviceKeyMap(
+                         std::span<const uint8_t, kDeviceKeyMapSize>(bytes.data(), bytes.size())),
+                     Context().GetDefaultKeyMap(), table);
+        return table[row];
     }
 
     AppContext& Context() { return session->Context(); }
