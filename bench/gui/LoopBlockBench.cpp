@@ -1,9 +1,12 @@
-// The longest time the desktop program's window thread went without turning
-// its event loop while the keyboard was busy: during an Apply, a profile
-// switch and a lighting re-read, on the simulated keyboard with a
-// full-speed line (timing=1000) and with a keyboard that stops answering.
-// The main window, its device session and tray run in this process on the
-// offscreen platform; a zero timer measures the gaps. Goal: one frame (16 ms).
+// The longest time the desktop program's window thread took to handle a call
+// posted to it while the keyboard was busy: during an Apply, a profile switch
+// and a lighting re-read, on the simulated keyboard with a full-speed line
+// (timing=1000) and with a keyboard that stops answering. The main window,
+// its device session and tray run in this process on the offscreen platform,
+// in an event loop run as the program runs it (exec); another thread posts a
+// call every millisecond, as input from the display would arrive. (A zero
+// timer probed from a processEvents() spin reports ~100 ms stalls under the
+// glib dispatcher that exec() does not have.) Goal: one frame (16 ms).
 //
 //   build/bin/bench_gui_loop_block [RUNS]
 #include "core/app/AppContext.h"
@@ -18,14 +21,17 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <filesystem>
 #include <functional>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -34,23 +40,40 @@ namespace {
 using namespace t740;
 namespace fs = std::filesystem;
 
-// Runs the event loop until done() or the limit; returns the longest gap
-// between two ticks of a zero timer meanwhile, in milliseconds.
+// Runs the event loop until done() or the limit; returns the longest time
+// the window's thread took to handle a call posted to it, as input from the
+// display would be: another thread posts one every millisecond.
 double LongestGapWhile(const std::function<bool()>& done, int limitMs = 20000) {
-    QTimer tick;
-    tick.setInterval(0);
+    QObject receiver;
     QElapsedTimer clock;
     clock.start();
-    qint64 last = 0, longest = 0;
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        longest = std::max(longest, now - last);
-        last = now;
+    std::atomic<qint64> longest{0};
+    std::atomic<bool> stop{false};
+    std::thread poster([&] {
+        while (!stop) {
+            const qint64 sent = clock.nsecsElapsed();
+            QMetaObject::invokeMethod(
+                &receiver,
+                [&, sent] {
+                    const qint64 late = clock.nsecsElapsed() - sent;
+                    if (late > longest) longest = late;
+                },
+                Qt::QueuedConnection);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     });
-    tick.start();
-    while (!done() && clock.elapsed() < limitMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return double(longest) / 1e6;
+    // The loop the program runs: exec, not a processEvents spin.
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, [&] {
+        if (done() || clock.elapsed() >= limitMs) loop.quit();
+    });
+    check.start(1);
+    loop.exec();
+    stop = true;
+    poster.join();
+    QCoreApplication::processEvents(); // the calls still on their way
+    return double(longest.load()) / 1e6;
 }
 
 struct Figures {
