@@ -64,7 +64,7 @@ void MainCommands::FillButtonMenu() {
         a->setData(id);
         // A restore while the keyboard is being written would mix two images.
         if (id == command::kRestore) a->setEnabled(!window_.Session().Worker().Busy());
-        connect(a, &QAction::triggered, this, [this, id] {
+        connect(a, &QAction::triggered, this, [this, id = id] {
             if (id == command::kRestore) return Restore();
             if (id == command::kBackup) return Backup();
             if (id == ids::kAbout) return window_.About();
@@ -135,7 +135,7 @@ void MainCommands::FillProfileMenu() {
         a->setCheckable(true);
         a->setChecked(item.checked);
         const int id = item.command;
-        connect(a, &QAction::triggered, this, [this, id] { OnProfileMenu(id); });
+        connect(a, &QAction::triggered, this, [this, id = id] { OnProfileMenu(id); });
     }
 }
 
@@ -232,7 +232,7 @@ QMenu* MainCommands::LanguageMenu(QWidget* parent) {
         a->setData(l.id);
         group->addAction(a);
         const uint32_t id = l.id;
-        connect(a, &QAction::triggered, this, [this, id] { ChooseLanguage(id); });
+        connect(a, &QAction::triggered, this, [this, id = id] { ChooseLanguage(id); });
     }
     menu->addSeparator();
     QAction* system = menu->addAction(QString());
