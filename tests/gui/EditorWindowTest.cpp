@@ -37,7 +37,7 @@ namespace eids = t740::editor_ids;
 
 namespace {
 
-constexpr KeyRow kRowA = 0x01E, kRowB = 0x030;
+constexpr KeyRow kRowA = 0x01E;
 constexpr KeyCode kKeyB = 0x030;
 
 using guitest::WaitUntil;
