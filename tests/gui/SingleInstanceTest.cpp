@@ -162,6 +162,34 @@ TEST_F(SingleInstance, AnotherUsersConnectionIsRefused) {
     EXPECT_TRUE(received.empty());
 }
 
+// Refused or gone, before or after it read the request: the same answer,
+// whichever the write happened to see.
+TEST(InstanceExchange, APeerThatClosesWithoutAnsweringDidNotAnswer) {
+    for (const bool readFirst : {false, true}) {
+        SCOPED_TRACE(readFirst ? "closed after reading" : "closed before reading");
+        int pair[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+        std::future<ssize_t> peer;
+        if (readFirst) {
+            peer = std::async(std::launch::async, [fd = pair[1]] {
+                char request[kInstanceMessageSize];
+                const ssize_t n = recv(fd, request, sizeof request, MSG_WAITALL);
+                close(fd);
+                return n;
+            });
+        } else {
+            close(pair[1]);
+        }
+        std::string error;
+        EXPECT_EQ(ExchangeWithInstance(pair[0], {UM_OPEN, kOpenGuard}, &error), SendResult::Failed);
+        EXPECT_EQ(error, "the running instance did not answer");
+        if (peer.valid()) {
+            EXPECT_EQ(peer.get(), ssize_t(kInstanceMessageSize));
+        }
+        close(pair[0]);
+    }
+}
+
 TEST_F(SingleInstance, NobodyListeningIsNoInstance) {
     EXPECT_EQ(SendToRunningInstance(folder, {UM_KILL, kKillGuard}), SendResult::NoInstance);
     EXPECT_FALSE(fs::exists(InstancePaths::In(folder).socket));

@@ -193,13 +193,19 @@ SendResult SendToRunningInstance(const fs::path& folder, const InstanceMessage& 
         if (error) *error = path.string() + " belongs to another user";
         return SendResult::Failed;
     }
+    return ExchangeWithInstance(s, m, error);
+}
+
+SendResult ExchangeWithInstance(int socket, const InstanceMessage& m, std::string* error) {
     const auto bytes = EncodeInstanceMessage(m);
-    if (!WriteAll(s, bytes.data(), bytes.size())) {
-        SetError(error, "writing to " + path.string());
+    // A peer that closes before it has read the request (one that refuses
+    // us) did not answer either: which of the two the write sees is a race.
+    if (!WriteAll(socket, bytes.data(), bytes.size()) && errno != EPIPE && errno != ECONNRESET) {
+        SetError(error, "writing to the running instance");
         return SendResult::Failed;
     }
     uint8_t reply[kInstanceReplySize];
-    if (!ReadAll(s, reply, sizeof reply)) {
+    if (!ReadAll(socket, reply, sizeof reply)) {
         if (error) *error = "the running instance did not answer";
         return SendResult::Failed;
     }

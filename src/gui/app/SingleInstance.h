@@ -91,6 +91,9 @@ enum class SendResult {
 // instance takes to handle it.
 SendResult SendToRunningInstance(const std::filesystem::path& folder, const InstanceMessage& m,
                                  std::string* error = nullptr);
+// The request and its answer over a connection made to the running
+// instance.
+SendResult ExchangeWithInstance(int socket, const InstanceMessage& m, std::string* error = nullptr);
 
 // The uid of the process at the other end of a connected local socket.
 std::optional<uid_t> PeerUid(int fd);
