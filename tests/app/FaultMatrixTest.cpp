@@ -32,6 +32,9 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr ExchangeTiming kTiming{40ms, 2ms, 41ms};
+// For what sets a scene on the keyboard: no fault is meant there, and a
+// busy machine can hold a reply back for longer than kTiming allows.
+constexpr ExchangeTiming kSceneTiming{1000ms, 10ms, 1001ms};
 
 MacroRecord Macro(uint16_t id, size_t actions) {
     MacroRecord m;
@@ -232,7 +235,9 @@ const Transfer kTransfers[] = {
      [](FaultMatrix& t) {
          // The keyboard holds the edited image; the store and model the old.
          t.Scene(Blank(), Edited());
+         t.link.SetTiming(kSceneTiming);
          EXPECT_TRUE(UploadImage(t.context, true).ok);
+         t.link.SetTiming(kTiming);
          t.control.clearLog();
          t.context.currentProfile = -1;
          ImageModel blank;
