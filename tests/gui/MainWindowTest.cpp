@@ -165,7 +165,9 @@ TEST_F(NoKeyboardAtStart, OpenWithoutAKeyboardSaysSoAndStaysHidden) {
     EXPECT_FALSE(window->OnOpenRequest(kKillGuard));
     EXPECT_EQ(messages.size(), 1u);
     EXPECT_TRUE(window->OnOpenRequest(kOpenGuard));
-    EXPECT_EQ(messages.size(), 2u);
+    // Answered once the count at start has been applied, which may be later.
+    EXPECT_TRUE(WaitUntil([this] { return messages.size() == 2; }));
+    EXPECT_FALSE(window->isVisible());
 }
 
 TEST_F(MainWindow, UnplugHidesWithIcon128AndReplugShows141AndReloads) {
