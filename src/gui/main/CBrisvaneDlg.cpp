@@ -179,8 +179,9 @@ void CBrisvaneDlg::OnInitDialog() {
     CBaseDialog::OnInitDialog();
     setWindowIcon(appIcon_);
 
-    // The first paint shows the normal sheet only.
-    sheets_ = {LoadSheet(skin::kMainSheets[0]), LoadSheetLater(skin::kMainSheets[1]),
+    // Decoded beside the layout below; the first paint waits for the normal
+    // sheet only.
+    sheets_ = {LoadSheetLater(skin::kMainSheets[0]), LoadSheetLater(skin::kMainSheets[1]),
                LoadSheetLater(skin::kMainSheets[2]), LoadSheetLater(skin::kMainSheets[3]),
                LoadSheetLater(skin::kMainSheets[4])};
     // The program has no web site of its own: without an address in the skin
