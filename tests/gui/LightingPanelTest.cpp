@@ -12,6 +12,7 @@
 #include "core/model/ImageModel.h"
 #include "core/text/TextKeys.h"
 #include "core/text/TextTables.h"
+#include "gui/app/DeviceSession.h"
 #include "gui/lighting/BitmapSlider.h"
 #include "gui/lighting/PictureButton.h"
 #include "gui/main/CBrisvaneDlg.h"
@@ -378,6 +379,19 @@ TEST_F(PerKey, ABaseColourChangeRepaintsTheBaseKeysOnly) {
     EXPECT_EQ(File().KeyEntry(2, 61).color, MakeColor(0, 0, 200));
     EXPECT_EQ(window->Control(1059)->FrameColor(), MakeColor(0, 255, 0));
     EXPECT_EQ(window->Control(1058)->FrameColor(), MakeColor(0, 0, 200));
+}
+
+TEST_F(PerKey, OnlyAnotherProgramsColourSetChangeRefillsThePanel) {
+    QSignalSpy changed(session.get(), &DeviceSession::storeChanged);
+    window->View().OnKeyButton(1058); // A, painted: the panel writes the file
+    Settle();
+    QTest::qWait(400);
+    Settle();
+    EXPECT_EQ(changed.count(), 0) << "the panel's own write";
+
+    ASSERT_TRUE(File().SetSetName(3, "Elsewhere")); // as t740ctl colorset would
+    ASSERT_TRUE(WaitUntil([&] { return changed.count() == 1; }));
+    EXPECT_EQ(panel->SetList()->itemText(3).toStdString(), "Elsewhere");
 }
 
 TEST_F(PerKey, RenamingTheSetListRenamesOnlyTheCurrentSet) {

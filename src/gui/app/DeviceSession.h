@@ -106,6 +106,12 @@ public:
         return f();
     }
 
+    // What the store's files hold now is this program's own (after the
+    // window wrote one itself).
+    void RememberStore() {
+        if (store_) store_->Remember();
+    }
+
     // Stops taking calls from other threads, lets the connection worker,
     // then the device worker, then the link go. The destructor does it too.
     void Shutdown();

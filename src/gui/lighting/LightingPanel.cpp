@@ -625,6 +625,7 @@ void LightingPanel::PaintKey(int buttonId) {
             keyColors_.colors[size_t(profile)][size_t(position)] = entry.color;
             keyColors_.followsBase[size_t(profile)][size_t(position)] = entry.followsBase;
             File().SaveKeyColor(set, position, entry);
+            emit colorSetsWritten();
             if (state_.lightingViewOn)
                 if (CPngButton* b = setup_.view->Button(buttonId))
                     b->SetFrame(entry.color, 0, true);
@@ -634,6 +635,7 @@ void LightingPanel::PaintKey(int buttonId) {
 void LightingPanel::OnBrushColor() {
     sets_.settings.brushColor = ColorButton(kBrush)->EffectiveColor() & 0xFFFFFF;
     File().SaveColorSetSettings(sets_.set, sets_.settings);
+    emit colorSetsWritten();
 }
 
 void LightingPanel::OnBaseColor() {
@@ -650,6 +652,7 @@ void LightingPanel::OnBaseColor() {
         if (CPngButton* b = KeyButtonAt(*setup_.view, position)) b->SetFrame(c, 0, true);
     }
     file.Save();
+    emit colorSetsWritten();
     setup_.jobs->Post([set = sets_.set, colors = keyColors_.colors[p]](
                           DeviceLink& link) { return UploadColorSet(link, set, colors); },
                       [this](int result) {
@@ -661,12 +664,14 @@ void LightingPanel::OnTool(int tool) {
     sets_.settings.tool = tool;
     ShowSetControls();
     File().SaveColorSetSettings(sets_.set, sets_.settings);
+    emit colorSetsWritten();
 }
 
 void LightingPanel::OnSetSelected(int set) {
     state_.colorSet = set;
     Write({ColorSetField(set)});
     File().SetPresentSet(set);
+    emit colorSetsWritten();
     LoadColorSet();
     ShowSetControls();
     ShowKeyColors();
@@ -681,6 +686,7 @@ void LightingPanel::OnSetRenamed(const QString& name) {
         setList_->setItemText(s, name);
     }
     File().SetSetName(s, name.toStdString());
+    emit colorSetsWritten();
 }
 
 void LightingPanel::RestoreDefaultLighting() {

@@ -135,6 +135,9 @@ signals:
     void viewChanged(bool on);
     // A write was not taken by the keyboard; the controls show what it holds.
     void writeFailed(int result);
+    // The panel wrote the colour set file (so that its own writes are not
+    // taken for another program's).
+    void colorSetsWritten();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -277,6 +277,7 @@ void CBrisvaneDlg::MakeLightingPanel() {
         ShowPrompts();
         view_->ApplyFlip();
     });
+    connect(panel_, &LightingPanel::colorSetsWritten, &session_, &DeviceSession::RememberStore);
     connect(panel_, &LightingPanel::writeFailed, this, [this] {
         ShowMessage(Text(TextKey("MAIN_LIGHTING_FAILED")), FrontEnd::MessageStyle::Error);
     });
