@@ -21,6 +21,7 @@
 #include "core/text/TextKeys.h"
 #include "core/text/TextTables.h"
 #include "core/util/AtomicFile.h"
+#include "core/util/Settings.h"
 #include "gui/app/DeviceSession.h"
 #include "gui/app/InstanceServer.h"
 #include "gui/app/SingleInstance.h"
@@ -106,7 +107,6 @@ protected:
         EXPECT_TRUE(WaitUntil([&] { return spy.count() == 1; }));
         return spy.count() == 1 && spy.at(0).at(0).toBool();
     }
-
 
     std::unique_ptr<QSignalSpy> opens;
 };
@@ -332,6 +332,41 @@ TEST_F(MainWindow, AFailedUploadKeepsTheChangeAndApply) {
     EXPECT_EQ(messages[0], English("MAIN_APPLY_FAILED"));
     EXPECT_EQ(styles[0], FrontEnd::MessageStyle::TopMost);
     EXPECT_EQ(OnKeyboard(Profile(), KeyRowOfCode(kKeyA)).kind, kAssignDefault);
+}
+
+TEST_F(MainWindow, TheVerifySettingReadsEachApplyBackAndFailsOnADifference) {
+    Start();
+    ASSERT_TRUE(Settled(1));
+    const SettingsKey options = SettingsKey::AppSection("OPTIONS");
+    const struct {
+        bool verify;
+        const char* keyboard;
+        bool applied;
+    } cases[] = {
+        {false, "corrupt-keymap=1", true}, // off by default: the change goes unseen
+        {true, "corrupt-keymap=1", false},
+        {true, "corrupt-keymap=0", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.keyboard) + (c.verify ? " verified" : ""));
+        if (c.verify) { // as a hand-written line has it
+            ASSERT_TRUE(options.WriteString("VerifyApply", "1"));
+        }
+        messages.clear();
+        Assign(KeyRowOfCode(kKeyA), {kAssignDisabled});
+        Context().SetSettingsModified(true);
+        control.apply(c.keyboard);
+        EXPECT_EQ(ApplyAndWait(), c.applied);
+        EXPECT_EQ(Context().SettingsModified(), !c.applied);
+        EXPECT_EQ(window->Control(ids::kApply)->isEnabled(), !c.applied);
+        if (c.applied) {
+            EXPECT_TRUE(messages.empty());
+        } else {
+            ASSERT_EQ(messages.size(), 2u);
+            EXPECT_NE(messages[0].find("differs first at byte"), std::string::npos) << messages[0];
+            EXPECT_EQ(messages[1], English("MAIN_APPLY_FAILED"));
+        }
+    }
 }
 
 TEST_F(MainWindow, ApplyWaitsForAnotherProgramsTransfer) {

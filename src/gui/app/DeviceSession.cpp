@@ -4,6 +4,7 @@
 #include "core/app/StoreLock.h"
 #include "core/device/Commands.h"
 #include "core/text/TextKeys.h"
+#include "core/util/Settings.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -189,6 +190,14 @@ void DeviceSession::HoldStoreFailed() {
                  static_cast<long long>(
                      std::chrono::duration_cast<std::chrono::seconds>(kStoreWait).count()),
                  StoreLock::LockFilePath().c_str());
+}
+
+bool DeviceSession::VerifyAppliesSetting() {
+    // Off by default: reading back doubles an upload's time. A hand-written
+    // "VerifyApply=1" is a string, and means the same.
+    const SettingsKey options = SettingsKey::AppSection("OPTIONS");
+    if (const auto on = options.ReadDword("VerifyApply")) return *on != 0;
+    return options.ReadString("VerifyApply") == "1";
 }
 
 bool DeviceSession::OnWindowThread(std::function<void()> f, bool wait) {

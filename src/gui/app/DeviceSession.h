@@ -94,9 +94,11 @@ public:
     // Runs f (on the device worker) holding the per-user store lock, so that
     // a t740ctl command's change and this one apply one after the other;
     // what the store then holds is this program's own, not another's change.
+    // Every upload it makes is read back when the user's setting asks for it.
     template <typename F> auto ChangingStore(F f) -> decltype(f()) {
         const StoreLock lock(kStoreWait);
         if (!lock.Held()) HoldStoreFailed();
+        context_.verifyUploads = VerifyAppliesSetting();
         struct Remember {
             StoreWatcher* store;
             ~Remember() {
@@ -105,6 +107,10 @@ public:
         } remember{store_};
         return f();
     }
+
+    // [OPTIONS] VerifyApply in the application's settings, off when missing:
+    // each upload is then read back and a difference fails it.
+    static bool VerifyAppliesSetting();
 
     // What the store's files hold now is this program's own (after the
     // window wrote one itself).
