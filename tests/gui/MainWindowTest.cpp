@@ -353,6 +353,7 @@ TEST_F(MainWindow, TheVerifySettingReadsEachApplyBackAndFailsOnADifference) {
             ASSERT_TRUE(options.WriteString("VerifyApply", "1"));
         }
         messages.clear();
+        busyBehind.clear();
         Assign(KeyRowOfCode(kKeyA), {kAssignDisabled});
         Context().SetSettingsModified(true);
         control.apply(c.keyboard);
@@ -365,6 +366,8 @@ TEST_F(MainWindow, TheVerifySettingReadsEachApplyBackAndFailsOnADifference) {
             ASSERT_EQ(messages.size(), 2u);
             EXPECT_NE(messages[0].find("differs first at byte"), std::string::npos) << messages[0];
             EXPECT_EQ(messages[1], English("MAIN_APPLY_FAILED"));
+            // The job is over: nothing turns behind its messages.
+            EXPECT_EQ(busyBehind, std::vector<bool>(2, false));
         }
     }
 }

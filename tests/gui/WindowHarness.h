@@ -11,6 +11,7 @@
 #include "gui/app/DeviceSession.h"
 #include "gui/app/SystemTray.h"
 #include "gui/main/CBrisvaneDlg.h"
+#include "gui/main/ControlIds.h"
 
 #include <QUrl>
 #include <chrono>
@@ -61,6 +62,7 @@ public:
         window->SetMessageSink([this](const QString& text, FrontEnd::MessageStyle style) {
             messages.push_back(text.toStdString());
             styles.push_back(style);
+            busyBehind.push_back(!window->Control(ids::kDefault)->isEnabled());
         });
         window->SetQuestionSink([this](const QString& q) {
             questions.push_back(q.toStdString());
@@ -127,6 +129,9 @@ public:
     simtest::Control control{};
     std::vector<std::string> messages;
     std::vector<FrontEnd::MessageStyle> styles;
+    // Whether the window was still shown busy (progress picture turning,
+    // Default grey) when each message showed.
+    std::vector<bool> busyBehind;
     std::vector<std::string> questions;
     std::vector<QUrl> opened;
     bool answer = false;

@@ -38,10 +38,11 @@ void DeviceWorker::Finished(Kind kind, const std::function<void()>& deliver) {
     // The job no longer counts when its result arrives, so the receiver may
     // start the next one (or the exit that waited for it).
     --pending_;
-    const bool whole = kind == Kind::Whole;
-    if (whole) --whole_;
+    // Not busy before the result is handed on: a message it shows does not
+    // have the progress picture turning behind it. A whole job the receiver
+    // posts makes it busy again.
+    if (kind == Kind::Whole && --whole_ == 0) emit busyChanged(false);
     if (deliver) deliver();
-    if (whole && whole_ == 0) emit busyChanged(false);
     emit jobDone();
 }
 
