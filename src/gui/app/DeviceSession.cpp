@@ -85,7 +85,7 @@ private:
 DeviceSession::DeviceSession(SessionOptions options, QObject* parent)
     : QObject(parent), options_(std::move(options)), link_(std::make_unique<DeviceLink>()),
       frontEnd_(std::make_unique<SessionFrontEnd>(*this)),
-      worker_(std::make_unique<DeviceWorker>()) {
+      worker_(std::make_unique<DeviceWorker>()), calls_(new ThreadMailbox(this)) {
     context_.frontEnd = frontEnd_.get();
     context_.texts = &texts_;
     context_.currentProfile = -1;
@@ -213,8 +213,11 @@ bool DeviceSession::OnWindowThread(std::function<void()> f, bool wait) {
         ~Leave() { --n; }
     } leave{callsUnderWay_};
     if (shuttingDown_) return false;
-    return QMetaObject::invokeMethod(this, std::move(f),
-                                     wait ? Qt::BlockingQueuedConnection : Qt::QueuedConnection);
+    if (wait)
+        calls_->PostAndWait(f);
+    else
+        calls_->Post(std::move(f));
+    return true;
 }
 
 // ---------------------------------------------------------------- arrival

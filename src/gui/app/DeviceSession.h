@@ -17,6 +17,7 @@
 #include "core/text/TextTables.h"
 #include "gui/app/DeviceWorker.h"
 #include "gui/app/StoreWatcher.h"
+#include "gui/app/ThreadMailbox.h"
 
 #include <QObject>
 #include <QPointer>
@@ -172,6 +173,7 @@ private:
     std::unique_ptr<DeviceLink> link_;
     std::unique_ptr<SessionFrontEnd> frontEnd_;
     std::unique_ptr<DeviceWorker> worker_;
+    ThreadMailbox* calls_; // what other threads run on the window's
     std::unique_ptr<DeviceNotifications> notifications_;
     std::unique_ptr<EventGate> gate_;
     StoreWatcher* store_ = nullptr; // child, on the window's thread

@@ -1,15 +1,14 @@
 #include "gui/app/DeviceWorker.h"
 
 #include <QDeadlineTimer>
-#include <QMetaObject>
 
 namespace t740 {
 
 DeviceWorker::DeviceWorker(QObject* parent) : QObject(parent) {
     thread_.setObjectName(QStringLiteral("t740 device"));
-    jobs_ = new QObject;
+    jobs_ = new ThreadMailbox;
     jobs_->moveToThread(&thread_);
-    connect(&thread_, &QThread::finished, jobs_, &QObject::deleteLater);
+    results_ = new ThreadMailbox(this);
     thread_.start();
 }
 
@@ -21,17 +20,12 @@ void DeviceWorker::Enqueue(Kind kind, Job job) {
     if (stopped_) return;
     ++pending_;
     if (kind == Kind::Whole && whole_++ == 0) emit busyChanged(true);
-    QMetaObject::invokeMethod(
-        jobs_,
-        [this, kind, job = std::move(job)]() mutable {
-            std::function<void()> deliver = job();
-            // Handed back through this object, which lives on the window's
-            // thread: once it is gone nothing is delivered.
-            QMetaObject::invokeMethod(
-                this, [this, kind, deliver = std::move(deliver)] { Finished(kind, deliver); },
-                Qt::QueuedConnection);
-        },
-        Qt::QueuedConnection);
+    jobs_->Post([this, kind, job = std::move(job)]() mutable {
+        std::function<void()> deliver = job();
+        // Handed back through this object's mailbox, which lives on the
+        // window's thread: once it is gone nothing is delivered.
+        results_->Post([this, kind, deliver = std::move(deliver)] { Finished(kind, deliver); });
+    });
 }
 
 void DeviceWorker::Finished(Kind kind, const std::function<void()>& deliver) {
@@ -51,20 +45,25 @@ void DeviceWorker::RunAndWait(const std::function<void()>& work) {
         if (!stopped_) work();
         return;
     }
-    QMetaObject::invokeMethod(jobs_, work, Qt::BlockingQueuedConnection);
+    jobs_->PostAndWait(work);
 }
 
 void DeviceWorker::Stop(unsigned long limitMs) {
     if (stopped_.exchange(true)) return;
     // Queued after every job posted so far, so they run first.
-    QMetaObject::invokeMethod(
-        jobs_, [this] { thread_.quit(); }, Qt::QueuedConnection);
+    jobs_->Post([this] { thread_.quit(); });
     if (!thread_.wait(QDeadlineTimer(qint64(limitMs)))) {
         // A job that does not end (a keyboard that never answers cannot do
-        // that: each exchange gives up after three tries) is left behind.
+        // that: each exchange gives up after three tries) is left behind,
+        // with its mailbox.
         thread_.quit();
-        thread_.wait(QDeadlineTimer(qint64(limitMs)));
+        if (!thread_.wait(QDeadlineTimer(qint64(limitMs)))) return;
     }
+    // The thread is gone. Its mailbox goes here rather than there: the
+    // mailbox's lock, which the thread took last, then orders everything it
+    // did before what this thread does next, in ThreadSanitizer's view too.
+    delete jobs_;
+    jobs_ = nullptr;
 }
 
 } // namespace t740

@@ -14,6 +14,8 @@
 // that would start another.
 #pragma once
 
+#include "gui/app/ThreadMailbox.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QThread>
@@ -76,7 +78,8 @@ private:
     void Finished(Kind kind, const std::function<void()>& deliver);
 
     QThread thread_;
-    QObject* jobs_ = nullptr; // lives on thread_: queued calls to it are the jobs
+    ThreadMailbox* jobs_ = nullptr;    // lives on thread_: the jobs
+    ThreadMailbox* results_ = nullptr; // lives on this one's thread
     std::atomic<int> whole_{0};
     std::atomic<int> pending_{0};
     std::atomic<bool> stopped_{false};

@@ -7,4 +7,5 @@ target_sources(t740gui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/SingleInstance.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StoreWatcher.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SystemTray.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ThreadMailbox.cpp
 )
