@@ -58,7 +58,14 @@ private:
 class Layer : public HidLayer {
 public:
     explicit Layer(std::shared_ptr<FakeHid> hid) : hid_(std::move(hid)) {}
-    bool Start() override { return true; }
+    // As a udev monitor made now: changes from before it are not reported
+    // (else a slow start sees an attach from before Init as a new change).
+    bool Start() override {
+        uint64_t value;
+        while (read(hid_->changeFd_, &value, sizeof value) > 0) {
+        }
+        return true;
+    }
     void Stop() override {}
     std::vector<HidNode> Enumerate(uint16_t, uint16_t) override {
         std::lock_guard lock(hid_->m_);

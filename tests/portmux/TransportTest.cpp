@@ -389,9 +389,6 @@ TEST_F(TransportTest, NamesTheUdevRuleOnceWhenTheNodeStaysClosed) {
     hid->RefuseOpens(kOtherPath, EACCES, 1h);
     AttachKeyboard();
     ASSERT_EQ(transport->Init(0), 1);
-    // The monitor's first look (for the plug made before Init) is over
-    // before the readers start, so no hot-plug event restarts their wait.
-    ASSERT_TRUE(Eventually([&] { return hid->EnumerateCalls() >= 2; }));
     ::testing::internal::CaptureStderr();
     Read(kSelectorCtrl, kTagCtrl);
     Read(kSelectorCons, kTagCons);
