@@ -1,7 +1,11 @@
 #include "core/util/AtomicFile.h"
 
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 using namespace t740;
 namespace fs = std::filesystem;
@@ -42,6 +46,27 @@ TEST_F(AtomicFile, FailureLeavesNoTemporaryFile) {
     EXPECT_EQ(Entries(), 1u);
     EXPECT_FALSE(WriteFileAtomically(dir / "no-such-folder" / "x", "data", &error));
     EXPECT_NE(error.find("(its folder): not found"), std::string::npos) << error;
+}
+
+TEST_F(AtomicFile, TemporaryFilesOfKilledWritersGoWhateverTheirProcessIdsNowName) {
+    const fs::path file = dir / "store";
+    const auto temp = [&](const std::string& writer) { return dir / (".store.tmp-" + writer); };
+    // Left by killed writers, under ids that a live process has since taken:
+    // init, this process, and one that is free.
+    const std::string left[] = {"1-0", std::to_string(::getpid()) + "-0", "99999999-3"};
+    for (const std::string& w : left) std::ofstream(temp(w)) << "half";
+    // Another writer's, still being written: it holds its lock.
+    const fs::path live = temp("1-7");
+    std::ofstream(live) << "writing";
+    const int fd = ::open(live.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+
+    ASSERT_TRUE(WriteFileAtomically(file, "whole"));
+    for (const std::string& w : left) EXPECT_FALSE(fs::exists(temp(w))) << w;
+    EXPECT_TRUE(fs::exists(live));
+    EXPECT_EQ(Entries(), 2u);
+    ::close(fd);
 }
 
 TEST_F(AtomicFile, ReadingSaysWhyItCannotAndNeverThrows) {

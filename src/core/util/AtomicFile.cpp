@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,8 +19,11 @@ bool Fail(std::string* error, const std::string& what, int code) {
     return false;
 }
 
-// Temporary names carry the writer's process id, so a name left by a
-// writer that was killed can be told from one still being written.
+// Temporary names carry the writer's process id and a serial, so two
+// writers never pick the same one. A writer holds a lock on its file for as
+// long as the name exists; the kernel drops it when the writer dies. A name
+// whose lock is free was left by a writer that was killed, even when its
+// process id has since gone to another process (or to this one).
 std::string TempPrefix(const std::filesystem::path& path) {
     return "." + path.filename().string() + ".tmp-";
 }
@@ -31,9 +34,10 @@ void SweepDeadWriters(const std::filesystem::path& folder, const std::filesystem
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
         const std::string name = entry.path().filename().string();
         if (name.compare(0, prefix.size(), prefix) != 0) continue;
-        const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
-        if (pid > 0 && pid != long(getpid()) && kill(pid_t(pid), 0) != 0 && errno == ESRCH)
-            std::filesystem::remove(entry.path(), ec);
+        const int fd = open(entry.path().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) continue;
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) unlink(entry.path().c_str());
+        close(fd);
     }
 }
 
@@ -72,6 +76,9 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
         unnamed = false;
         fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     }
+    // Held until the name is gone: a sweep by another writer sees this one
+    // alive, whatever its process id.
+    if (fd >= 0) flock(fd, LOCK_EX);
     if (fd < 0) {
         const int code = errno;
         return Fail(error,
@@ -93,16 +100,14 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
             return abandon("cannot name " + path.string());
         unnamed = false;
     }
-    if (close(fd) != 0) {
-        const int code = errno;
-        unlink(temp.c_str());
-        return Fail(error, "cannot write " + path.string(), code);
-    }
+    // Renamed while still open, so the lock lasts as long as the name.
     if (rename(temp.c_str(), path.c_str()) != 0) {
         const int code = errno;
         unlink(temp.c_str());
+        close(fd);
         return Fail(error, "cannot write " + path.string(), code);
     }
+    close(fd); // the data was synced before
     // Make the rename itself durable.
     const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
