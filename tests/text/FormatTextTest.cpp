@@ -39,6 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{"%s then %d", 2, "%s then 2"},
                       NumberCase{"%ld %lld %hd", 7, "%ld %lld %hd"}, NumberCase{"%*d", 7, "%*d"},
                       NumberCase{"%.2f %.3d", 7, "%.2f %.3d"}, NumberCase{"%1000d", 7, "%1000d"},
+                      NumberCase{"%0002147483648d", 7, "%0002147483648d"},
                       NumberCase{"100%% of %d", 3, "100% of 3"}, NumberCase{"50%", 7, "50%"},
                       NumberCase{"%", 7, "%"}, NumberCase{"%-", 7, "%-"}, NumberCase{"", 7, ""},
                       NumberCase{"%%d", 7, "%d"}, NumberCase{"%c%e%g%o%i", 7, "%c%e%g%o%i"}));

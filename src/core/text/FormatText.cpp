@@ -25,8 +25,12 @@ std::optional<Conversion> ParseConversion(std::string_view s) {
         ++i;
     }
     const size_t widthStart = i;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9') c.width = c.width * 10 + (s[i++] - '0');
-    if (i - widthStart > 3 || i >= s.size()) return std::nullopt;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+        // Wider than the formatter fills: read no further, so no width overflows.
+        if (i - widthStart == 3) return std::nullopt;
+        c.width = c.width * 10 + (s[i++] - '0');
+    }
+    if (i >= s.size()) return std::nullopt;
     c.letter = s[i];
     if (std::string_view("duxXs").find(c.letter) == std::string_view::npos) return std::nullopt;
     c.length = i + 1;
