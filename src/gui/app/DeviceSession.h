@@ -109,10 +109,6 @@ public:
         return f();
     }
 
-    // [OPTIONS] VerifyApply in the application's settings, off when missing:
-    // each upload is then read back and a difference fails it.
-    static bool VerifyAppliesSetting();
-
     // What the store's files hold now is this program's own (after the
     // window wrote one itself).
     void RememberStore() {
@@ -156,6 +152,9 @@ private:
     void CheckStore();
     void ReloadStore();
     void HoldStoreFailed();
+    // [OPTIONS] VerifyApply in the application's settings, off when missing:
+    // each upload is then read back and a difference fails it.
+    static bool VerifyAppliesSetting();
     // As long as t740ctl would wait; a look after a change waits less.
     static constexpr std::chrono::seconds kStoreWait{60};
     static constexpr std::chrono::seconds kStoreLookWait{5};

@@ -1,5 +1,6 @@
 #include "gui/app/StoreWatcher.h"
 
+#include "core/device/Commands.h"
 #include "core/lighting/ColorSetFile.h"
 #include "core/model/ProfileFile.h"
 #include "core/util/AtomicFile.h"
@@ -38,7 +39,7 @@ std::string StoreWatcher::StoreBytes() const {
 
 std::string StoreWatcher::ColorSetBytes() const {
     std::string all, bytes;
-    for (int profile = 0; profile < 3; ++profile) {
+    for (int profile = 0; profile < kProfileCount; ++profile) {
         bytes.clear();
         (void)ReadWholeFile(ColorSetFilePath(folder_, profile), bytes);
         all += std::to_string(bytes.size()) + ':' + bytes;
