@@ -36,7 +36,7 @@ std::string VersionText(uint16_t version) {
 }
 
 fs::path WskbIni(Session& s) {
-    return s.Context().storeFolder / "wskb.ini";
+    return s.Context().storeFolder / kLightingViewFile;
 }
 
 // The lighting of the profile the command acts on.

@@ -7,10 +7,10 @@
 #include "core/app/AppContext.h"
 #include "core/device/DeviceLink.h"
 #include "core/model/KeyButtons.h"
-#include "gui/app/DeviceSession.h"
-#include "gui/app/SystemTray.h"
-#include "gui/main/CBrisvaneDlg.h"
+#include "gui/desktop/SystemTray.h"
+#include "gui/device/DeviceSession.h"
 #include "gui/main/EditorCommands.h"
+#include "gui/main/MainWindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -67,7 +67,7 @@ void ClickToEditor(benchmark::State& state) {
     {
         DeviceSession session(options);
         SystemTray tray(paths.skinFolder);
-        CBrisvaneDlg window(paths, session, tray);
+        MainWindow window(paths, session, tray);
         window.SetMessageSink([](const QString&, FrontEnd::MessageStyle) {});
         window.SetRunEnd([] {});
         std::string error;
@@ -81,7 +81,7 @@ void ClickToEditor(benchmark::State& state) {
             state.SkipWithError("the window did not show");
             return;
         }
-        CPngButton* key = nullptr;
+        ImageButton* key = nullptr;
         for (const KeyButton& k : KeyButtonTable)
             if (k.key == 0x01E) key = window.Control(k.button); // A
 

@@ -5,7 +5,7 @@
 // the answer is the time to tray-ready; the exit itself takes the rest.
 // Peak resident set of the process is reported too.
 #include "RunProgram.h"
-#include "gui/app/SingleInstance.h"
+#include "gui/desktop/SingleInstance.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>

@@ -13,10 +13,10 @@
 #include "core/device/DeviceLink.h"
 #include "core/model/ImageModel.h"
 #include "core/model/KeyTable.h"
-#include "gui/app/DeviceSession.h"
-#include "gui/app/SystemTray.h"
+#include "gui/desktop/SystemTray.h"
+#include "gui/device/DeviceSession.h"
 #include "gui/lighting/LightingPanel.h"
-#include "gui/main/CBrisvaneDlg.h"
+#include "gui/main/MainWindow.h"
 #include "sim/SimControl.h"
 
 #include <QApplication>
@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
     options.quietStart = true;
     DeviceSession session(options);
     SystemTray tray(paths.skinFolder);
-    CBrisvaneDlg window(paths, session, tray);
+    MainWindow window(paths, session, tray);
     window.SetMessageSink([](const QString&, FrontEnd::MessageStyle) {});
     window.SetQuestionSink([](const QString&) { return false; });
     std::string error;
@@ -139,13 +139,13 @@ int main(int argc, char** argv) {
             }
             context.SetSettingsModified(true);
             bool done = false;
-            auto c = QObject::connect(&window, &CBrisvaneDlg::applied, [&] { done = true; });
+            auto c = QObject::connect(&window, &MainWindow::applied, [&] { done = true; });
             window.Apply();
             f.apply.push_back(LongestGapWhile([&] { return done; }));
             QObject::disconnect(c);
 
             done = false;
-            c = QObject::connect(&window, &CBrisvaneDlg::profileSelected, [&] { done = true; });
+            c = QObject::connect(&window, &MainWindow::profileSelected, [&] { done = true; });
             window.SelectProfile(context.currentProfile.load() == 1 ? 2 : 1);
             f.profile.push_back(LongestGapWhile([&] { return done; }));
             QObject::disconnect(c);

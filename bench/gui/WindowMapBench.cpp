@@ -7,7 +7,7 @@
 //   xvfb-run -a build/bin/bench_gui_window [RUNS]
 //   T740LMX_SIM=timing=1000 xvfb-run -a build/bin/bench_gui_window [RUNS]
 #include "RunProgram.h"
-#include "gui/app/SingleInstance.h"
+#include "gui/desktop/SingleInstance.h"
 
 #include <algorithm>
 #include <chrono>

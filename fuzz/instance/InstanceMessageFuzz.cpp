@@ -1,6 +1,6 @@
 // Any bytes as a request on the instance socket: only exactly one message
 // decodes, and it encodes back to the same bytes.
-#include "gui/app/SingleInstance.h"
+#include "gui/desktop/SingleInstance.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // The program's arguments: the switches in any letter case and order, the
 // first kill ending the reading, and the simulated keyboard's state file.
-#include "gui/app/CommandLine.h"
+#include "gui/desktop/CommandLine.h"
 
 #include <gtest/gtest.h>
 

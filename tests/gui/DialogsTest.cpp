@@ -13,10 +13,10 @@
 #include "core/text/TextKeys.h"
 #include "core/text/TextTables.h"
 #include "core/util/Settings.h"
-#include "gui/dialogs/CBrisvane_DlgProfile.h"
-#include "gui/dialogs/CBrisvane_DlgUpdate.h"
 #include "gui/dialogs/FirmwarePrompt.h"
-#include "gui/skin/CPngButton.h"
+#include "gui/dialogs/FirmwareUpdateDialog.h"
+#include "gui/dialogs/ProfileManagerDialog.h"
+#include "gui/skin/ImageButton.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -101,14 +101,14 @@ protected:
         if (HasFatalFailure()) return;
         ReloadFromDevice(context); // creates the store file
         settings = SettingsKey::AppSection("PROFILES");
-        dialog = std::make_unique<CBrisvane_DlgProfile>(paths, context, settings);
+        dialog = std::make_unique<ProfileManagerDialog>(paths, context, settings);
         dialog->SetMessageSink([this](const QString& text) { messages.push_back(text); });
         dialog->SetFileChooser([this](const FileRequest& request) {
             requests.push_back(request);
             return chosen;
         });
         // The owner runs the keyboard's part; here, at once.
-        QObject::connect(dialog.get(), &CBrisvane_DlgProfile::applyRequested, [this](int profile) {
+        QObject::connect(dialog.get(), &ProfileManagerDialog::applyRequested, [this](int profile) {
             applied.push_back(profile);
             ApplyProfileChoice(context, profile);
         });
@@ -119,17 +119,17 @@ protected:
     }
 
     void Click(int id) {
-        CPngButton* b = dialog->Button(id);
+        ImageButton* b = dialog->Button(id);
         ASSERT_TRUE(b);
         ASSERT_TRUE(b->isEnabled()) << id;
         QTest::mouseClick(b, Qt::LeftButton);
     }
     QTreeWidgetItem* Row(int r) { return dialog->List()->topLevelItem(r); }
-    bool ApplyEnabled() { return dialog->Button(CBrisvane_DlgProfile::kApply)->isEnabled(); }
+    bool ApplyEnabled() { return dialog->Button(ProfileManagerDialog::kApply)->isEnabled(); }
 
     // Made once the test's settings folder is in place.
     SettingsKey settings{{}, {}};
-    std::unique_ptr<CBrisvane_DlgProfile> dialog;
+    std::unique_ptr<ProfileManagerDialog> dialog;
     std::vector<FileRequest> requests;
     QString chosen;
     std::vector<int> applied;
@@ -174,7 +174,7 @@ TEST_F(ProfileManager, CheckingRowTwoAndApplyingMakesItCurrentAndReloads) {
     EXPECT_EQ(Row(0)->checkState(0), Qt::Unchecked) << "one row at a time";
     EXPECT_TRUE(dialog->IsChanged());
     EXPECT_TRUE(ApplyEnabled());
-    Click(CBrisvane_DlgProfile::kApply);
+    Click(ProfileManagerDialog::kApply);
 
     EXPECT_EQ(applied, std::vector<int>{2});
     EXPECT_EQ(KeyboardProfile(), 2);
@@ -203,14 +203,14 @@ TEST_F(ProfileManager, CheckingRowTwoAndApplyingMakesItCurrentAndReloads) {
 TEST_F(ProfileManager, DeletingEveryRowAndApplyingStoresAnEmptyListAndSetsNoProfile) {
     ASSERT_TRUE(SetCurrentProfile(context, 1));
     dialog->show();
-    Click(CBrisvane_DlgProfile::kDelete); // nothing selected: nothing removed
+    Click(ProfileManagerDialog::kDelete); // nothing selected: nothing removed
     EXPECT_EQ(dialog->List()->topLevelItemCount(), 3);
     for (int n = 0; n < 3; ++n) {
         dialog->List()->setCurrentItem(Row(0));
-        Click(CBrisvane_DlgProfile::kDelete);
+        Click(ProfileManagerDialog::kDelete);
     }
     EXPECT_EQ(dialog->List()->topLevelItemCount(), 0);
-    Click(CBrisvane_DlgProfile::kApply);
+    Click(ProfileManagerDialog::kApply);
     EXPECT_EQ(settings.ReadString("PROFILE00"), "0");
     EXPECT_EQ(applied, std::vector<int>{-1});
     EXPECT_EQ(KeyboardProfile(), 1) << "no profile set";
@@ -220,7 +220,7 @@ TEST_F(ProfileManager, AFourthRowIsListedButCanNeverBeChecked) {
     dialog->show();
     const fs::path other = folder / "elsewhere" / "Tournament.kbp";
     chosen = QString::fromStdString(other.string());
-    Click(CBrisvane_DlgProfile::kLoad);
+    Click(ProfileManagerDialog::kLoad);
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_FALSE(requests[0].save);
     EXPECT_EQ(requests[0].start.toStdString(), context.storeFolder.string());
@@ -233,13 +233,13 @@ TEST_F(ProfileManager, AFourthRowIsListedButCanNeverBeChecked) {
     EXPECT_FALSE(Row(3)->flags() & Qt::ItemIsUserCheckable);
     EXPECT_NE(Row(3)->checkState(0), Qt::Checked);
     EXPECT_EQ(dialog->CheckedRow(), 0);
-    Click(CBrisvane_DlgProfile::kApply);
+    Click(ProfileManagerDialog::kApply);
     EXPECT_EQ(applied, std::vector<int>{0});
     EXPECT_EQ(settings.ReadString("PROFILE04"), other.string());
 
     // Deleting a row above moves the fourth into the first three.
     dialog->List()->setCurrentItem(Row(0));
-    Click(CBrisvane_DlgProfile::kDelete);
+    Click(ProfileManagerDialog::kDelete);
     EXPECT_TRUE(Row(2)->flags() & Qt::ItemIsUserCheckable);
 }
 
@@ -247,7 +247,7 @@ TEST_F(ProfileManager, AddWritesABlankProfileFile) {
     dialog->show();
     const fs::path added = context.storeFolder / "Fresh.kbp";
     chosen = QString::fromStdString(added.string());
-    Click(CBrisvane_DlgProfile::kAdd);
+    Click(ProfileManagerDialog::kAdd);
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_TRUE(requests[0].save);
     EXPECT_EQ(requests[0].start.toStdString(),
@@ -260,7 +260,7 @@ TEST_F(ProfileManager, AddWritesABlankProfileFile) {
     chosen = QString::fromStdString((folder / "missing" / "x" / "y.kbp").string());
     fs::create_directories(folder / "missing");
     fs::permissions(folder / "missing", fs::perms::owner_read | fs::perms::owner_exec);
-    Click(CBrisvane_DlgProfile::kAdd);
+    Click(ProfileManagerDialog::kAdd);
     fs::permissions(folder / "missing", fs::perms::owner_all);
     if (geteuid() != 0) {
         ASSERT_EQ(messages.size(), 1u);
@@ -289,7 +289,7 @@ protected:
         Dialogs::SetUp();
         if (HasFatalFailure()) return;
         SelectedUpdaterPath().clear();
-        dialog = std::make_unique<CBrisvane_DlgUpdate>(paths);
+        dialog = std::make_unique<FirmwareUpdateDialog>(paths);
         dialog->SetMessageSink([this](const QString& text) { messages.push_back(text); });
         dialog->SetFileChooser([this](const FileRequest& request) {
             requests.push_back(request);
@@ -299,7 +299,7 @@ protected:
             started.push_back(program);
             return startWorks;
         });
-        QObject::connect(dialog.get(), &CBrisvane_DlgUpdate::bootRequested, [this] {
+        QObject::connect(dialog.get(), &FirmwareUpdateDialog::bootRequested, [this] {
             ++bootRequests;
             dialog->OnBootSent(SendBootPacket(link));
         });
@@ -315,7 +315,7 @@ protected:
     void Click(int id) { QTest::mouseClick(dialog->Button(id), Qt::LeftButton); }
     void Choose(const fs::path& file) {
         chosen = QString::fromStdString(file.string());
-        Click(CBrisvane_DlgUpdate::kOpen);
+        Click(FirmwareUpdateDialog::kOpen);
     }
     bool BootPacketReceived() {
         for (const T740SimLogEntry& e : control.Log(T740SIM_LOG_RECEIVED))
@@ -325,7 +325,7 @@ protected:
         return false;
     }
 
-    std::unique_ptr<CBrisvane_DlgUpdate> dialog;
+    std::unique_ptr<FirmwareUpdateDialog> dialog;
     std::vector<FileRequest> requests;
     QString chosen;
     std::vector<QString> started;
@@ -345,7 +345,7 @@ TEST_F(UpdateDialog, OpenShowsTheChoiceAndUpdateBootsTheKeyboardThenStartsTheUpd
     EXPECT_EQ(SelectedUpdaterPath().toStdString(), updater.string());
 
     control.clearLog();
-    Click(CBrisvane_DlgUpdate::kUpdate);
+    Click(FirmwareUpdateDialog::kUpdate);
     EXPECT_EQ(bootRequests, 1);
     // Written without a reply: the keyboard takes it in its own time.
     EXPECT_TRUE(WaitUntil([this] { return control.inBootMode() == 1; }));
@@ -364,13 +364,13 @@ TEST_F(UpdateDialog, UpdateWithADeletedOrUnrunnableFileSaysSoAndSendsNothing) {
     Choose(updater);
     fs::remove(updater);
     control.clearLog();
-    Click(CBrisvane_DlgUpdate::kUpdate);
+    Click(FirmwareUpdateDialog::kUpdate);
     Choose(text); // not executable
-    Click(CBrisvane_DlgUpdate::kUpdate);
+    Click(FirmwareUpdateDialog::kUpdate);
     chosen.clear();
-    Click(CBrisvane_DlgUpdate::kOpen); // cancelled: the choice is cleared
+    Click(FirmwareUpdateDialog::kOpen); // cancelled: the choice is cleared
     EXPECT_TRUE(SelectedUpdaterPath().isEmpty());
-    Click(CBrisvane_DlgUpdate::kUpdate);
+    Click(FirmwareUpdateDialog::kUpdate);
     EXPECT_EQ(messages, std::vector<QString>(3, English("UPDATE_SELECT_FILE")));
     EXPECT_EQ(bootRequests, 0);
     EXPECT_FALSE(BootPacketReceived());
@@ -386,12 +386,12 @@ TEST_F(UpdateDialog, AnUpdaterThatWillNotStartSaysSoAndTheChoiceOutlivesTheDialo
     EXPECT_TRUE(dialog->PathLabel()->text().isEmpty());
     EXPECT_EQ(SelectedUpdaterPath().toStdString(), updater.string());
     startWorks = false;
-    Click(CBrisvane_DlgUpdate::kUpdate);
+    Click(FirmwareUpdateDialog::kUpdate);
     EXPECT_EQ(messages, std::vector<QString>{English("UPDATE_RUN_FAILED")});
     EXPECT_TRUE(dialog->isVisible());
 
     Choose(updater);
-    Click(CBrisvane_DlgUpdate::kCancelUpdate);
+    Click(FirmwareUpdateDialog::kCancelUpdate);
     EXPECT_TRUE(SelectedUpdaterPath().isEmpty());
     EXPECT_FALSE(dialog->isVisible());
 }
@@ -404,7 +404,7 @@ protected:
 TEST_F(UpdateDialogUnplugged, NoKeyboardMeansNoBootModeAndNoUpdater) {
     dialog->show();
     Choose(updater);
-    Click(CBrisvane_DlgUpdate::kUpdate);
+    Click(FirmwareUpdateDialog::kUpdate);
     EXPECT_EQ(messages, std::vector<QString>{English("UPDATE_BOOT_FAILED")});
     EXPECT_TRUE(started.empty());
     EXPECT_EQ(SelectedUpdaterPath().toStdString(), updater.string()) << "kept for another try";
@@ -418,7 +418,7 @@ TEST_F(UpdateDialog, BackupWritesTheWorkingModelAndSaysWhetherItWorked) {
     dialog->show();
     const fs::path backup = folder / "before-update.kbp";
     chosen = QString::fromStdString(backup.string());
-    Click(CBrisvane_DlgUpdate::kBackup);
+    Click(FirmwareUpdateDialog::kBackup);
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_TRUE(requests[0].save);
     EXPECT_EQ(messages, std::vector<QString>{English("UPDATE_BACKUP_OK")});
@@ -427,7 +427,7 @@ TEST_F(UpdateDialog, BackupWritesTheWorkingModelAndSaysWhetherItWorked) {
     EXPECT_EQ(read.Record(1, KeyRowOfCode(0x030)).kind, kAssignDisabled);
 
     chosen = QString::fromStdString((folder / "no-such-folder" / "b.kbp").string());
-    Click(CBrisvane_DlgUpdate::kBackup);
+    Click(FirmwareUpdateDialog::kBackup);
     EXPECT_EQ(messages.back(), English("UPDATE_BACKUP_FAILED"));
 }
 

@@ -11,11 +11,11 @@
 #include "core/text/FormatText.h"
 #include "core/text/TextTables.h"
 #include "gui/editors/ActionListView.h"
-#include "gui/editors/Brisvane_DlgComposite.h"
 #include "gui/editors/EditorIds.h"
+#include "gui/editors/KeyEditor.h"
 #include "gui/editors/KeyPicker.h"
 #include "gui/editors/Placement.h"
-#include "gui/skin/CPngButton.h"
+#include "gui/skin/ImageButton.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -62,8 +62,8 @@ public: // the Apply cases drive the fixture
         context.texts = &texts;
         context.currentProfile = 0;
         ResetModel();
-        editor = std::make_unique<Brisvane_DlgComposite>(
-            context, SettingsKey::AppSection("PROFILES"), ProgramPaths::In(T740_DATA_DIR));
+        editor = std::make_unique<KeyEditor>(context, SettingsKey::AppSection("PROFILES"),
+                                             ProgramPaths::In(T740_DATA_DIR));
         editor->SetMessageSink(
             [this](const QString& text) { messages.push_back(text.toStdString()); });
         editor->SetQuestionSink([this](const QString& q) {
@@ -92,7 +92,7 @@ public: // the Apply cases drive the fixture
         QApplication::processEvents();
     }
     void Click(int id) {
-        CPngButton* b = editor->Button(id);
+        ImageButton* b = editor->Button(id);
         ASSERT_TRUE(b && b->isEnabled() && b->isVisible()) << "button " << id;
         QTest::mouseClick(b, Qt::LeftButton);
     }
@@ -113,7 +113,7 @@ public: // the Apply cases drive the fixture
     // A click whose press and release carry these times, as the record
     // button gets it from the desktop.
     void ClickAt(int id, ulong time) {
-        CPngButton* b = editor->Button(id);
+        ImageButton* b = editor->Button(id);
         const QPointF at(3, 3);
         QMouseEvent press(QEvent::MouseButtonPress, at, b->mapToGlobal(at), Qt::LeftButton,
                           Qt::LeftButton, Qt::NoModifier);
@@ -144,7 +144,7 @@ public: // the Apply cases drive the fixture
     LanguageTexts texts{0};
     fake::RecordingFrontEnd frontEnd;
     AppContext context;
-    std::unique_ptr<Brisvane_DlgComposite> editor;
+    std::unique_ptr<KeyEditor> editor;
     std::vector<std::string> messages, questions;
     std::vector<QUrl> opened;
     bool answer = true;
@@ -222,7 +222,7 @@ TEST_F(Editor, ApplyWritesWhatWasChosen) {
          {kAssignMedia, 0, 5, 0, 0},
          [](Editor& t) {
              t.Click(ids::kClear);
-             EXPECT_EQ(t.editor->ShownPage(), Brisvane_DlgComposite::Page::Key);
+             EXPECT_EQ(t.editor->ShownPage(), KeyEditor::Page::Key);
          },
          {}},
         {"a record the editor does not make is kept",
@@ -250,7 +250,7 @@ TEST_F(Editor, ApplyWritesWhatWasChosen) {
 TEST_F(Editor, ApplyIsEnabledExactlyWhileModifiedAndWritesOnlyTheCurrentProfile) {
     context.currentProfile = 2;
     Open();
-    CPngButton* apply = editor->Button(ids::kApply);
+    ImageButton* apply = editor->Button(ids::kApply);
     EXPECT_FALSE(apply->isEnabled());
     Tap(KEY_B);
     EXPECT_TRUE(apply->isEnabled());
@@ -386,7 +386,7 @@ TEST_F(Editor, TheKeyPickerChoosesAKeyAsAPressWould) {
 TEST_F(Editor, NewMacroNamesPassOverNamesThatBeginWithThem) {
     SetModelMacros({Macro(1, u"Macro 10")});
     Open(kRowA, true);
-    EXPECT_EQ(editor->ShownPage(), Brisvane_DlgComposite::Page::Macro);
+    EXPECT_EQ(editor->ShownPage(), KeyEditor::Page::Macro);
     Click(ids::kAddMacro);
     Click(ids::kAddMacro);
     EXPECT_EQ(MacroNames(), (std::vector<std::string>{"Macro 10", "Macro 2", "Macro 3"}));

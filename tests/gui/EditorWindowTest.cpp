@@ -12,12 +12,12 @@
 #include "core/text/TextKeys.h"
 #include "core/text/TextTables.h"
 #include "core/util/AtomicFile.h"
-#include "gui/editors/Brisvane_DlgComposite.h"
 #include "gui/editors/EditorIds.h"
-#include "gui/main/CBrisvaneDlg.h"
+#include "gui/editors/KeyEditor.h"
 #include "gui/main/ControlIds.h"
 #include "gui/main/EditorCommands.h"
-#include "gui/skin/CPngButton.h"
+#include "gui/main/MainWindow.h"
+#include "gui/skin/ImageButton.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -60,21 +60,21 @@ protected:
     }
     void TearDown() override { Finish(); }
 
-    CPngButton* ButtonOfKey(KeyCode key) {
+    ImageButton* ButtonOfKey(KeyCode key) {
         for (const t740::KeyButton& k : KeyButtonTable)
             if (k.key == key) return window->Control(k.button);
         return nullptr;
     }
-    Brisvane_DlgComposite* Editor() { return window->Editors().Editor(); }
+    KeyEditor* Editor() { return window->Editors().Editor(); }
     // Runs `inside` once the editor shows, while the click that opened it
     // has not returned yet.
-    void WhileOpen(std::function<void(Brisvane_DlgComposite&)> inside) {
+    void WhileOpen(std::function<void(KeyEditor&)> inside) {
         QTimer::singleShot(0, window.get(), [this, inside] {
             ASSERT_TRUE(WaitUntil([this] { return Editor() && Editor()->isVisible(); }));
             inside(*Editor());
         });
     }
-    void Press(Brisvane_DlgComposite& editor, int evdev) {
+    void Press(KeyEditor& editor, int evdev) {
         for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
             QKeyEvent event(type, 0, Qt::NoModifier, quint32(evdev + 8), 0, 0);
             QWidget* target = QWidget::keyboardGrabber();
@@ -82,17 +82,17 @@ protected:
         }
     }
     bool ApplyAndWait() {
-        QSignalSpy spy(window.get(), &CBrisvaneDlg::applied);
+        QSignalSpy spy(window.get(), &MainWindow::applied);
         window->Apply();
         return WaitUntil([&] { return spy.count() == 1; }) && spy.at(0).at(0).toBool();
     }
 };
 
 TEST_F(EditorWindow, AKeysClickOpensTheEditorBesideItAndApplyTakesTheChoiceToTheKeyboard) {
-    CPngButton* a = ButtonOfKey(0x01E);
+    ImageButton* a = ButtonOfKey(0x01E);
     ASSERT_TRUE(a);
     bool inside = false;
-    WhileOpen([&](Brisvane_DlgComposite& editor) {
+    WhileOpen([&](KeyEditor& editor) {
         inside = true;
         EXPECT_TRUE(window->Editors().IsOpen());
         // No profile switch under an open editor.
@@ -102,7 +102,7 @@ TEST_F(EditorWindow, AKeysClickOpensTheEditorBesideItAndApplyTakesTheChoiceToThe
         messages.clear();
         EXPECT_FALSE(session->Worker().Busy());
         EXPECT_EQ(Profile(), profile);
-        EXPECT_EQ(editor.ShownPage(), Brisvane_DlgComposite::Page::Key);
+        EXPECT_EQ(editor.ShownPage(), KeyEditor::Page::Key);
         // Below and to the right of the key, where the screen has room.
         const QPoint keyCorner = a->mapToGlobal(QPoint(a->width(), a->height()));
         const QRect screen = a->screen()->geometry();
@@ -131,9 +131,9 @@ TEST_F(EditorWindow, AKeysClickOpensTheEditorBesideItAndApplyTakesTheChoiceToThe
 
 TEST_F(EditorWindow, TheMacroButtonEditsG9OnTheMacroPageCentred) {
     bool inside = false;
-    WhileOpen([&](Brisvane_DlgComposite& editor) {
+    WhileOpen([&](KeyEditor& editor) {
         inside = true;
-        EXPECT_EQ(editor.ShownPage(), Brisvane_DlgComposite::Page::Macro);
+        EXPECT_EQ(editor.ShownPage(), KeyEditor::Page::Macro);
         EXPECT_FALSE(editor.Button(eids::kPageKey)->isEnabled());
         const QRect screen = window->screen()->geometry();
         EXPECT_EQ(editor.pos(), screen.topLeft() + QPoint((screen.width() - editor.width()) / 2,
@@ -153,7 +153,7 @@ TEST_F(EditorWindow, TheMacroButtonEditsG9OnTheMacroPageCentred) {
 
 TEST_F(EditorWindow, RemovingTheKeyboardCancelsTheEditor) {
     bool inside = false;
-    WhileOpen([&](Brisvane_DlgComposite& editor) {
+    WhileOpen([&](KeyEditor& editor) {
         inside = true;
         Press(editor, KEY_B);
         control.unplug();
@@ -169,12 +169,12 @@ TEST_F(EditorWindow, RemovingTheKeyboardCancelsTheEditor) {
 
 TEST_F(EditorWindow, TheEditorAndTheCommandLineLeaveTheSameProfileFile) {
     // The window: A becomes B, B plays Mute; then Apply stores and uploads.
-    WhileOpen([&](Brisvane_DlgComposite& editor) {
+    WhileOpen([&](KeyEditor& editor) {
         Press(editor, KEY_B);
         QTest::mouseClick(editor.Button(eids::kOk), Qt::LeftButton);
     });
     QTest::mouseClick(ButtonOfKey(0x01E), Qt::LeftButton);
-    WhileOpen([&](Brisvane_DlgComposite& editor) {
+    WhileOpen([&](KeyEditor& editor) {
         QTest::mouseClick(editor.Button(eids::kPageMedia), Qt::LeftButton);
         auto* media = static_cast<QComboBox*>(editor.Control(eids::kMediaCombo));
         media->setCurrentIndex(7); // Mute

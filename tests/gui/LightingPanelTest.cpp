@@ -12,12 +12,12 @@
 #include "core/model/ImageModel.h"
 #include "core/text/TextKeys.h"
 #include "core/text/TextTables.h"
-#include "gui/app/DeviceSession.h"
+#include "gui/device/DeviceSession.h"
 #include "gui/lighting/BitmapSlider.h"
 #include "gui/lighting/PictureButton.h"
-#include "gui/main/CBrisvaneDlg.h"
 #include "gui/main/ControlIds.h"
-#include "gui/skin/CSkinColorBtn.h"
+#include "gui/main/MainWindow.h"
+#include "gui/skin/ColorButton.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -267,7 +267,7 @@ TEST_F(LightingPanelTest, EffectColourAndMulticolourWriteTheirBytes) {
     EXPECT_EQ(panel->Picture(kMulti2)->Picture(), multi ? "sjsdown.bmp" : "sjsup.bmp");
     EXPECT_EQ(Transfers(), (std::vector<Transfer>{{Param(42 * p + 4, {uint8_t(multi)})}}));
 
-    CSkinColorBtn* colour = panel->ColorButton(kColor2);
+    ColorButton* colour = panel->ColorControl(kColor2);
     colour->SetColor(MakeColor(10, 20, 30));
     emit colour->ColorChosen();
     EXPECT_FALSE(panel->State().multicolor);
@@ -353,7 +353,7 @@ TEST_F(PerKey, PaintingAWithTheBaseBrushWritesItsThreeBytesAndTheFile) {
 
 TEST_F(PerKey, ABaseColourChangeRepaintsTheBaseKeysOnly) {
     // A with the brush, S with the base.
-    CSkinColorBtn* brush = panel->ColorButton(kBrush);
+    ColorButton* brush = panel->ColorControl(kBrush);
     brush->SetColor(MakeColor(0, 0, 200));
     emit brush->ColorChosen();
     panel->Picture(kTool0)->click();
@@ -361,7 +361,7 @@ TEST_F(PerKey, ABaseColourChangeRepaintsTheBaseKeysOnly) {
     panel->Picture(kTool1)->click();
     window->View().OnKeyButton(1059);
     Settle();
-    CSkinColorBtn* base = panel->ColorButton(kBase);
+    ColorButton* base = panel->ColorControl(kBase);
     Transfers();
     base->SetColor(panel->Sets().settings.baseColor);
     emit base->ColorChosen();
@@ -437,7 +437,7 @@ TEST_F(LightingPanelTest, DefaultRestoresTheLightingOnlyInTheLightingView) {
     ASSERT_EQ(Block(p)[block::kReportRate], 3);
     // View off: the assignments only.
     panel->ToggleView();
-    QSignalSpy applied(window.get(), &CBrisvaneDlg::applied);
+    QSignalSpy applied(window.get(), &MainWindow::applied);
     window->RestoreDefaults();
     ASSERT_TRUE(WaitUntil([&] { return applied.count() == 1; }));
     Settle();
@@ -461,7 +461,7 @@ TEST_F(LightingPanelTest, ThePreviewRepaintsOnlyTheFramesThatChange) {
     window->Open();
     ViewOn();
     ChooseMode(6);
-    CSkinColorBtn* colour = panel->ColorButton(kColor1);
+    ColorButton* colour = panel->ColorControl(kColor1);
     colour->SetColor(MakeColor(0, 0, 255));
     emit colour->ColorChosen();
     panel->TakeRepaintCount();
@@ -479,7 +479,7 @@ TEST_F(LightingPanelTest, ThePreviewRepaintsOnlyTheFramesThatChange) {
     panel->OnPreviewTick();
     EXPECT_FALSE(window->Control(1058)->FrameOn());
     // The window's timer drives it while shown.
-    QSignalSpy ticks(window.get(), &CBrisvaneDlg::previewTick);
+    QSignalSpy ticks(window.get(), &MainWindow::previewTick);
     EXPECT_TRUE(window->PreviewRunning());
     EXPECT_TRUE(WaitUntil([&] { return ticks.count() >= 2; }, 2000));
     panel->ToggleView();

@@ -3,6 +3,8 @@
 // comes and goes, Apply, the layer key, Flip and the key buttons' prompts;
 // and, on a slow keyboard, that the window keeps answering while the device
 // worker runs.
+#include "gui/main/MainWindow.h"
+
 #include "ChildProcess.h"
 #include "LockHolder.h"
 #include "SimHarness.h"
@@ -22,15 +24,14 @@
 #include "core/text/TextTables.h"
 #include "core/util/AtomicFile.h"
 #include "core/util/Settings.h"
-#include "gui/app/DeviceSession.h"
-#include "gui/app/InstanceServer.h"
-#include "gui/app/SingleInstance.h"
-#include "gui/app/SystemTray.h"
-#include "gui/dialogs/CBrisvane_DlgProfile.h"
-#include "gui/dialogs/CBrisvane_DlgUpdate.h"
+#include "gui/desktop/InstanceServer.h"
+#include "gui/desktop/SingleInstance.h"
+#include "gui/desktop/SystemTray.h"
+#include "gui/device/DeviceSession.h"
+#include "gui/dialogs/FirmwareUpdateDialog.h"
+#include "gui/dialogs/ProfileManagerDialog.h"
 #include "gui/lighting/LightingPanel.h"
 #include "gui/main/ApplyProgress.h"
-#include "gui/main/CBrisvaneDlg.h"
 #include "gui/main/ControlIds.h"
 #include "gui/main/EditorCommands.h"
 #include "gui/main/Flip.h"
@@ -73,13 +74,13 @@ QString NameOf(KeyCode key) {
     return QString::fromStdU16String(KeyName(LanguageTexts(0), key));
 }
 
-CPngButton* KeyButtonOf(CBrisvaneDlg& w, KeyCode key) {
+ImageButton* KeyButtonOf(MainWindow& w, KeyCode key) {
     for (const KeyButton& k : KeyButtonTable)
         if (k.key == key) return w.Control(k.button);
     return nullptr;
 }
 
-class MainWindow : public ::testing::Test, public guitest::WindowHarness {
+class MainWindowTest : public ::testing::Test, public guitest::WindowHarness {
 protected:
     virtual std::string SimSettings() { return "socket=off"; }
 
@@ -88,7 +89,7 @@ protected:
 
     void Start() {
         Make();
-        opens = std::make_unique<QSignalSpy>(window.get(), &CBrisvaneDlg::opened);
+        opens = std::make_unique<QSignalSpy>(window.get(), &MainWindow::opened);
         ASSERT_TRUE(Begin());
     }
 
@@ -102,7 +103,7 @@ protected:
 
     // Runs Apply and waits for its end; its result.
     bool ApplyAndWait() {
-        QSignalSpy spy(window.get(), &CBrisvaneDlg::applied);
+        QSignalSpy spy(window.get(), &MainWindow::applied);
         window->Apply();
         EXPECT_TRUE(WaitUntil([&] { return spy.count() == 1; }));
         return spy.count() == 1 && spy.at(0).at(0).toBool();
@@ -111,12 +112,12 @@ protected:
     std::unique_ptr<QSignalSpy> opens;
 };
 
-class NoKeyboardAtStart : public MainWindow {
+class NoKeyboardAtStart : public MainWindowTest {
 protected:
     std::string SimSettings() override { return "socket=off,absent"; }
 };
 
-TEST_F(MainWindow, AKeyboardAtStartOpensTheWindowOnce) {
+TEST_F(MainWindowTest, AKeyboardAtStartOpensTheWindowOnce) {
     Start();
     ASSERT_TRUE(Settled(1));
     ASSERT_TRUE(WaitUntil([this] { return window->isVisible(); }));
@@ -133,7 +134,7 @@ TEST_F(MainWindow, AKeyboardAtStartOpensTheWindowOnce) {
     EXPECT_EQ(OpenCount(), 1);
 }
 
-TEST_F(MainWindow, QuietStartStaysInTheTray) {
+TEST_F(MainWindowTest, QuietStartStaysInTheTray) {
     options.quietStart = true;
     Start();
     ASSERT_TRUE(Settled(1));
@@ -170,7 +171,7 @@ TEST_F(NoKeyboardAtStart, OpenWithoutAKeyboardSaysSoAndStaysHidden) {
     EXPECT_FALSE(window->isVisible());
 }
 
-TEST_F(MainWindow, UnplugHidesWithIcon128AndReplugShows141AndReloads) {
+TEST_F(MainWindowTest, UnplugHidesWithIcon128AndReplugShows141AndReloads) {
     Start();
     ASSERT_TRUE(Settled(1));
     ASSERT_TRUE(WaitUntil([this] { return window->isVisible(); }));
@@ -213,7 +214,7 @@ void ChangeStoreAsAnotherProgram(const fs::path& storeFolder, int profile, KeyRo
     ASSERT_TRUE(ExportImageFile(store, model));
 }
 
-TEST_F(MainWindow, AnotherProgramsChangeOfTheStoreIsLoadedOrAskedAbout) {
+TEST_F(MainWindowTest, AnotherProgramsChangeOfTheStoreIsLoadedOrAskedAbout) {
     Start();
     ASSERT_TRUE(Settled(1));
     ASSERT_TRUE(Idle());
@@ -262,7 +263,7 @@ TEST_F(MainWindow, AnotherProgramsChangeOfTheStoreIsLoadedOrAskedAbout) {
     EXPECT_EQ(record(rowA).kind, kAssignKey);
 }
 
-TEST_F(MainWindow, EnterEscapeAndClosingNeverEndIt) {
+TEST_F(MainWindowTest, EnterEscapeAndClosingNeverEndIt) {
     Start();
     ASSERT_TRUE(Settled(1));
     ASSERT_TRUE(WaitUntil([this] { return window->isVisible(); }));
@@ -282,7 +283,7 @@ TEST_F(MainWindow, EnterEscapeAndClosingNeverEndIt) {
     EXPECT_EQ(runEnds, 0);
 }
 
-TEST_F(MainWindow, ApplyWithNothingModifiedSendsNothing) {
+TEST_F(MainWindowTest, ApplyWithNothingModifiedSendsNothing) {
     Start();
     ASSERT_TRUE(Settled(1));
     EXPECT_FALSE(window->Control(ids::kApply)->isEnabled());
@@ -294,7 +295,7 @@ TEST_F(MainWindow, ApplyWithNothingModifiedSendsNothing) {
     EXPECT_TRUE(messages.empty());
 }
 
-TEST_F(MainWindow, ApplyWritesTheStoreAndTheKeyboardAndClearsModified) {
+TEST_F(MainWindowTest, ApplyWritesTheStoreAndTheKeyboardAndClearsModified) {
     Start();
     ASSERT_TRUE(Settled(1));
     const int profile = Profile();
@@ -319,7 +320,7 @@ TEST_F(MainWindow, ApplyWritesTheStoreAndTheKeyboardAndClearsModified) {
     EXPECT_TRUE(messages.empty());
 }
 
-TEST_F(MainWindow, AFailedUploadKeepsTheChangeAndApply) {
+TEST_F(MainWindowTest, AFailedUploadKeepsTheChangeAndApply) {
     Start();
     ASSERT_TRUE(Settled(1));
     Assign(KeyRowOfCode(kKeyA), {kAssignDisabled});
@@ -334,7 +335,7 @@ TEST_F(MainWindow, AFailedUploadKeepsTheChangeAndApply) {
     EXPECT_EQ(OnKeyboard(Profile(), KeyRowOfCode(kKeyA)).kind, kAssignDefault);
 }
 
-TEST_F(MainWindow, TheVerifySettingReadsEachApplyBackAndFailsOnADifference) {
+TEST_F(MainWindowTest, TheVerifySettingReadsEachApplyBackAndFailsOnADifference) {
     Start();
     ASSERT_TRUE(Settled(1));
     const SettingsKey options = SettingsKey::AppSection("OPTIONS");
@@ -372,7 +373,7 @@ TEST_F(MainWindow, TheVerifySettingReadsEachApplyBackAndFailsOnADifference) {
     }
 }
 
-TEST_F(MainWindow, ApplyWaitsForAnotherProgramsTransfer) {
+TEST_F(MainWindowTest, ApplyWaitsForAnotherProgramsTransfer) {
     Start();
     ASSERT_TRUE(Settled(1));
     const KeyRow rowA = KeyRowOfCode(kKeyA);
@@ -380,7 +381,7 @@ TEST_F(MainWindow, ApplyWaitsForAnotherProgramsTransfer) {
     Context().SetSettingsModified(true);
     fake::OtherProcessHoldingTransferLock other;
     ASSERT_TRUE(other.Holding());
-    QSignalSpy spy(window.get(), &CBrisvaneDlg::applied);
+    QSignalSpy spy(window.get(), &MainWindow::applied);
     window->Apply();
     QTest::qWait(300);
     EXPECT_TRUE(Busy());
@@ -392,7 +393,7 @@ TEST_F(MainWindow, ApplyWaitsForAnotherProgramsTransfer) {
     EXPECT_EQ(OnKeyboard(Profile(), rowA).kind, kAssignDisabled);
 }
 
-TEST_F(MainWindow, OkAppliesThenHides) {
+TEST_F(MainWindowTest, OkAppliesThenHides) {
     Start();
     ASSERT_TRUE(Settled(1));
     ASSERT_TRUE(WaitUntil([this] { return window->isVisible(); }));
@@ -405,12 +406,12 @@ TEST_F(MainWindow, OkAppliesThenHides) {
     EXPECT_EQ(OnKeyboard(Profile(), KeyRowOfCode(kKeyA)).kind, kAssignDisabled);
 }
 
-TEST_F(MainWindow, TheLayerKeySwitchesTheGButtonsRowsAndCaptions) {
+TEST_F(MainWindowTest, TheLayerKeySwitchesTheGButtonsRowsAndCaptions) {
     Start();
     ASSERT_TRUE(Settled(1));
     Assign(265, {kAssignDeviceFunction, 0, 0}); // G1, layer B
     KeyboardView& view = window->View();
-    CPngButton* g1 = window->Control(GButtonTable[0].button);
+    ImageButton* g1 = window->Control(GButtonTable[0].button);
     EXPECT_EQ(g1->text(), "A1");
     EXPECT_EQ(window->Control(GButtonTable[5].button)->text(), "");
     EXPECT_FALSE(g1->Highlighted());
@@ -443,7 +444,7 @@ TEST_F(MainWindow, TheLayerKeySwitchesTheGButtonsRowsAndCaptions) {
     EXPECT_EQ(view.KeyRowOfButton(GButtonTable[2].button), 258);
 }
 
-TEST_F(MainWindow, AKeyClickInTheKeyViewGoesToTheEditorWithItsRow) {
+TEST_F(MainWindowTest, AKeyClickInTheKeyViewGoesToTheEditorWithItsRow) {
     Start();
     ASSERT_TRUE(Settled(1));
     std::vector<KeyboardView::EditorRequest> requests;
@@ -457,7 +458,7 @@ TEST_F(MainWindow, AKeyClickInTheKeyViewGoesToTheEditorWithItsRow) {
     EXPECT_FALSE(requests[0].macroOnly);
 }
 
-TEST_F(MainWindow, FlipStoredAsSevenReadsAsOnAndTogglesToZero) {
+TEST_F(MainWindowTest, FlipStoredAsSevenReadsAsOnAndTogglesToZero) {
     const SettingsKey profiles = SettingsKey::AppSection("PROFILES");
     ASSERT_TRUE(profiles.WriteString("Flip", "7"));
     Start();
@@ -477,14 +478,14 @@ TEST_F(MainWindow, FlipStoredAsSevenReadsAsOnAndTogglesToZero) {
     EXPECT_EQ(window->Control(ids::kF1 + 2)->text(), "D3");
 }
 
-TEST_F(MainWindow, KeyButtonsShowTheirAssignmentsInTheLanguage) {
+TEST_F(MainWindowTest, KeyButtonsShowTheirAssignmentsInTheLanguage) {
     Start();
     ASSERT_TRUE(Settled(1));
     Assign(KeyRowOfCode(kKeyB), {kAssignMacro, 1, 99}); // no macro has id 99
     Assign(KeyRowOfCode(kKeyA), {kAssignDefault});
     Context().frontEnd->RefreshKeyButtons();
-    CPngButton* a = KeyButtonOf(*window, kKeyA);
-    CPngButton* b = KeyButtonOf(*window, kKeyB);
+    ImageButton* a = KeyButtonOf(*window, kKeyA);
+    ImageButton* b = KeyButtonOf(*window, kKeyB);
     ASSERT_TRUE(WaitUntil([&] { return b->Highlighted(); }));
     EXPECT_FALSE(a->Highlighted());
     EXPECT_EQ(a->Tooltip(), NameOf(kKeyA));
@@ -501,7 +502,7 @@ TEST_F(MainWindow, KeyButtonsShowTheirAssignmentsInTheLanguage) {
               LookupText(TextKey("PROFILE_APPLY"), 3));
 }
 
-TEST_F(MainWindow, AProfileButtonSwitchesTheKeyboardAndTheKeysShown) {
+TEST_F(MainWindowTest, AProfileButtonSwitchesTheKeyboardAndTheKeysShown) {
     Start();
     ASSERT_TRUE(Settled(1));
     ASSERT_EQ(Profile(), 0);
@@ -511,7 +512,7 @@ TEST_F(MainWindow, AProfileButtonSwitchesTheKeyboardAndTheKeysShown) {
     }
     EXPECT_TRUE(window->Control(ids::kProfile1)->Highlighted());
     EXPECT_FALSE(KeyButtonOf(*window, kKeyA)->Highlighted());
-    QSignalSpy selected(window.get(), &CBrisvaneDlg::profileSelected);
+    QSignalSpy selected(window.get(), &MainWindow::profileSelected);
     window->Control(ids::kProfile1 + 1)->click();
     ASSERT_TRUE(WaitUntil([&] { return selected.count() == 1; }));
     EXPECT_TRUE(selected.at(0).at(0).toBool());
@@ -531,7 +532,7 @@ TEST_F(MainWindow, AProfileButtonSwitchesTheKeyboardAndTheKeysShown) {
     ASSERT_EQ(messages.size(), 0u);
 }
 
-TEST_F(MainWindow, DefaultAsksThenClearsTheProfileAndApplies) {
+TEST_F(MainWindowTest, DefaultAsksThenClearsTheProfileAndApplies) {
     Start();
     ASSERT_TRUE(Settled(1));
     const KeyRow rowA = KeyRowOfCode(kKeyA);
@@ -546,22 +547,22 @@ TEST_F(MainWindow, DefaultAsksThenClearsTheProfileAndApplies) {
     EXPECT_EQ(OnKeyboard(Profile(), rowA).kind, kAssignDisabled) << "No changes nothing";
 
     answer = true;
-    QSignalSpy spy(window.get(), &CBrisvaneDlg::applied);
+    QSignalSpy spy(window.get(), &MainWindow::applied);
     window->RestoreDefaults();
     ASSERT_TRUE(WaitUntil([&] { return spy.count() == 1; }));
     EXPECT_EQ(OnKeyboard(Profile(), rowA).kind, kAssignDefault);
     EXPECT_FALSE(KeyButtonOf(*window, kKeyA)->Highlighted());
 }
 
-TEST_F(MainWindow, KeyColoursFrameTheKeysWithALightAndClearingTakesThemOff) {
+TEST_F(MainWindowTest, KeyColoursFrameTheKeysWithALightAndClearingTakesThemOff) {
     Start();
     KeyColorTable table;
     table.colors[2].fill(MakeColor(1, 2, 3));
     table.colors[2][KeyButtonTable[0].position] = MakeColor(255, 128, 0);
     table.colors[2][kFnPosition] = MakeColor(0, 0, 255);
     KeyboardView& view = window->View();
-    CPngButton* rightWin = KeyButtonOf(*window, 0x15C); // no light of its own
-    CPngButton* g6 = window->Control(GButtonTable[5].button);
+    ImageButton* rightWin = KeyButtonOf(*window, 0x15C); // no light of its own
+    ImageButton* g6 = window->Control(GButtonTable[5].button);
     view.ShowKeyColors(table, 2);
     EXPECT_TRUE(view.KeyButtons()[0]->FrameOn());
     EXPECT_EQ(view.KeyButtons()[0]->FrameColor(), MakeColor(255, 128, 0));
@@ -572,14 +573,14 @@ TEST_F(MainWindow, KeyColoursFrameTheKeysWithALightAndClearingTakesThemOff) {
 
     view.KeyButtons()[1]->SetHighlighted(true);
     view.ClearKeyButtons();
-    for (CPngButton* b : view.KeyButtons()) {
+    for (ImageButton* b : view.KeyButtons()) {
         EXPECT_FALSE(b->FrameOn());
         EXPECT_FALSE(b->Highlighted());
     }
     EXPECT_FALSE(window->Control(kFnButton)->FrameOn());
 }
 
-TEST_F(MainWindow, InTheLightingViewAClickPaintsTheKey) {
+TEST_F(MainWindowTest, InTheLightingViewAClickPaintsTheKey) {
     Start();
     std::vector<int> painted, edited;
     KeyboardView& view = window->View();
@@ -594,10 +595,10 @@ TEST_F(MainWindow, InTheLightingViewAClickPaintsTheKey) {
     EXPECT_EQ(edited, std::vector<int>{GButtonTable[8].button}) << "G6-G9 edit in either view";
 }
 
-TEST_F(MainWindow, AboutIsOneBoxAtATime) {
+TEST_F(MainWindowTest, AboutIsOneBoxAtATime) {
     Start();
     window->About();
-    CAboutDlg* first = window->AboutBox();
+    AboutDialog* first = window->AboutBox();
     ASSERT_TRUE(first);
     EXPECT_EQ(first->windowTitle().toStdString(), English("LANG_ABOUT_TITLE"));
     window->About();
@@ -609,7 +610,7 @@ TEST_F(MainWindow, AboutIsOneBoxAtATime) {
     EXPECT_TRUE(window->AboutBox());
 }
 
-TEST_F(MainWindow, HelpAndTheLinkOpenInTheBrowser) {
+TEST_F(MainWindowTest, HelpAndTheLinkOpenInTheBrowser) {
     Start();
     window->Help();
     window->OpenLink();
@@ -621,11 +622,11 @@ TEST_F(MainWindow, HelpAndTheLinkOpenInTheBrowser) {
     EXPECT_EQ(opened[1].toString(), window->ConfiguredLink());
 }
 
-TEST_F(MainWindow, NoTimerRunsWhileHiddenAndThePreviewOnlyWhenShownInTheLightingView) {
+TEST_F(MainWindowTest, NoTimerRunsWhileHiddenAndThePreviewOnlyWhenShownInTheLightingView) {
     options.quietStart = true;
     Start();
     ASSERT_TRUE(Settled(1));
-    QSignalSpy ticks(window.get(), &CBrisvaneDlg::previewTick);
+    QSignalSpy ticks(window.get(), &MainWindow::previewTick);
     QTest::qWait(150);
     EXPECT_FALSE(window->Progress().Animating());
 
@@ -645,17 +646,17 @@ TEST_F(MainWindow, NoTimerRunsWhileHiddenAndThePreviewOnlyWhenShownInTheLighting
     EXPECT_EQ(ticks.count(), 0) << "out of the lighting view";
 }
 
-TEST_F(MainWindow, TheKeyboardsLightingKeyRereadsTheLighting) {
+TEST_F(MainWindowTest, TheKeyboardsLightingKeyRereadsTheLighting) {
     Start();
     ASSERT_TRUE(Settled(1));
-    QSignalSpy refreshed(window.get(), &CBrisvaneDlg::lightingRefreshed);
+    QSignalSpy refreshed(window.get(), &MainWindow::lightingRefreshed);
     control.changeLighting();
     EXPECT_TRUE(WaitUntil([&] { return refreshed.count() == 1; }));
     QTest::qWait(100);
     EXPECT_EQ(refreshed.count(), 1) << "once";
 }
 
-TEST_F(MainWindow, ExitRunsTheExitSequence) {
+TEST_F(MainWindowTest, ExitRunsTheExitSequence) {
     Start();
     ASSERT_TRUE(Settled(1));
     Assign(KeyRowOfCode(kKeyA), {kAssignDisabled});
@@ -674,7 +675,7 @@ TEST_F(MainWindow, ExitRunsTheExitSequence) {
     EXPECT_EQ(WorkingModel().Record(0, KeyRowOfCode(kKeyA)).kind, kAssignDefault);
 }
 
-TEST_F(MainWindow, TheTrayShowsPlayingAndBack) {
+TEST_F(MainWindowTest, TheTrayShowsPlayingAndBack) {
     Start();
     ASSERT_TRUE(Settled(1));
     const auto notify = reinterpret_cast<decltype(&t740sim_notify)>(
@@ -726,11 +727,11 @@ constexpr int kFreezeLimitMs = 250;
 
 // A keyboard on a slow line (20 ms a report each way): an Apply takes about
 // a second, long enough to click while it runs.
-class SlowKeyboard : public MainWindow {
+class SlowKeyboard : public MainWindowTest {
 protected:
     std::string SimSettings() override { return "socket=off,timing=20000"; }
     void SetUp() override {
-        MainWindow::SetUp();
+        MainWindowTest::SetUp();
         options.timing = ExchangeTiming{500ms, 10ms, 501ms};
     }
     // Starts an Apply of a change to key A; returns the record applied.
@@ -754,7 +755,7 @@ protected:
 TEST_F(SlowKeyboard, DefaultAndAProfileButtonDuringApplyNeitherBlockNorInterleave) {
     Start();
     ASSERT_TRUE(Settled(1));
-    QSignalSpy applied(window.get(), &CBrisvaneDlg::applied);
+    QSignalSpy applied(window.get(), &MainWindow::applied);
     LoopWatch watch;
     const KeyAssignment record = StartApply();
     answer = true;
@@ -777,7 +778,7 @@ TEST_F(SlowKeyboard, DefaultAndAProfileButtonDuringApplyNeitherBlockNorInterleav
     EXPECT_TRUE(window->Control(ids::kDefault)->isEnabled());
 
     // Afterwards they work again, one after the other.
-    QSignalSpy selected(window.get(), &CBrisvaneDlg::profileSelected);
+    QSignalSpy selected(window.get(), &MainWindow::profileSelected);
     LoopWatch again;
     window->Control(ids::kDefault)->click();
     window->Control(ids::kProfile1 + 1)->click(); // disabled until Default is done
@@ -802,7 +803,7 @@ TEST_F(SlowKeyboard, ATightUploadShowsItsMessageWhileTheWindowIsBusy) {
         WorkingModel().macros = {m};
     }
     Context().macroCapacity = 128;
-    QSignalSpy applied(window.get(), &CBrisvaneDlg::applied);
+    QSignalSpy applied(window.get(), &MainWindow::applied);
     StartApply();
     // Clicks that need the model while the upload runs: Default, a profile,
     // and the key buttons shown again in another language (which redraws
@@ -821,7 +822,7 @@ TEST_F(SlowKeyboard, ATightUploadShowsItsMessageWhileTheWindowIsBusy) {
 TEST_F(SlowKeyboard, AnEditDuringTheUploadLeavesApplyOn) {
     Start();
     ASSERT_TRUE(Settled(1));
-    QSignalSpy applied(window.get(), &CBrisvaneDlg::applied);
+    QSignalSpy applied(window.get(), &MainWindow::applied);
     StartApply();
     QTest::qWait(100);
     ASSERT_TRUE(Busy());
@@ -841,7 +842,7 @@ TEST_F(SlowKeyboard, ALightingRereadFromASilentKeyboardLeavesTheWindowAnswering)
     ASSERT_TRUE(Idle());
     const int before = window->Lighting().modeTable.Count();
     ASSERT_GT(before, 0);
-    QSignalSpy refreshed(window.get(), &CBrisvaneDlg::lightingRefreshed);
+    QSignalSpy refreshed(window.get(), &MainWindow::lightingRefreshed);
     control.apply("drop=1000");
     control.changeLighting(); // the simulator's own call may wait for its line
     LoopWatch watch;
@@ -881,7 +882,7 @@ TEST_F(SlowKeyboard, TheWindowShowsBeforeTheFirstReadsAndTakesNoInputUntilTheyEn
     EXPECT_TRUE(WaitUntil([this] { return window->Progress().Animating(); }, 2000));
     // Clicks meanwhile, routed as the platform routes them, reach no control
     // (an editor they opened is closed again, for the test to go on).
-    CPngButton* defaultButton = window->Control(ids::kDefault);
+    ImageButton* defaultButton = window->Control(ids::kDefault);
     EXPECT_FALSE(defaultButton->isEnabled());
     bool editorOpened = false;
     QTimer::singleShot(500, window.get(), [&] {
@@ -903,7 +904,7 @@ TEST_F(SlowKeyboard, TheWindowShowsBeforeTheFirstReadsAndTakesNoInputUntilTheyEn
     EXPECT_EQ(OpenCount(), 1);
 }
 
-TEST_F(MainWindow, ApplyWaitsWhileAnotherProgramChangesTheStore) {
+TEST_F(MainWindowTest, ApplyWaitsWhileAnotherProgramChangesTheStore) {
     Start();
     ASSERT_TRUE(Settled(1));
     ASSERT_TRUE(Idle());
@@ -914,7 +915,7 @@ TEST_F(MainWindow, ApplyWaitsWhileAnotherProgramChangesTheStore) {
         while (!release) std::this_thread::sleep_for(1ms);
     });
     ASSERT_TRUE(WaitUntil([&] { return held.load(); }));
-    QSignalSpy applied(window.get(), &CBrisvaneDlg::applied);
+    QSignalSpy applied(window.get(), &MainWindow::applied);
     Assign(KeyRowOfCode(kKeyA), {kAssignDisabled});
     Context().SetSettingsModified(true);
     LoopWatch watch;
@@ -934,7 +935,7 @@ TEST_F(SlowKeyboard, AFailedSwitchKeepsTheOldProfileAndSaysSo) {
     Start();
     ASSERT_TRUE(Settled(1));
     ASSERT_EQ(Profile(), 0);
-    QSignalSpy selected(window.get(), &CBrisvaneDlg::profileSelected);
+    QSignalSpy selected(window.get(), &MainWindow::profileSelected);
     control.apply("refuse=1000");
     LoopWatch watch;
     window->Control(ids::kProfile1 + 2)->click();
@@ -950,7 +951,7 @@ TEST_F(SlowKeyboard, AFailedSwitchKeepsTheOldProfileAndSaysSo) {
 TEST_F(SlowKeyboard, AReplugAfterAnUnplugDuringApplyOffersToApplyTheKeptChanges) {
     Start();
     ASSERT_TRUE(Settled(1));
-    QSignalSpy applied(window.get(), &CBrisvaneDlg::applied);
+    QSignalSpy applied(window.get(), &MainWindow::applied);
     const KeyAssignment record = StartApply();
     QTest::qWait(150);
     control.unplug();
@@ -972,11 +973,11 @@ TEST_F(SlowKeyboard, AReplugAfterAnUnplugDuringApplyOffersToApplyTheKeptChanges)
 }
 
 // This process runs the instance; the program started beside it hands over.
-class Instances : public MainWindow, public ::testing::WithParamInterface<QStringList> {
+class Instances : public MainWindowTest, public ::testing::WithParamInterface<QStringList> {
 protected:
     void SetUp() override {
         T740_SKIP_CHILDREN_UNDER_TSAN();
-        MainWindow::SetUp();
+        MainWindowTest::SetUp();
     }
     void StartInstance() {
         const fs::path run = folder / "run";
@@ -1067,7 +1068,7 @@ std::string Bytes(const fs::path& file) {
     return bytes;
 }
 
-class Commands : public MainWindow {
+class Commands : public MainWindowTest {
 protected:
     void StartCommands() {
         Start();
@@ -1198,7 +1199,7 @@ TEST_F(Commands, TheProfileManagerFollowsASwitchFromTheMainWindow) {
     StartCommands();
     ASSERT_TRUE(SetCurrentProfile(Context(), 0));
     window->OpenProfileManager();
-    CBrisvane_DlgProfile* manager = window->Commands().ProfileManager();
+    ProfileManagerDialog* manager = window->Commands().ProfileManager();
     ASSERT_TRUE(manager);
     ASSERT_TRUE(manager->isVisible());
     EXPECT_EQ(manager->CheckedRow(), 0);
@@ -1243,7 +1244,7 @@ TEST_F(Commands, TheLanguageMenuChangesEveryTextAtOnceAndIsKept) {
     StartCommands();
     window->About();
     window->OpenProfileManager();
-    QSignalSpy changed(window.get(), &CBrisvaneDlg::languageChanged);
+    QSignalSpy changed(window.get(), &MainWindow::languageChanged);
     QMenu* menu = tray->Menu();
     ASSERT_TRUE(menu);
     QMenu* languages = nullptr;
@@ -1280,7 +1281,7 @@ struct VersionCase {
     bool prompts;
 };
 
-class VersionCheck : public MainWindow, public ::testing::WithParamInterface<VersionCase> {
+class VersionCheck : public MainWindowTest, public ::testing::WithParamInterface<VersionCase> {
 protected:
     std::string SimSettings() override {
         return std::string("socket=off,firmware=") + GetParam().firmware;

@@ -1,7 +1,7 @@
 // The program as processes: a start that cannot bind the transport, and
 // two instances of it handing over to each other.
 #include "ChildProcess.h"
-#include "gui/app/SingleInstance.h"
+#include "gui/desktop/SingleInstance.h"
 
 #include <QElapsedTimer>
 #include <algorithm>

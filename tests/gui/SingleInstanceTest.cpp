@@ -1,9 +1,9 @@
 // One instance per user: the lock, the socket and the requests between
 // instances, with a client on a thread of its own while the running
 // instance's event loop answers.
-#include "gui/app/SingleInstance.h"
+#include "gui/desktop/SingleInstance.h"
 
-#include "gui/app/InstanceServer.h"
+#include "gui/desktop/InstanceServer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 // The hand-off between the window's thread and the device thread: calls
 // run on the mailbox's thread in the order they were posted, across
 // mailboxes too.
-#include "gui/app/ThreadMailbox.h"
+#include "gui/device/ThreadMailbox.h"
 
 #include "WaitUntil.h"
 

@@ -8,10 +8,10 @@
 #include "core/app/AppContext.h"
 #include "core/model/KeyMap.h"
 #include "core/util/Paths.h"
-#include "gui/app/DeviceSession.h"
-#include "gui/app/SystemTray.h"
-#include "gui/main/CBrisvaneDlg.h"
+#include "gui/desktop/SystemTray.h"
+#include "gui/device/DeviceSession.h"
 #include "gui/main/ControlIds.h"
+#include "gui/main/MainWindow.h"
 
 #include <QUrl>
 #include <chrono>
@@ -58,7 +58,7 @@ public:
     void Make() {
         session = std::make_unique<DeviceSession>(options);
         tray = std::make_unique<SystemTray>(paths.skinFolder);
-        window = std::make_unique<CBrisvaneDlg>(paths, *session, *tray);
+        window = std::make_unique<MainWindow>(paths, *session, *tray);
         window->SetMessageSink([this](const QString& text, FrontEnd::MessageStyle style) {
             messages.push_back(text.toStdString());
             styles.push_back(style);
@@ -125,7 +125,7 @@ public:
     SessionOptions options;
     std::unique_ptr<DeviceSession> session;
     std::unique_ptr<SystemTray> tray;
-    std::unique_ptr<CBrisvaneDlg> window;
+    std::unique_ptr<MainWindow> window;
     simtest::Control control{};
     std::vector<std::string> messages;
     std::vector<FrontEnd::MessageStyle> styles;

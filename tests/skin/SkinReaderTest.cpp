@@ -1,6 +1,6 @@
 #include "gui/skin/SkinReader.h"
 
-#include "gui/skin/CPngButton.h"
+#include "gui/skin/ImageButton.h"
 
 #include <QImage>
 #include <climits>
@@ -90,7 +90,7 @@ QPoint SheetPointOf(QRgb pixel) {
 TEST(PlaceImageButton, PlacesTheButtonAndCutsItsPictureOnePixelUpAndLeft) {
     const IniFile skin = IniFile::Parse(kSkin);
     const SheetRef sheet = CoordinateSheet(QSize(400, 400));
-    CPngButton button;
+    ImageButton button;
     PlaceImageButton(button, skin, "BUTTONINFO", "CONTROL_OK", {sheet, sheet, sheet, sheet, sheet});
     EXPECT_EQ(button.geometry(), QRect(20, 300, 80, 24));
     EXPECT_EQ(button.PictureOffset(), QPoint(20, 300));
@@ -102,7 +102,7 @@ TEST(PlaceImageButton, PlacesTheButtonAndCutsItsPictureOnePixelUpAndLeft) {
 
 TEST(PlaceImageButton, AButtonAtOneOneIsDisabled) {
     const IniFile skin = IniFile::Parse(kSkin);
-    CPngButton placed, missing;
+    ImageButton placed, missing;
     PlaceImageButton(placed, skin, "BUTTONINFO", "FUNC_ADD", {});
     EXPECT_FALSE(placed.isEnabled());
     EXPECT_EQ(placed.geometry(), QRect(1, 1, 40, 20));
@@ -110,7 +110,7 @@ TEST(PlaceImageButton, AButtonAtOneOneIsDisabled) {
     PlaceImageButton(missing, skin, "BUTTONINFO", "FUNC_DELETE", {});
     EXPECT_FALSE(missing.isEnabled());
     EXPECT_EQ(missing.geometry(), QRect(1, 1, 1, 1));
-    EXPECT_EQ(missing.ChosenSheet(), CPngButton::Sheet::Disabled);
+    EXPECT_EQ(missing.ChosenSheet(), ImageButton::Sheet::Disabled);
 }
 
 TEST(PlaceControl, MovesAndSizes) {

@@ -3,11 +3,11 @@
 // sheets) with stand-ins for the other controls, and saves pictures of it in
 // every look to OUT. With --screen it shows the main window and saves the
 // whole screen, to see the window's shape on a real display.
-#include "gui/skin/CBaseDialog.h"
-#include "gui/skin/CPngButton.h"
-#include "gui/skin/CSkinColorBtn.h"
+#include "gui/skin/ColorButton.h"
+#include "gui/skin/ImageButton.h"
 #include "gui/skin/SkinNames.h"
 #include "gui/skin/SkinReader.h"
+#include "gui/skin/SkinnedDialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -32,7 +32,7 @@ namespace {
 
 enum class Look { Normal, Hover, Pressed, Highlighted, Showcase };
 
-constexpr ColorRef kCaption[5] = {0xFFFFFF, 0x0082FF, 0x049BFF, 0x7F7F7F, 0xFF6400};
+constexpr Color kCaption[5] = {0xFFFFFF, 0x0082FF, 0x049BFF, 0x7F7F7F, 0xFF6400};
 
 const char* kStyle = R"(
 QLabel { color: #e4e4e4; background: transparent; font: 9pt "DejaVu Sans"; }
@@ -106,17 +106,17 @@ struct DialogSpec {
     std::string_view skinFile;
 };
 
-class PreviewDialog : public CBaseDialog {
+class PreviewDialog : public SkinnedDialog {
 public:
     PreviewDialog(const DialogSpec& spec, const fs::path& skins, Look look, std::string page)
-        : CBaseDialog(spec.id, nullptr, skins / spec.skinFile, skins), spec_(spec), look_(look),
+        : SkinnedDialog(nullptr, skins / spec.skinFile, skins), spec_(spec), look_(look),
           page_(std::move(page)) {}
 
-    std::vector<CPngButton*> buttons;
+    std::vector<ImageButton*> buttons;
 
 protected:
-    void OnInitDialog() override {
-        CBaseDialog::OnInitDialog();
+    void SetUpControls() override {
+        SkinnedDialog::SetUpControls();
         for (const std::string& key : Skin().Keys(skin::kButtonSection)) AddControl(key);
     }
 
@@ -264,7 +264,7 @@ private:
             return Picture(plain[i]);
         }
         if (k.endsWith("Button") && k.startsWith("CONTROL_")) {
-            auto* b = new CSkinColorBtn(this);
+            auto* b = new ColorButton(this);
             b->SetColor(key.find("USERjs") != std::string::npos ? 0xFF7800 : 0x0000FF);
             return b;
         }
@@ -339,7 +339,7 @@ private:
     }
 
     void AddButton(const std::string& key) {
-        auto* b = new CPngButton(this);
+        auto* b = new ImageButton(this);
         PlaceImageButton(*b, Skin(), skin::kButtonSection, key, SheetsFor(key));
         // The profile manager and the update dialog have their words on
         // their sheets.
@@ -351,7 +351,7 @@ private:
             const int size = IsMain() ? 10 : tab ? 10 : 9;
             b->SetCaptionStyle(true, size, "Arial Unicode MS", kCaption[0], kCaption[1],
                                kCaption[2], kCaption[3], kCaption[4],
-                               CPngButton::kDefaultCaptionFlags);
+                               ImageButton::kDefaultCaptionFlags);
         }
         if (key.rfind("LOCK_", 0) == 0 || key == "CONTROL_MASK" || key == "CONTROL_TITLE" ||
             key == "SOLVEN_VER")
@@ -367,7 +367,7 @@ private:
 };
 
 void ApplyLook(PreviewDialog& d, Look look) {
-    for (CPngButton* b : d.buttons) {
+    for (ImageButton* b : d.buttons) {
         switch (look) {
         case Look::Hover: {
             QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
@@ -401,23 +401,23 @@ QImage Shot(PreviewDialog& d) {
 // The main window's lighting view with a few keys assigned, one under the
 // mouse, and the current profile and report rate chosen.
 void Showcase(PreviewDialog& d) {
-    for (CPngButton* b : d.buttons) {
+    for (ImageButton* b : d.buttons) {
         const QPoint at = b->PictureOffset();
         const bool assigned = at.y() > 320 && at.y() < 420 && (at.x() % 5 == 1);
         if (assigned) b->SetHighlighted(true);
     }
-    const auto find = [&](QPoint origin) -> CPngButton* {
-        for (CPngButton* b : d.buttons)
+    const auto find = [&](QPoint origin) -> ImageButton* {
+        for (ImageButton* b : d.buttons)
             if (b->geometry().contains(origin)) return b;
         return nullptr;
     };
-    if (CPngButton* b = find(QPoint(80, 76))) b->SetHighlighted(true);   // profile 1
-    if (CPngButton* b = find(QPoint(1020, 76))) b->SetHighlighted(true); // 1000 Hz
-    if (CPngButton* b = find(QPoint(420, 385))) {                        // hovered key
+    if (ImageButton* b = find(QPoint(80, 76))) b->SetHighlighted(true);   // profile 1
+    if (ImageButton* b = find(QPoint(1020, 76))) b->SetHighlighted(true); // 1000 Hz
+    if (ImageButton* b = find(QPoint(420, 385))) {                        // hovered key
         QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
         QApplication::sendEvent(b, &enter);
     }
-    if (CPngButton* b = find(QPoint(340, 462))) b->setDown(true); // a key pressed
+    if (ImageButton* b = find(QPoint(340, 462))) b->setDown(true); // a key pressed
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // state the lighting controls show, and the writes of single fields.
 #pragma once
 
+#include "core/lighting/Color.h"
 #include "core/lighting/InfoBlock.h"
 
 #include <array>
@@ -14,21 +15,6 @@
 namespace t740 {
 
 class DeviceLink;
-
-// 24-bit colour, red in the low byte, then green, then blue.
-using Color = uint32_t;
-inline constexpr Color MakeColor(uint8_t r, uint8_t g, uint8_t b) {
-    return Color(r) | (Color(g) << 8) | (Color(b) << 16);
-}
-inline constexpr uint8_t Red(Color c) {
-    return uint8_t(c & 0xFF);
-}
-inline constexpr uint8_t Green(Color c) {
-    return uint8_t((c >> 8) & 0xFF);
-}
-inline constexpr uint8_t Blue(Color c) {
-    return uint8_t((c >> 16) & 0xFF);
-}
 
 using LightingMode = int; // 1-20; the tool knows 1-18 and 20 (per-key colours)
 inline constexpr LightingMode kPerKeyMode = 20;
@@ -128,7 +114,9 @@ struct BlockField {
 [[nodiscard]] int WriteBlockBytes(DeviceLink& link, LightingState& state, uint16_t offset,
                                   std::initializer_list<uint8_t> bytes);
 
-// The lighting view flag ("KEYCOLOR"/"DengCheck" of wskb.ini).
+// The file beside the profile store that keeps the lighting view flag.
+inline constexpr const char* kLightingViewFile = "wskb.ini";
+// The lighting view flag ("KEYCOLOR"/"DengCheck" of that file).
 bool ReadLightingViewFlag(const std::filesystem::path& wskbIni);
 bool WriteLightingViewFlag(const std::filesystem::path& wskbIni, bool on);
 

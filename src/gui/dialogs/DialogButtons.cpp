@@ -1,17 +1,17 @@
 #include "gui/dialogs/DialogButtons.h"
 
-#include "gui/skin/CBaseDialog.h"
-#include "gui/skin/CPngButton.h"
+#include "gui/skin/ImageButton.h"
 #include "gui/skin/SkinNames.h"
 #include "gui/skin/SkinReader.h"
+#include "gui/skin/SkinnedDialog.h"
 
 #include <QScreen>
 
 namespace t740 {
 
-CPngButton* DialogButtons::Add(QWidget& parent, int id, std::string_view skinKey,
-                               std::function<void()> command) {
-    auto* b = new CPngButton(&parent);
+ImageButton* DialogButtons::Add(QWidget& parent, int id, std::string_view skinKey,
+                                std::function<void()> command) {
+    auto* b = new ImageButton(&parent);
     b->setObjectName(QString::fromUtf8(skinKey.data(), int(skinKey.size())));
     b->setFocusPolicy(Qt::NoFocus);
     QObject::connect(b, &QAbstractButton::clicked, &parent, std::move(command));
@@ -19,12 +19,12 @@ CPngButton* DialogButtons::Add(QWidget& parent, int id, std::string_view skinKey
     return b;
 }
 
-CPngButton* DialogButtons::Button(int id) const {
+ImageButton* DialogButtons::Button(int id) const {
     const auto it = buttons_.find(id);
     return it == buttons_.end() ? nullptr : it->second;
 }
 
-void DialogButtons::Place(const CBaseDialog& dialog, const SheetSet& sheets) const {
+void DialogButtons::Place(const SkinnedDialog& dialog, const SheetSet& sheets) const {
     for (const auto& [id, b] : buttons_)
         PlaceImageButton(*b, dialog.Skin(), skin::kButtonSection, b->objectName().toStdString(),
                          sheets);
@@ -47,7 +47,7 @@ void CentreDialog(QWidget& dialog) {
     dialog.move(r.topLeft());
 }
 
-SheetRef LoadSheetOrExit(const CBaseDialog& dialog, std::string_view fileName) {
+SheetRef LoadSheetOrExit(const SkinnedDialog& dialog, std::string_view fileName) {
     SheetRef sheet = dialog.LoadSheet(fileName);
     if (!sheet->HasPicture())
         EndForSkinFailure("cannot load " + (dialog.SkinFolder() / fileName).string());

@@ -12,21 +12,21 @@ class QWidget;
 
 namespace t740 {
 
-class CBaseDialog;
-class CPngButton;
+class SkinnedDialog;
+class ImageButton;
 
 class DialogButtons {
 public:
-    CPngButton* Add(QWidget& parent, int id, std::string_view skinKey,
-                    std::function<void()> command);
+    ImageButton* Add(QWidget& parent, int id, std::string_view skinKey,
+                     std::function<void()> command);
     // Null for an id it does not hold.
-    CPngButton* Button(int id) const;
+    ImageButton* Button(int id) const;
     // Places each button from the dialog's skin and gives it the sheets.
-    void Place(const CBaseDialog& dialog, const SheetSet& sheets) const;
+    void Place(const SkinnedDialog& dialog, const SheetSet& sheets) const;
     void SetEnabled(bool enabled) const;
 
 private:
-    std::map<int, CPngButton*> buttons_;
+    std::map<int, ImageButton*> buttons_;
 };
 
 // Puts a dialog in the middle of its visible parent, else of the screen:
@@ -35,6 +35,6 @@ void CentreDialog(QWidget& dialog);
 
 // A sheet of the dialog's skin; a picture that cannot be loaded ends the
 // program, as a missing skin always does.
-SheetRef LoadSheetOrExit(const CBaseDialog& dialog, std::string_view fileName);
+SheetRef LoadSheetOrExit(const SkinnedDialog& dialog, std::string_view fileName);
 
 } // namespace t740

@@ -8,12 +8,12 @@
 #include "core/text/TextKeys.h"
 #include "core/text/TextTables.h"
 #include "core/util/AtomicFile.h"
+#include "gui/device/DeviceJobs.h"
 #include "gui/lighting/BitmapSlider.h"
-#include "gui/lighting/DeviceJobs.h"
 #include "gui/lighting/PictureButton.h"
 #include "gui/main/KeyboardView.h"
-#include "gui/skin/CPngButton.h"
-#include "gui/skin/CSkinColorBtn.h"
+#include "gui/skin/ColorButton.h"
+#include "gui/skin/ImageButton.h"
 #include "gui/skin/SkinNames.h"
 #include "gui/skin/SkinReader.h"
 
@@ -30,7 +30,6 @@ using namespace lighting_ids;
 
 namespace {
 
-constexpr const char* kLightingViewFile = "wskb.ini";
 constexpr Color kWhite = MakeColor(255, 255, 255);
 constexpr int kColorTemplateNumber = 3;
 constexpr const char* kChoicePictures[4] = {"hong", "huang", "lv", "lan"};
@@ -54,7 +53,7 @@ int LightPositionOf(int buttonId) {
     return buttonId == kFnButton ? kFnPosition : kNoPosition;
 }
 
-CPngButton* KeyButtonAt(const KeyboardView& view, int position) {
+ImageButton* KeyButtonAt(const KeyboardView& view, int position) {
     for (const KeyButton& k : KeyButtonTable)
         if (k.position == position) return view.Button(k.button);
     for (const GButton& g : GButtonTable)
@@ -104,7 +103,7 @@ void LightingPanel::Build() {
         return Add(id, key, p, true);
     };
     const auto colorButton = [&](int id, std::string_view key) {
-        auto* b = Add(id, key, new CSkinColorBtn(w));
+        auto* b = Add(id, key, new ColorButton(w));
         b->EnableOtherButton(QStringLiteral("other"));
         b->SetColumnsNumber(10);
         return b;
@@ -140,7 +139,7 @@ void LightingPanel::Build() {
     label(kMultiLabel2, "CONTROL_HXsjsStatic");
     for (const auto& [id, key] :
          {std::pair{kColor1, "CONTROL_FYYSButton"}, std::pair{kColor2, "CONTROL_HXysButton"}})
-        connect(colorButton(id, key), &CSkinColorBtn::ColorChosen, this,
+        connect(colorButton(id, key), &ColorButton::ColorChosen, this,
                 [this, id = id] { OnEffectColor(id); });
     for (const auto& [id, key] :
          {std::pair{kMulti1, "CONTROL_FYSJSStaPic"}, std::pair{kMulti2, "CONTROL_HXsjsStaPic"}})
@@ -156,9 +155,9 @@ void LightingPanel::Build() {
     label(kBrushLabel, "CONTROL_USERysStatic");
     label(kBaseLabel, "CONTROL_USERjsStatic");
     label(kToolLabel, "CONTROL_USERgjStatic");
-    connect(colorButton(kBrush, "CONTROL_USERysButton"), &CSkinColorBtn::ColorChosen, this,
+    connect(colorButton(kBrush, "CONTROL_USERysButton"), &ColorButton::ColorChosen, this,
             &LightingPanel::OnBrushColor);
-    connect(colorButton(kBase, "CONTROL_USERjsButton"), &CSkinColorBtn::ColorChosen, this,
+    connect(colorButton(kBase, "CONTROL_USERjsButton"), &ColorButton::ColorChosen, this,
             &LightingPanel::OnBaseColor);
     connect(picture(kTool0, "CONTROL_USERgjStaPic1", "user1down.bmp"), &QAbstractButton::clicked,
             this, [this] { OnTool(0); });
@@ -182,7 +181,7 @@ void LightingPanel::Build() {
     }
 
     for (int i = 0; i < 4; ++i)
-        if (CPngButton* b = setup_.reportRates[size_t(i)]) {
+        if (ImageButton* b = setup_.reportRates[size_t(i)]) {
             b->setEnabled(true);
             connect(b, &QAbstractButton::clicked, this, [this, i] { OnReportRate(i); });
         }
@@ -219,8 +218,8 @@ PictureButton* LightingPanel::Picture(int id) const {
 BitmapSlider* LightingPanel::Slider(int id) const {
     return qobject_cast<BitmapSlider*>(Control(id));
 }
-CSkinColorBtn* LightingPanel::ColorButton(int id) const {
-    return qobject_cast<CSkinColorBtn*>(Control(id));
+ColorButton* LightingPanel::ColorControl(int id) const {
+    return qobject_cast<ColorButton*>(Control(id));
 }
 
 int LightingPanel::SelectedMode() const {
@@ -430,7 +429,7 @@ void LightingPanel::ShowChoice() {
 void LightingPanel::ShowReportRate() {
     if (state_.reportRate < 0 || state_.reportRate > 3) return;
     for (int i = 0; i < 4; ++i)
-        if (CPngButton* b = setup_.reportRates[size_t(i)])
+        if (ImageButton* b = setup_.reportRates[size_t(i)])
             b->SetHighlighted(i == state_.reportRate);
 }
 
@@ -439,8 +438,8 @@ void LightingPanel::ShowSetControls() {
         const QSignalBlocker block(setList_);
         setList_->setCurrentIndex(sets_.set);
     }
-    ColorButton(kBrush)->SetColor(sets_.settings.brushColor);
-    ColorButton(kBase)->SetColor(sets_.settings.baseColor);
+    ColorControl(kBrush)->SetColor(sets_.settings.brushColor);
+    ColorControl(kBase)->SetColor(sets_.settings.baseColor);
     Picture(kTool0)->SetPicture(sets_.settings.tool == 0 ? "user1down.bmp" : "user1up.bmp");
     Picture(kTool1)->SetPicture(sets_.settings.tool == 1 ? "user2down.bmp" : "user2up.bmp");
 }
@@ -460,8 +459,8 @@ void LightingPanel::RefreshLightingControls() {
     ShowReportRate();
     Slider(kBrightness)->SetPosition(state_.brightness);
     Slider(kSpeed)->SetPosition(ShownSpeed(state_.speed));
-    ColorButton(kColor1)->SetColor(state_.effectColor);
-    ColorButton(kColor2)->SetColor(state_.effectColor);
+    ColorControl(kColor1)->SetColor(state_.effectColor);
+    ColorControl(kColor2)->SetColor(state_.effectColor);
     ShowMulticolor();
     if (state_.colorChoice < 0 || state_.colorChoice > 3) state_.colorChoice = 0;
     ShowChoice();
@@ -505,7 +504,7 @@ void LightingPanel::ToggleView() {
         setup_.view->ClearKeyButtons();
         if (state_.mode == kPerKeyMode) ShowKeyColors();
         ShowModeControls(state_.mode);
-        ColorButton(kBase)->SetColor(sets_.settings.baseColor);
+        ColorControl(kBase)->SetColor(sets_.settings.baseColor);
         emit viewChanged(true);
     };
     if (profileCheck_)
@@ -559,11 +558,11 @@ void LightingPanel::OnDirection(int id) {
 }
 
 void LightingPanel::OnEffectColor(int id) {
-    const Color c = ColorButton(id)->EffectiveColor() & 0xFFFFFF;
+    const Color c = ColorControl(id)->EffectiveColor() & 0xFFFFFF;
     state_.multicolor = false;
     state_.effectColor = c;
     ShowMulticolor();
-    ColorButton(id == kColor1 ? kColor2 : kColor1)->SetColor(c);
+    ColorControl(id == kColor1 ? kColor2 : kColor1)->SetColor(c);
     Write(EffectColorFields(c));
 }
 
@@ -592,7 +591,7 @@ void LightingPanel::OnRgbEdited(int box) {
 
 void LightingPanel::OnReportRate(int rate) {
     for (int i = 0; i < 4; ++i)
-        if (CPngButton* b = setup_.reportRates[size_t(i)]) b->SetHighlighted(i == rate);
+        if (ImageButton* b = setup_.reportRates[size_t(i)]) b->SetHighlighted(i == rate);
     state_.reportRate = rate;
     Write({ReportRateField(rate)});
 }
@@ -627,19 +626,19 @@ void LightingPanel::PaintKey(int buttonId) {
             File().SaveKeyColor(set, position, entry);
             emit colorSetsWritten();
             if (state_.lightingViewOn)
-                if (CPngButton* b = setup_.view->Button(buttonId))
+                if (ImageButton* b = setup_.view->Button(buttonId))
                     b->SetFrame(entry.color, 0, true);
         });
 }
 
 void LightingPanel::OnBrushColor() {
-    sets_.settings.brushColor = ColorButton(kBrush)->EffectiveColor() & 0xFFFFFF;
+    sets_.settings.brushColor = ColorControl(kBrush)->EffectiveColor() & 0xFFFFFF;
     File().SaveColorSetSettings(sets_.set, sets_.settings);
     emit colorSetsWritten();
 }
 
 void LightingPanel::OnBaseColor() {
-    const Color c = ColorButton(kBase)->EffectiveColor() & 0xFFFFFF;
+    const Color c = ColorControl(kBase)->EffectiveColor() & 0xFFFFFF;
     if (c == sets_.settings.baseColor) return;
     sets_.settings.baseColor = c;
     ColorSetFile& file = File();
@@ -649,7 +648,7 @@ void LightingPanel::OnBaseColor() {
         if (!keyColors_.followsBase[p][size_t(position)]) continue;
         keyColors_.colors[p][size_t(position)] = c;
         file.StoreKeyColor(sets_.set, position, KeyColorEntry{c, true});
-        if (CPngButton* b = KeyButtonAt(*setup_.view, position)) b->SetFrame(c, 0, true);
+        if (ImageButton* b = KeyButtonAt(*setup_.view, position)) b->SetFrame(c, 0, true);
     }
     file.Save();
     emit colorSetsWritten();
@@ -708,8 +707,8 @@ void LightingPanel::RestoreDefaultLighting() {
     Slider(kBrightness)->SetPosition(5);
     Slider(kSpeed)->SetPosition(2);
     ShowDirectionPictures(1);
-    ColorButton(kColor1)->SetColor(kWhite);
-    ColorButton(kColor2)->SetColor(kWhite);
+    ColorControl(kColor1)->SetColor(kWhite);
+    ColorControl(kColor2)->SetColor(kWhite);
     ShowMulticolor();
     ShowReportRate();
     // 5-6. The template's colour sets.
@@ -737,7 +736,7 @@ void LightingPanel::OnPreviewTick() {
     // the window: a hundred small ones cost the window system far more.
     QRect changed;
     for (int slot = 0; slot < kPreviewButtonSlots; ++slot) {
-        CPngButton* b = setup_.view->Button(kPreviewFirstButton + slot);
+        ImageButton* b = setup_.view->Button(kPreviewFirstButton + slot);
         if (!b) continue;
         const bool on = f.action == PreviewFrame::Action::Paint && f.painted.test(size_t(slot));
         if (f.action == PreviewFrame::Action::Paint && !on) continue; // keeps its frame

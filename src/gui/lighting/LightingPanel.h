@@ -29,8 +29,8 @@ class QWidget;
 namespace t740 {
 
 class BitmapSlider;
-class CPngButton;
-class CSkinColorBtn;
+class ImageButton;
+class ColorButton;
 class DeviceJobs;
 class KeyboardView;
 class PictureButton;
@@ -63,7 +63,7 @@ public:
         KeyboardView* view = nullptr;
         DeviceJobs* jobs = nullptr;
         // The report rate buttons, placed by the window: 1147, 1168-1170.
-        std::array<CPngButton*, 4> reportRates{};
+        std::array<ImageButton*, 4> reportRates{};
     };
     // Runs the profile check before the view is turned on; `done(false)`
     // keeps the view off. Without one the check passes.
@@ -121,7 +121,7 @@ public:
     QWidget* Control(int id) const;
     PictureButton* Picture(int id) const;
     BitmapSlider* Slider(int id) const;
-    CSkinColorBtn* ColorButton(int id) const;
+    ColorButton* ColorControl(int id) const;
     QComboBox* ModeList() const { return modeList_; }
     QComboBox* SetList() const { return setList_; }
     QLineEdit* RgbBox(int i) const { return rgb_[size_t(i)]; }

@@ -1,38 +1,38 @@
 #include "gui/main/EditorCommands.h"
 
 #include "core/util/Settings.h"
-#include "gui/editors/Brisvane_DlgComposite.h"
 #include "gui/editors/EditorIds.h"
-#include "gui/main/CBrisvaneDlg.h"
+#include "gui/editors/KeyEditor.h"
+#include "gui/main/MainWindow.h"
 
 namespace t740 {
 
-EditorCommands::EditorCommands(CBrisvaneDlg& window) : QObject(&window), window_(window) {}
+EditorCommands::EditorCommands(MainWindow& window) : QObject(&window), window_(window) {}
 
 EditorCommands::~EditorCommands() = default;
 
-Brisvane_DlgComposite& EditorCommands::MakeEditor() {
+KeyEditor& EditorCommands::MakeEditor() {
     if (editor_) return *editor_;
-    editor_ = new Brisvane_DlgComposite(window_.Context(), SettingsKey::AppSection("PROFILES"),
-                                        window_.Paths(), &window_);
+    editor_ = new KeyEditor(window_.Context(), SettingsKey::AppSection("PROFILES"), window_.Paths(),
+                            &window_);
     editor_->OnLanguage(window_.LanguageIndex());
     editor_->SetMessageSink(
         [this](const QString& text) { window_.ShowMessage(text, FrontEnd::MessageStyle::Error); });
     editor_->SetQuestionSink([this](const QString& question) { return window_.Ask(question); });
     editor_->SetUrlOpener([this](const QUrl& url) { window_.OpenUrl(url); });
-    connect(&window_, &CBrisvaneDlg::languageChanged, editor_, &Brisvane_DlgComposite::OnLanguage);
-    connect(editor_, &Brisvane_DlgComposite::shown, this, &EditorCommands::editorShown);
+    connect(&window_, &MainWindow::languageChanged, editor_, &KeyEditor::OnLanguage);
+    connect(editor_, &KeyEditor::shown, this, &EditorCommands::editorShown);
     return *editor_;
 }
 
 void EditorCommands::Open(const KeyboardView::EditorRequest& request) {
-    Brisvane_DlgComposite& editor = MakeEditor();
+    KeyEditor& editor = MakeEditor();
     if (editor.OpenCount() > 0) return;
-    Brisvane_DlgComposite::Opening opening;
+    KeyEditor::Opening opening;
     opening.row = request.row;
     opening.buttonId = request.buttonId;
     opening.macroOnly = request.macroOnly;
-    if (const CPngButton* b = window_.View().Button(request.buttonId); b && b->isVisible())
+    if (const ImageButton* b = window_.View().Button(request.buttonId); b && b->isVisible())
         opening.keyRect = QRect(b->mapToGlobal(QPoint(0, 0)), b->size());
     editor.Run(opening);
 }

@@ -10,13 +10,13 @@
 
 namespace t740 {
 
-class Brisvane_DlgComposite;
-class CBrisvaneDlg;
+class KeyEditor;
+class MainWindow;
 
 class EditorCommands : public QObject {
     Q_OBJECT
 public:
-    explicit EditorCommands(CBrisvaneDlg& window);
+    explicit EditorCommands(MainWindow& window);
     ~EditorCommands() override;
 
     // The keyboard view's request; returns once the editor closed.
@@ -28,17 +28,17 @@ public:
     bool IsOpen() const;
 
     // Null until the first opening.
-    Brisvane_DlgComposite* Editor() const { return editor_; }
+    KeyEditor* Editor() const { return editor_; }
 
 signals:
     // The editor has shown for a request (for tests and measurements).
     void editorShown();
 
 private:
-    Brisvane_DlgComposite& MakeEditor();
+    KeyEditor& MakeEditor();
 
-    CBrisvaneDlg& window_;
-    Brisvane_DlgComposite* editor_ = nullptr;
+    MainWindow& window_;
+    KeyEditor* editor_ = nullptr;
 };
 
 } // namespace t740

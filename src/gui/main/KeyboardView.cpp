@@ -61,8 +61,8 @@ KeyboardView::KeyboardView(QWidget& window, SettingsKey profiles)
     }
 }
 
-CPngButton* KeyboardView::Make(int id) {
-    auto* b = new CPngButton(&window_);
+ImageButton* KeyboardView::Make(int id) {
+    auto* b = new ImageButton(&window_);
     b->setObjectName(QString::number(id));
     b->setFocusPolicy(Qt::NoFocus);
     // A key draws its whole rectangle from a sheet: a colour frame repaints
@@ -72,7 +72,7 @@ CPngButton* KeyboardView::Make(int id) {
     return b;
 }
 
-CPngButton* KeyboardView::Button(int id) const {
+ImageButton* KeyboardView::Button(int id) const {
     const auto it = buttons_.find(id);
     return it == buttons_.end() ? nullptr : it->second;
 }
@@ -85,13 +85,13 @@ void KeyboardView::LayoutKeyButtons(const IniFile& skin, const Sheets& sheets) {
     sheets_ = sheets;
     const SheetSet keySheets = KeySheets();
     for (int i = 0; i < kGButtonCount; ++i) {
-        CPngButton& b = *g_[size_t(i)];
+        ImageButton& b = *g_[size_t(i)];
         PlaceImageButton(b, skin, skin::kButtonSection, skin::GButtonKey(i + 1), keySheets);
         // G6-G9 have no keys of their own on this keyboard: nothing enables them.
         if (i >= kLabelledGButtons) b.setEnabled(false);
         // The layer's slot name in the middle of the cap, under its "G" legend.
         b.SetCaptionStyle(true, 8, QStringLiteral("DejaVu Sans"), 0x0082FF, 0x049BFF, 0x049BFF,
-                          0x7F7F7F, 0xE0F0FF, CPngButton::kDefaultCaptionFlags);
+                          0x7F7F7F, 0xE0F0FF, ImageButton::kDefaultCaptionFlags);
     }
     for (size_t i = 0; i < KeyButtonTable.size(); ++i)
         PlaceImageButton(*keys_[i], skin, skin::kButtonSection,
@@ -101,13 +101,13 @@ void KeyboardView::LayoutKeyButtons(const IniFile& skin, const Sheets& sheets) {
     for (int id = ids::kF1; id < ids::kF1 + kFlippedKeys; ++id)
         Button(id)->SetCaptionStyle(true, 8, QStringLiteral("DejaVu Sans Condensed"), 0xF2EFEC,
                                     0x0082FF, 0xB8E2FF, 0x635B55, 0xFFCCA8,
-                                    CPngButton::kDefaultCaptionFlags);
+                                    ImageButton::kDefaultCaptionFlags);
     PlaceImageButton(*fn_, skin, skin::kButtonSection, "KEY_FN", keySheets);
 
     // D1-D6 have no place in the skin: they stay out of sight, and only their
     // enabled state follows Flip.
     for (int i = 0; i < ids::kDCount; ++i) {
-        CPngButton& d = *Button(ids::kD1 + i);
+        ImageButton& d = *Button(ids::kD1 + i);
         d.SetSheets(KeySheets(), false);
         d.setGeometry(0, 0, 0, 0);
         d.hide();
@@ -117,7 +117,7 @@ void KeyboardView::LayoutKeyButtons(const IniFile& skin, const Sheets& sheets) {
     const SheetSet lockSheets{sheets.normal, sheets.normal, sheets.normal, sheets.normal,
                               sheets.hover};
     for (size_t i = 0; i < std::size(kLockIds); ++i) {
-        CPngButton& b = *Button(kLockIds[i]);
+        ImageButton& b = *Button(kLockIds[i]);
         PlaceImageButton(b, skin, skin::kButtonSection, kLockKeys[i], lockSheets);
         b.setEnabled(false);
     }
@@ -155,7 +155,7 @@ int KeyboardView::OpenAssignmentEditor(int buttonId) {
     request.buttonId = buttonId;
     if (!editor_) return 0;
     // While the editor is open its key shows as selected.
-    CPngButton* b = Button(buttonId);
+    ImageButton* b = Button(buttonId);
     if (b)
         b->SetSheetList(sheets_.hover, sheets_.hover, sheets_.pressed, sheets_.normal,
                         sheets_.hover);
@@ -165,20 +165,20 @@ int KeyboardView::OpenAssignmentEditor(int buttonId) {
 }
 
 void KeyboardView::ClearKeyButtons() {
-    const auto clear = [](CPngButton* b) {
+    const auto clear = [](ImageButton* b) {
         b->SetFrame(0, 0, false);
         b->SetHighlighted(false);
     };
-    for (CPngButton* b : g_) clear(b);
-    for (CPngButton* b : keys_) clear(b);
+    for (ImageButton* b : g_) clear(b);
+    for (ImageButton* b : keys_) clear(b);
     clear(fn_);
 }
 
 void KeyboardView::ShowKeyColors(const KeyColorTable& table, int profile) {
     if (profile < 0 || profile >= int(table.colors.size())) return;
     const auto& colors = table.colors[size_t(profile)];
-    const auto frame = [&](CPngButton* b, KeyPosition p) {
-        if (p >= 0 && p < kKeyPositions) b->SetFrame(ColorRef(colors[size_t(p)]), 0, true);
+    const auto frame = [&](ImageButton* b, KeyPosition p) {
+        if (p >= 0 && p < kKeyPositions) b->SetFrame(Color(colors[size_t(p)]), 0, true);
     };
     for (size_t i = 0; i < KeyButtonTable.size(); ++i) frame(keys_[i], KeyButtonTable[i].position);
     for (int i = 0; i < kGButtonCount; ++i) frame(g_[size_t(i)], GButtonTable[size_t(i)].position);
@@ -187,7 +187,7 @@ void KeyboardView::ShowKeyColors(const KeyColorTable& table, int profile) {
 
 namespace {
 
-void ButtonPrompt(CPngButton* b, const ButtonPromptInfo& p) {
+void ButtonPrompt(ImageButton* b, const ButtonPromptInfo& p) {
     b->SetHighlighted(p.assigned);
     b->SetTooltip(p.tooltip, true);
 }
@@ -219,7 +219,7 @@ void KeyboardView::ApplyFlip() {
 
 void KeyboardView::SetLayer(GLayer layer) {
     layer_ = layer;
-    CPngButton& indicator = *Button(ids::kLockLayer);
+    ImageButton& indicator = *Button(ids::kLockLayer);
     if (layer == GLayer::B)
         indicator.SetSheetList(sheets_.hover, sheets_.hover, sheets_.hover, sheets_.hover,
                                sheets_.hover);

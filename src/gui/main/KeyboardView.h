@@ -9,7 +9,7 @@
 #include "core/util/IniFile.h"
 #include "core/util/Settings.h"
 #include "gui/main/KeyPrompts.h"
-#include "gui/skin/CPngButton.h"
+#include "gui/skin/ImageButton.h"
 
 #include <QObject>
 #include <array>
@@ -67,21 +67,21 @@ public:
     void SetEditor(Editor editor) { editor_ = std::move(editor); }
     void SetPainter(Painter painter) { painter_ = std::move(painter); }
 
-    CPngButton* Button(int id) const;
-    const std::array<CPngButton*, kGButtonCount>& GButtons() const { return g_; }
-    const std::array<CPngButton*, kKeyButtonCount>& KeyButtons() const { return keys_; }
+    ImageButton* Button(int id) const;
+    const std::array<ImageButton*, kGButtonCount>& GButtons() const { return g_; }
+    const std::array<ImageButton*, kKeyButtonCount>& KeyButtons() const { return keys_; }
 
 private:
-    CPngButton* Make(int id);
+    ImageButton* Make(int id);
     SheetSet KeySheets() const;
 
     QWidget& window_;
     SettingsKey profiles_;
     Sheets sheets_;
-    std::map<int, CPngButton*> buttons_;
-    std::array<CPngButton*, kGButtonCount> g_{};
-    std::array<CPngButton*, kKeyButtonCount> keys_{};
-    CPngButton* fn_ = nullptr;
+    std::map<int, ImageButton*> buttons_;
+    std::array<ImageButton*, kGButtonCount> g_{};
+    std::array<ImageButton*, kKeyButtonCount> keys_{};
+    ImageButton* fn_ = nullptr;
     GLayer layer_ = GLayer::A;
     bool lightingViewOn_ = false;
     Editor editor_;

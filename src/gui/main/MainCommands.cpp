@@ -6,10 +6,10 @@
 #include "core/text/Language.h"
 #include "core/text/TextKeys.h"
 #include "core/text/TextTables.h"
-#include "gui/app/DeviceSession.h"
-#include "gui/dialogs/CBrisvane_DlgProfile.h"
-#include "gui/main/CBrisvaneDlg.h"
+#include "gui/device/DeviceSession.h"
+#include "gui/dialogs/ProfileManagerDialog.h"
 #include "gui/main/ControlIds.h"
+#include "gui/main/MainWindow.h"
 #include "gui/skin/SkinNames.h"
 #include "gui/skin/SkinReader.h"
 
@@ -37,7 +37,7 @@ constexpr LanguageChoice kLanguageChoices[] = {
 
 } // namespace
 
-MainCommands::MainCommands(CBrisvaneDlg& window) : QObject(&window), window_(window) {
+MainCommands::MainCommands(MainWindow& window) : QObject(&window), window_(window) {
     chooseFile_ = [this](const FileRequest& request) { return ChooseFile(&window_, request); };
     buttonMenu_ = new QMenu(&window_);
     profileMenu_ = new QMenu(&window_);
@@ -159,13 +159,12 @@ void MainCommands::OnProfileMenu(int id) {
 
 void MainCommands::OpenProfileManager() {
     if (!profileManager_) {
-        profileManager_ = new CBrisvane_DlgProfile(window_.Paths(), window_.Context(),
+        profileManager_ = new ProfileManagerDialog(window_.Paths(), window_.Context(),
                                                    SettingsKey::AppSection("PROFILES"), &window_);
-        connect(profileManager_, &CBrisvane_DlgProfile::helpRequested, &window_,
-                &CBrisvaneDlg::Help);
-        connect(&window_, &CBrisvaneDlg::languageChanged, profileManager_,
-                &CBrisvane_DlgProfile::OnLanguage);
-        connect(profileManager_, &CBrisvane_DlgProfile::applyRequested, this, [this](int profile) {
+        connect(profileManager_, &ProfileManagerDialog::helpRequested, &window_, &MainWindow::Help);
+        connect(&window_, &MainWindow::languageChanged, profileManager_,
+                &ProfileManagerDialog::OnLanguage);
+        connect(profileManager_, &ProfileManagerDialog::applyRequested, this, [this](int profile) {
             AppContext& context = window_.Context();
             auto ok = std::make_shared<bool>(false);
             window_.RunTransfer(

@@ -19,8 +19,8 @@ class QToolButton;
 
 namespace t740 {
 
-class CBrisvaneDlg;
-class CBrisvane_DlgProfile;
+class MainWindow;
+class ProfileManagerDialog;
 
 // Commands of the button menu (144) and of the profile menu.
 namespace command {
@@ -44,7 +44,7 @@ inline constexpr std::array<WebButton, 3> kWebButtons = {
 class MainCommands : public QObject {
     Q_OBJECT
 public:
-    explicit MainCommands(CBrisvaneDlg& window);
+    explicit MainCommands(MainWindow& window);
     ~MainCommands() override;
 
     // Places the web buttons from the main skin; those without an address stay hidden.
@@ -70,7 +70,7 @@ public:
     // For tests and the window.
     QMenu* ButtonMenu() const { return buttonMenu_; }
     QMenu* ProfilePopup() const { return profileMenu_; }
-    CBrisvane_DlgProfile* ProfileManager() const { return profileManager_; }
+    ProfileManagerDialog* ProfileManager() const { return profileManager_; }
     QToolButton* WebButtonOf(int id) const;
     QUrl WebAddress(int id) const;
 
@@ -85,11 +85,11 @@ private:
     void OnProfileMenu(int command);
     void ChooseLanguage(uint32_t languageId);
 
-    CBrisvaneDlg& window_;
+    MainWindow& window_;
     QMenu* buttonMenu_ = nullptr;
     QMenu* profileMenu_ = nullptr;
     QPointer<QMenu> languageMenu_;
-    CBrisvane_DlgProfile* profileManager_ = nullptr;
+    ProfileManagerDialog* profileManager_ = nullptr;
     std::array<QToolButton*, kWebButtons.size()> webButtons_{};
     std::array<QUrl, kWebButtons.size()> webAddresses_{};
     FileChooser chooseFile_;

@@ -1,10 +1,9 @@
 target_sources(t740gui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ApplyProgress.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/CAboutDlg.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/CBrisvaneDlg.cpp
   ${CMAKE_CURRENT_LIST_DIR}/EditorCommands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Flip.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KeyboardView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KeyPrompts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainCommands.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MainWindow.cpp
 )

@@ -1,12 +1,12 @@
 #include "gui/skin/SkinReader.h"
 
-#include "gui/skin/CPngButton.h"
+#include "gui/skin/ImageButton.h"
 
 #include <QWidget>
 
 namespace t740 {
 
-void PlaceImageButton(CPngButton& button, const IniFile& skin, std::string_view section,
+void PlaceImageButton(ImageButton& button, const IniFile& skin, std::string_view section,
                       std::string_view key, const SheetSet& sheets) {
     const SkinRect r = ReadSkinRect(skin, section, key);
     button.setGeometry(r.x, r.y, r.w, r.h);

@@ -11,12 +11,12 @@ class QWidget;
 
 namespace t740 {
 
-class CPngButton;
+class ImageButton;
 
 // Moves the button to its rectangle without repainting and gives it the five
 // sheets with (x, y) as the picture place. A button at (1, 1), as every
 // missing key is, is disabled.
-void PlaceImageButton(CPngButton& button, const IniFile& skin, std::string_view section,
+void PlaceImageButton(ImageButton& button, const IniFile& skin, std::string_view section,
                       std::string_view key, const SheetSet& sheets);
 // Moves and sizes any other control, without repainting.
 void PlaceControl(QWidget& control, const IniFile& skin, std::string_view section,

@@ -1,0 +1,62 @@
+#include "gui/desktop/CommandLine.h"
+
+#include <strings.h>
+
+namespace t740 {
+
+namespace {
+
+bool Is(const std::string& arg, const char* a, const char* b) {
+    return strcasecmp(arg.c_str(), a) == 0 || strcasecmp(arg.c_str(), b) == 0;
+}
+
+} // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args) {
+    CommandLine c;
+    static constexpr std::string_view kSimulate = "--simulate";
+    for (const std::string& arg : args) {
+        if (Is(arg, "/Kill", "--kill")) {
+            c.kill = true;
+            c.quietStart = false;
+            break;
+        }
+        if (Is(arg, "/Start", "--start")) {
+            c.quietStart = true;
+        } else if (arg == kSimulate) {
+            c.simulate = true;
+        } else if (arg.starts_with(kSimulate) && arg[kSimulate.size()] == '=') {
+            c.simulate = true;
+            const std::string file = arg.substr(kSimulate.size() + 1);
+            if (!file.empty()) c.stateFile = file;
+        } else if (arg == "--firmware-update") {
+            c.firmwareUpdate = true;
+        } else if (arg == "--help" || arg == "-h") {
+            c.help = true;
+        } else if (arg == "--version") {
+            c.version = true;
+        }
+    }
+    return c;
+}
+
+std::string UsageText(const std::string& programName) {
+    return "Usage: " + programName +
+           " [/Start] [/Kill] [--firmware-update] [--simulate[=STATEFILE]]\n"
+           "Configures the T740 RGB mechanical keyboard from the system tray.\n"
+           "\n"
+           "  /Start, --start         start into the tray; do not open the window when\n"
+           "                          the keyboard is found (the autostart entry uses it)\n"
+           "  /Kill, --kill           end the running instance, then exit\n"
+           "  --firmware-update       open the firmware update dialog (of the running\n"
+           "                          instance, when one runs)\n"
+           "  --simulate[=STATEFILE]  use the simulated keyboard; with STATEFILE its\n"
+           "                          memory is kept in that file between runs\n"
+           "  --help                  show this text and exit\n"
+           "  --version               show the version and exit\n"
+           "\n"
+           "Starting the program while it runs opens the running instance's window.\n"
+           "T740LMX_PORTMUX names another transport library to bind.\n";
+}
+
+} // namespace t740

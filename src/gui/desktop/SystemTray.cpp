@@ -1,0 +1,95 @@
+#include "gui/desktop/SystemTray.h"
+
+#include "core/text/TextKeys.h"
+#include "core/text/TextTables.h"
+#include "gui/skin/SkinNames.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <cstdio>
+
+namespace t740 {
+
+namespace {
+
+int PictureIndex(TrayIcon icon) {
+    switch (icon) {
+    case TrayIcon::Connected:
+        return 1;
+    case TrayIcon::Playing:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+SystemTray::SystemTray(const std::filesystem::path& skinFolder, QObject* parent) : QObject(parent) {
+    for (int i = 0; i < 3; ++i)
+        pictures_[i] = QIcon(QString::fromStdString(
+            (skinFolder / skin::IconPicture(skin::kIconResources[i])).string()));
+    menu_ = new QMenu;
+    open_ = menu_->addAction(QString());
+    about_ = menu_->addAction(QString());
+    exit_ = menu_->addAction(QString());
+    menu_->setDefaultAction(open_);
+    QFont bold = open_->font(); // a styled menu does not embolden the default item itself
+    bold.setBold(true);
+    open_->setFont(bold);
+    connect(open_, &QAction::triggered, this, &SystemTray::openRequested);
+    connect(about_, &QAction::triggered, this, &SystemTray::aboutRequested);
+    connect(exit_, &QAction::triggered, this, &SystemTray::exitRequested);
+    // The items take their texts each time the menu opens.
+    connect(menu_, &QMenu::aboutToShow, this, &SystemTray::Retranslate);
+}
+
+SystemTray::~SystemTray() {
+    Remove();
+    delete menu_;
+}
+
+void SystemTray::Show() {
+    if (icon_) return;
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        std::fprintf(stderr, "t740lmx: the desktop shows no tray icons; start t740lmx again "
+                             "to open its window\n");
+    icon_ = new QSystemTrayIcon(pictures_[PictureIndex(shown_)], this);
+    icon_->setContextMenu(menu_);
+    connect(icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
+        if (r == QSystemTrayIcon::DoubleClick) emit openRequested();
+    });
+    Retranslate();
+    icon_->show();
+}
+
+void SystemTray::Remove() {
+    if (!icon_) return;
+    icon_->hide();
+    delete icon_;
+    icon_ = nullptr;
+}
+
+void SystemTray::SetIcon(TrayIcon icon) {
+    if (icon == shown_) return;
+    shown_ = icon;
+    if (icon_) icon_->setIcon(pictures_[PictureIndex(icon)]);
+}
+
+void SystemTray::SetLanguage(int index) {
+    language_ = index;
+    Retranslate();
+}
+
+void SystemTray::Retranslate() {
+    const auto text = [this](std::string_view key) {
+        return QString::fromStdString(LookupText(key, language_));
+    };
+    open_->setText(text(TextKey("MENU_11")));
+    about_->setText(text(TextKey("MENU_22")));
+    exit_->setText(text(TextKey("MENU_33")));
+    if (icon_) icon_->setToolTip(text(TextKey("KEYBOARD_TRAY_DESC")));
+}
+
+} // namespace t740

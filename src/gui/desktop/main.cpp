@@ -1,0 +1,7 @@
+// t740lmx: the desktop program of the T740 keyboard.
+#include "gui/desktop/Application.h"
+
+int main(int argc, char** argv) {
+    t740::Application app(argc, argv);
+    return app.Run();
+}

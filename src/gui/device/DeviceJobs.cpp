@@ -1,0 +1,31 @@
+#include "gui/device/DeviceJobs.h"
+
+#include "core/device/Result.h"
+#include "core/device/TransferLock.h"
+#include "gui/device/DeviceWorker.h"
+
+#include <chrono>
+
+namespace t740 {
+
+namespace {
+// Another program's transfer (t740ctl) is waited for this long.
+constexpr std::chrono::seconds kTransferWait{30};
+} // namespace
+
+WorkerJobs::WorkerJobs(DeviceWorker& worker, DeviceLink& link, QObject& receiver)
+    : worker_(worker), link_(link), receiver_(&receiver) {}
+
+void WorkerJobs::Post(Job job, Done done) {
+    worker_.Post(
+        DeviceWorker::Kind::Part, receiver_.data(),
+        [&link = link_, job = std::move(job)] {
+            const TransferLock transfer(kTransferWait);
+            return transfer.Held() ? job(link) : int(kResultBusy);
+        },
+        [done = std::move(done)](int result) {
+            if (done) done(result);
+        });
+}
+
+} // namespace t740
