@@ -7,6 +7,7 @@
 #include "core/app/AppContext.h"
 #include "core/device/DeviceLink.h"
 #include "core/model/KeyButtons.h"
+#include "gui/desktop/Application.h"
 #include "gui/desktop/SystemTray.h"
 #include "gui/device/DeviceSession.h"
 #include "gui/main/EditorCommands.h"
@@ -65,13 +66,14 @@ void ClickToEditor(benchmark::State& state) {
     options.programFolder = paths.folder;
     options.transportLibrary = kSimulatorLibrary;
     {
-        DeviceSession session(options);
-        SystemTray tray(paths.skinFolder);
-        MainWindow window(paths, session, tray);
+        Application app(paths, options);
+        MainWindow& window = app.Window();
+        DeviceSession& session = app.Session();
+        SystemTray& tray = app.Tray();
         window.SetMessageSink([](const QString&, FrontEnd::MessageStyle) {});
-        window.SetRunEnd([] {});
+        app.SetRunEnd([] {});
         std::string error;
-        if (!window.Start(&error) ||
+        if (!app.Start(&error) ||
             !WaitUntil([&] { return tray.Shown() && session.Context().connectionState == 1; })) {
             state.SkipWithError(("the window did not start: " + error).c_str());
             return;
@@ -81,12 +83,10 @@ void ClickToEditor(benchmark::State& state) {
             state.SkipWithError("the window did not show");
             return;
         }
-        ImageButton* key = nullptr;
-        for (const KeyButton& k : KeyButtonTable)
-            if (k.key == 0x01E) key = window.Control(k.button); // A
+        auto* key = window.findChild<ImageButton*>("KEY_01E"); // A
 
         Clock::time_point clicked, shown;
-        EditorCommands& editors = window.Editors();
+        EditorCommands& editors = *window.findChild<EditorCommands*>();
         QObject::connect(&editors, &EditorCommands::editorShown, &editors, [&] {
             shown = Clock::now();
             QTimer::singleShot(0, &editors, [&] { editors.CancelIfOpen(); });

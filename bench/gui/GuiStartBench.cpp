@@ -47,7 +47,7 @@ void StartToTray(benchmark::State& state, bool simulate) {
             break;
         }
         while (!fs::exists(socket)) std::this_thread::sleep_for(std::chrono::microseconds(200));
-        const auto sent = t740::SendToRunningInstance(run, {t740::UM_KILL, t740::kKillGuard});
+        const auto sent = t740::SendToRunningInstance(run, {t740::kKillMessage, t740::kKillGuard});
         const auto ready = Clock::now();
         if (sent != t740::SendResult::Handled) kill(pid, SIGKILL);
         int status = 0;

@@ -13,6 +13,7 @@
 #include "core/device/DeviceLink.h"
 #include "core/model/ImageModel.h"
 #include "core/model/KeyTable.h"
+#include "gui/desktop/Application.h"
 #include "gui/desktop/SystemTray.h"
 #include "gui/device/DeviceSession.h"
 #include "gui/lighting/LightingPanel.h"
@@ -101,7 +102,7 @@ int main(int argc, char** argv) {
     setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
     setenv("LC_ALL", "C", 1);
     setenv("T740LMX_SIM", "socket=off,timing=1000", 1);
-    QApplication app(argc, argv);
+    QApplication qt(argc, argv);
 
     const ProgramPaths paths = ProgramPaths::In(T740_DATA_DIR);
     SessionOptions options;
@@ -109,13 +110,14 @@ int main(int argc, char** argv) {
     options.programFolder = paths.folder;
     options.transportLibrary = kSimulatorLibrary;
     options.quietStart = true;
-    DeviceSession session(options);
-    SystemTray tray(paths.skinFolder);
-    MainWindow window(paths, session, tray);
+    Application program(paths, options);
+    MainWindow& window = program.Window();
+    DeviceSession& session = program.Session();
+    SystemTray& tray = program.Tray();
     window.SetMessageSink([](const QString&, FrontEnd::MessageStyle) {});
     window.SetQuestionSink([](const QString&) { return false; });
     std::string error;
-    if (!window.Start(&error)) {
+    if (!program.Start(&error)) {
         std::fprintf(stderr, "bench_gui_loop_block: %s\n", error.c_str());
         return 1;
     }
@@ -151,7 +153,7 @@ int main(int argc, char** argv) {
             QObject::disconnect(c);
 
             done = false;
-            window.Panel()->Reread([&] { done = true; });
+            window.findChild<LightingPanel*>()->Reread([&] { done = true; });
             f.lighting.push_back(LongestGapWhile([&] { return done; }));
             if (context.currentProfile.load() < 0) context.currentProfile = 0;
         }
@@ -161,7 +163,7 @@ int main(int argc, char** argv) {
         Print("lighting re-read", f.lighting);
     }
     apply("drop=0");
-    window.Exit();
+    program.Exit();
     fs::remove_all(dir);
     std::fflush(nullptr);
     std::_Exit(0);

@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
         }
         const auto shown = Clock::now();
         const fs::path run = dir / "run";
-        const auto sent = t740::SendToRunningInstance(run, {t740::UM_KILL, t740::kKillGuard});
+        const auto sent = t740::SendToRunningInstance(run, {t740::kKillMessage, t740::kKillGuard});
         if (sent != t740::SendResult::Handled) kill(pid, SIGKILL);
         int status = 0;
         rusage usage{};

@@ -118,14 +118,15 @@ protected:
         Dialogs::TearDown();
     }
 
-    void Click(int id) {
-        ImageButton* b = dialog->Button(id);
+    void Click(const char* button) {
+        auto* b = dialog->findChild<ImageButton*>(button);
         ASSERT_TRUE(b);
-        ASSERT_TRUE(b->isEnabled()) << id;
+        ASSERT_TRUE(b->isEnabled()) << button;
         QTest::mouseClick(b, Qt::LeftButton);
     }
-    QTreeWidgetItem* Row(int r) { return dialog->List()->topLevelItem(r); }
-    bool ApplyEnabled() { return dialog->Button(ProfileManagerDialog::kApply)->isEnabled(); }
+    QTreeWidget* List() { return dialog->findChild<QTreeWidget*>("PROGRAM_LIST"); }
+    QTreeWidgetItem* Row(int r) { return List()->topLevelItem(r); }
+    bool ApplyEnabled() { return dialog->findChild<ImageButton*>("CONTROL2_APPLY")->isEnabled(); }
 
     // Made once the test's settings folder is in place.
     SettingsKey settings{{}, {}};
@@ -139,18 +140,18 @@ TEST_F(ProfileManager, OpensWithThreeRowsOfTheStoreFileAndTheCurrentProfileCheck
     ASSERT_TRUE(SetCurrentProfile(context, 1));
     dialog->show();
     EXPECT_TRUE(dialog->IsOpen());
-    ASSERT_EQ(dialog->List()->topLevelItemCount(), 3);
+    ASSERT_EQ(List()->topLevelItemCount(), 3);
     const fs::path store = ProfileFilePath(context.storeFolder, 0);
     for (int r = 0; r < 3; ++r) {
         EXPECT_EQ(Row(r)->text(1).toStdString(), store.stem().string());
         EXPECT_EQ(Row(r)->text(2).toStdString(), store.parent_path().string() + "/");
         EXPECT_EQ(Row(r)->checkState(0), r == 1 ? Qt::Checked : Qt::Unchecked);
     }
-    EXPECT_EQ(dialog->List()->headerItem()->text(0), English("PROFILE_COLUMN_ACTIVE"));
-    EXPECT_EQ(dialog->List()->columnWidth(1), 120);
+    EXPECT_EQ(List()->headerItem()->text(0), English("PROFILE_COLUMN_ACTIVE"));
+    EXPECT_EQ(List()->columnWidth(1), 120);
     EXPECT_FALSE(dialog->IsChanged());
     EXPECT_FALSE(ApplyEnabled());
-    Click(2); // Cancel
+    Click("CONTROL_CANCEL");
     EXPECT_FALSE(dialog->IsOpen());
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_TRUE(applied.empty());
@@ -174,7 +175,7 @@ TEST_F(ProfileManager, CheckingRowTwoAndApplyingMakesItCurrentAndReloads) {
     EXPECT_EQ(Row(0)->checkState(0), Qt::Unchecked) << "one row at a time";
     EXPECT_TRUE(dialog->IsChanged());
     EXPECT_TRUE(ApplyEnabled());
-    Click(ProfileManagerDialog::kApply);
+    Click("CONTROL2_APPLY");
 
     EXPECT_EQ(applied, std::vector<int>{2});
     EXPECT_EQ(KeyboardProfile(), 2);
@@ -194,7 +195,7 @@ TEST_F(ProfileManager, CheckingRowTwoAndApplyingMakesItCurrentAndReloads) {
 
     // OK applies too, then closes.
     Row(1)->setCheckState(0, Qt::Checked);
-    Click(1);
+    Click("CONTROL_OK");
     EXPECT_EQ(KeyboardProfile(), 1);
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_EQ(dialog->OpenCount(), 0);
@@ -203,14 +204,14 @@ TEST_F(ProfileManager, CheckingRowTwoAndApplyingMakesItCurrentAndReloads) {
 TEST_F(ProfileManager, DeletingEveryRowAndApplyingStoresAnEmptyListAndSetsNoProfile) {
     ASSERT_TRUE(SetCurrentProfile(context, 1));
     dialog->show();
-    Click(ProfileManagerDialog::kDelete); // nothing selected: nothing removed
-    EXPECT_EQ(dialog->List()->topLevelItemCount(), 3);
+    Click("FUNC_DELETE"); // nothing selected: nothing removed
+    EXPECT_EQ(List()->topLevelItemCount(), 3);
     for (int n = 0; n < 3; ++n) {
-        dialog->List()->setCurrentItem(Row(0));
-        Click(ProfileManagerDialog::kDelete);
+        List()->setCurrentItem(Row(0));
+        Click("FUNC_DELETE");
     }
-    EXPECT_EQ(dialog->List()->topLevelItemCount(), 0);
-    Click(ProfileManagerDialog::kApply);
+    EXPECT_EQ(List()->topLevelItemCount(), 0);
+    Click("CONTROL2_APPLY");
     EXPECT_EQ(settings.ReadString("PROFILE00"), "0");
     EXPECT_EQ(applied, std::vector<int>{-1});
     EXPECT_EQ(KeyboardProfile(), 1) << "no profile set";
@@ -220,11 +221,11 @@ TEST_F(ProfileManager, AFourthRowIsListedButCanNeverBeChecked) {
     dialog->show();
     const fs::path other = folder / "elsewhere" / "Tournament.kbp";
     chosen = QString::fromStdString(other.string());
-    Click(ProfileManagerDialog::kLoad);
+    Click("FUNC_LOAD");
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_FALSE(requests[0].save);
     EXPECT_EQ(requests[0].start.toStdString(), context.storeFolder.string());
-    ASSERT_EQ(dialog->List()->topLevelItemCount(), 4);
+    ASSERT_EQ(List()->topLevelItemCount(), 4);
     EXPECT_EQ(Row(3)->text(1), "Tournament");
     EXPECT_TRUE(dialog->IsChanged());
 
@@ -233,13 +234,13 @@ TEST_F(ProfileManager, AFourthRowIsListedButCanNeverBeChecked) {
     EXPECT_FALSE(Row(3)->flags() & Qt::ItemIsUserCheckable);
     EXPECT_NE(Row(3)->checkState(0), Qt::Checked);
     EXPECT_EQ(dialog->CheckedRow(), 0);
-    Click(ProfileManagerDialog::kApply);
+    Click("CONTROL2_APPLY");
     EXPECT_EQ(applied, std::vector<int>{0});
     EXPECT_EQ(settings.ReadString("PROFILE04"), other.string());
 
     // Deleting a row above moves the fourth into the first three.
-    dialog->List()->setCurrentItem(Row(0));
-    Click(ProfileManagerDialog::kDelete);
+    List()->setCurrentItem(Row(0));
+    Click("FUNC_DELETE");
     EXPECT_TRUE(Row(2)->flags() & Qt::ItemIsUserCheckable);
 }
 
@@ -247,25 +248,25 @@ TEST_F(ProfileManager, AddWritesABlankProfileFile) {
     dialog->show();
     const fs::path added = context.storeFolder / "Fresh.kbp";
     chosen = QString::fromStdString(added.string());
-    Click(ProfileManagerDialog::kAdd);
+    Click("FUNC_ADD");
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_TRUE(requests[0].save);
     EXPECT_EQ(requests[0].start.toStdString(),
               (context.storeFolder / (LookupText(TextKey("PROFILE_NEW"), 0) + ".kbp")).string());
     EXPECT_EQ(ValidateImageFile(added).result, kFileValid);
     EXPECT_EQ(fs::file_size(added), kProfileImageSize);
-    EXPECT_EQ(dialog->List()->topLevelItemCount(), 4);
+    EXPECT_EQ(List()->topLevelItemCount(), 4);
 
     // A place that cannot be written says so and lists nothing.
     chosen = QString::fromStdString((folder / "missing" / "x" / "y.kbp").string());
     fs::create_directories(folder / "missing");
     fs::permissions(folder / "missing", fs::perms::owner_read | fs::perms::owner_exec);
-    Click(ProfileManagerDialog::kAdd);
+    Click("FUNC_ADD");
     fs::permissions(folder / "missing", fs::perms::owner_all);
     if (geteuid() != 0) {
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_TRUE(messages[0].contains("y.kbp"));
-        EXPECT_EQ(dialog->List()->topLevelItemCount(), 4);
+        EXPECT_EQ(List()->topLevelItemCount(), 4);
     }
 }
 
@@ -312,10 +313,13 @@ protected:
         SelectedUpdaterPath().clear();
         Dialogs::TearDown();
     }
-    void Click(int id) { QTest::mouseClick(dialog->Button(id), Qt::LeftButton); }
+    void Click(const char* button) {
+        QTest::mouseClick(dialog->findChild<ImageButton*>(button), Qt::LeftButton);
+    }
+    QLabel* PathLabel() { return dialog->findChild<QLabel*>("CONTROL_UPStatic"); }
     void Choose(const fs::path& file) {
         chosen = QString::fromStdString(file.string());
-        Click(FirmwareUpdateDialog::kOpen);
+        Click("CONTROL_OPENButton");
     }
     bool BootPacketReceived() {
         for (const T740SimLogEntry& e : control.Log(T740SIM_LOG_RECEIVED))
@@ -336,16 +340,16 @@ protected:
 
 TEST_F(UpdateDialog, OpenShowsTheChoiceAndUpdateBootsTheKeyboardThenStartsTheUpdater) {
     dialog->show();
-    EXPECT_TRUE(dialog->PathLabel()->text().isEmpty());
+    EXPECT_TRUE(PathLabel()->text().isEmpty());
     Choose(updater);
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].start.toStdString(), paths.packageFolder.string());
     EXPECT_TRUE(requests[0].filter.isEmpty()) << "all files";
-    EXPECT_EQ(dialog->PathLabel()->text().toStdString(), updater.string());
+    EXPECT_EQ(PathLabel()->text().toStdString(), updater.string());
     EXPECT_EQ(SelectedUpdaterPath().toStdString(), updater.string());
 
     control.clearLog();
-    Click(FirmwareUpdateDialog::kUpdate);
+    Click("CONTROL_UPButton");
     EXPECT_EQ(bootRequests, 1);
     // Written without a reply: the keyboard takes it in its own time.
     EXPECT_TRUE(WaitUntil([this] { return control.inBootMode() == 1; }));
@@ -364,13 +368,13 @@ TEST_F(UpdateDialog, UpdateWithADeletedOrUnrunnableFileSaysSoAndSendsNothing) {
     Choose(updater);
     fs::remove(updater);
     control.clearLog();
-    Click(FirmwareUpdateDialog::kUpdate);
+    Click("CONTROL_UPButton");
     Choose(text); // not executable
-    Click(FirmwareUpdateDialog::kUpdate);
+    Click("CONTROL_UPButton");
     chosen.clear();
-    Click(FirmwareUpdateDialog::kOpen); // cancelled: the choice is cleared
+    Click("CONTROL_OPENButton"); // cancelled: the choice is cleared
     EXPECT_TRUE(SelectedUpdaterPath().isEmpty());
-    Click(FirmwareUpdateDialog::kUpdate);
+    Click("CONTROL_UPButton");
     EXPECT_EQ(messages, std::vector<QString>(3, English("UPDATE_SELECT_FILE")));
     EXPECT_EQ(bootRequests, 0);
     EXPECT_FALSE(BootPacketReceived());
@@ -383,15 +387,15 @@ TEST_F(UpdateDialog, AnUpdaterThatWillNotStartSaysSoAndTheChoiceOutlivesTheDialo
     Choose(updater);
     dialog->reject(); // closed another way: the choice stays for the next opening
     dialog->show();
-    EXPECT_TRUE(dialog->PathLabel()->text().isEmpty());
+    EXPECT_TRUE(PathLabel()->text().isEmpty());
     EXPECT_EQ(SelectedUpdaterPath().toStdString(), updater.string());
     startWorks = false;
-    Click(FirmwareUpdateDialog::kUpdate);
+    Click("CONTROL_UPButton");
     EXPECT_EQ(messages, std::vector<QString>{English("UPDATE_RUN_FAILED")});
     EXPECT_TRUE(dialog->isVisible());
 
     Choose(updater);
-    Click(FirmwareUpdateDialog::kCancelUpdate);
+    Click("CONTROL_CUPButton");
     EXPECT_TRUE(SelectedUpdaterPath().isEmpty());
     EXPECT_FALSE(dialog->isVisible());
 }
@@ -404,7 +408,7 @@ protected:
 TEST_F(UpdateDialogUnplugged, NoKeyboardMeansNoBootModeAndNoUpdater) {
     dialog->show();
     Choose(updater);
-    Click(FirmwareUpdateDialog::kUpdate);
+    Click("CONTROL_UPButton");
     EXPECT_EQ(messages, std::vector<QString>{English("UPDATE_BOOT_FAILED")});
     EXPECT_TRUE(started.empty());
     EXPECT_EQ(SelectedUpdaterPath().toStdString(), updater.string()) << "kept for another try";
@@ -418,7 +422,7 @@ TEST_F(UpdateDialog, BackupWritesTheWorkingModelAndSaysWhetherItWorked) {
     dialog->show();
     const fs::path backup = folder / "before-update.kbp";
     chosen = QString::fromStdString(backup.string());
-    Click(FirmwareUpdateDialog::kBackup);
+    Click("CONTROL_BACKUPButton");
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_TRUE(requests[0].save);
     EXPECT_EQ(messages, std::vector<QString>{English("UPDATE_BACKUP_OK")});
@@ -427,7 +431,7 @@ TEST_F(UpdateDialog, BackupWritesTheWorkingModelAndSaysWhetherItWorked) {
     EXPECT_EQ(read.Record(1, KeyRowOfCode(0x030)).kind, kAssignDisabled);
 
     chosen = QString::fromStdString((folder / "no-such-folder" / "b.kbp").string());
-    Click(FirmwareUpdateDialog::kBackup);
+    Click("CONTROL_BACKUPButton");
     EXPECT_EQ(messages.back(), English("UPDATE_BACKUP_FAILED"));
 }
 

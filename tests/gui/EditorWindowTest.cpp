@@ -14,7 +14,6 @@
 #include "core/util/AtomicFile.h"
 #include "gui/editors/EditorIds.h"
 #include "gui/editors/KeyEditor.h"
-#include "gui/main/ControlIds.h"
 #include "gui/main/EditorCommands.h"
 #include "gui/main/MainWindow.h"
 #include "gui/skin/ImageButton.h"
@@ -62,14 +61,14 @@ protected:
 
     ImageButton* ButtonOfKey(KeyCode key) {
         for (const t740::KeyButton& k : KeyButtonTable)
-            if (k.key == key) return window->Control(k.button);
+            if (k.key == key) return KeyButton(k.button);
         return nullptr;
     }
-    KeyEditor* Editor() { return window->Editors().Editor(); }
+    KeyEditor* Editor() { return Find<EditorCommands>()->Editor(); }
     // Runs `inside` once the editor shows, while the click that opened it
     // has not returned yet.
     void WhileOpen(std::function<void(KeyEditor&)> inside) {
-        QTimer::singleShot(0, window.get(), [this, inside] {
+        QTimer::singleShot(0, window, [this, inside] {
             ASSERT_TRUE(WaitUntil([this] { return Editor() && Editor()->isVisible(); }));
             inside(*Editor());
         });
@@ -82,7 +81,7 @@ protected:
         }
     }
     bool ApplyAndWait() {
-        QSignalSpy spy(window.get(), &MainWindow::applied);
+        QSignalSpy spy(window, &MainWindow::applied);
         window->Apply();
         return WaitUntil([&] { return spy.count() == 1; }) && spy.at(0).at(0).toBool();
     }
@@ -94,7 +93,7 @@ TEST_F(EditorWindow, AKeysClickOpensTheEditorBesideItAndApplyTakesTheChoiceToThe
     bool inside = false;
     WhileOpen([&](KeyEditor& editor) {
         inside = true;
-        EXPECT_TRUE(window->Editors().IsOpen());
+        EXPECT_TRUE(Find<EditorCommands>()->IsOpen());
         // No profile switch under an open editor.
         const int profile = Profile();
         window->SelectProfile(profile == 0 ? 1 : 0);
@@ -115,14 +114,14 @@ TEST_F(EditorWindow, AKeysClickOpensTheEditorBesideItAndApplyTakesTheChoiceToThe
     });
     QTest::mouseClick(a, Qt::LeftButton); // returns once the editor closed
     ASSERT_TRUE(inside);
-    EXPECT_FALSE(window->Editors().IsOpen());
+    EXPECT_FALSE(Find<EditorCommands>()->IsOpen());
     const int profile = GetCurrentProfile(Context());
     {
         std::lock_guard lock(ModelLock());
         EXPECT_EQ(WorkingModel().Record(profile, kRowA),
                   (KeyAssignment{kAssignKey, 0, kKeyB, 0, 0}));
     }
-    EXPECT_TRUE(window->Control(ids::kApply)->isEnabled());
+    EXPECT_TRUE(Button("CONTROL2_APPLY")->isEnabled());
     ASSERT_TRUE(ApplyAndWait());
     EXPECT_EQ(OnKeyboard(profile, kRowA).kind, kAssignKey);
     EXPECT_EQ(OnKeyboard(profile, kRowA).value, kKeyB);
@@ -141,7 +140,7 @@ TEST_F(EditorWindow, TheMacroButtonEditsG9OnTheMacroPageCentred) {
         QTest::mouseClick(editor.Button(eids::kAddMacro), Qt::LeftButton);
         QTest::mouseClick(editor.Button(eids::kOk), Qt::LeftButton);
     });
-    QTest::mouseClick(window->Control(ids::kMacro), Qt::LeftButton);
+    QTest::mouseClick(Button("FUNC_MACRO"), Qt::LeftButton);
     ASSERT_TRUE(inside);
     std::lock_guard lock(ModelLock());
     ASSERT_EQ(WorkingModel().macros.size(), 1u);
@@ -161,7 +160,7 @@ TEST_F(EditorWindow, RemovingTheKeyboardCancelsTheEditor) {
     });
     QTest::mouseClick(ButtonOfKey(0x01E), Qt::LeftButton);
     ASSERT_TRUE(inside);
-    EXPECT_FALSE(window->Editors().IsOpen());
+    EXPECT_FALSE(Find<EditorCommands>()->IsOpen());
     EXPECT_EQ(QWidget::keyboardGrabber(), nullptr);
     std::lock_guard lock(ModelLock());
     EXPECT_EQ(WorkingModel().Record(0, kRowA).kind, kAssignDefault);

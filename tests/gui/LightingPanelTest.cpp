@@ -15,7 +15,6 @@
 #include "gui/device/DeviceSession.h"
 #include "gui/lighting/BitmapSlider.h"
 #include "gui/lighting/PictureButton.h"
-#include "gui/main/ControlIds.h"
 #include "gui/main/MainWindow.h"
 #include "gui/skin/ColorButton.h"
 
@@ -60,7 +59,7 @@ protected:
         answer = true;
         ASSERT_TRUE(Launch());
         ASSERT_TRUE(Settled(1));
-        panel = window->Panel();
+        panel = Find<LightingPanel>();
         ASSERT_TRUE(panel);
         ASSERT_TRUE(WaitUntil([this] { return panel->ModeList()->count() > 0; }));
     }
@@ -68,6 +67,9 @@ protected:
 
     // Waits until every job posted has run and its result came back.
     void Settle() { ASSERT_TRUE(Idle()); }
+    ImageButton* ReportRate(int i) {
+        return Button(("FUNC_REPORT" + std::to_string(i + 1)).c_str());
+    }
 
     // Sets block bytes of the keyboard's current profile behind the
     // program's back, then lets the panel read them.
@@ -185,7 +187,7 @@ TEST_F(LightingPanelTest, TheViewTurnsOnOnlyOverTheProfileTheKeyboardHolds) {
     panel->ToggleView();
     Settle();
     EXPECT_FALSE(panel->ViewOn());
-    EXPECT_FALSE(window->View().LightingView());
+    EXPECT_FALSE(View().LightingView());
 }
 
 TEST_F(LightingPanelTest, AModeIsWrittenWithTheFlagItCarriesInOnePair) {
@@ -283,9 +285,8 @@ TEST_F(LightingPanelTest, EffectColourAndMulticolourWriteTheirBytes) {
 TEST_F(LightingPanelTest, ReportRateButtonsHighlightOneAndWriteByte15) {
     const int p = panel->State().currentProfile;
     Transfers();
-    window->Control(1169)->click();
-    for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(window->Control(kReportRates[i])->Highlighted(), i == 2) << i;
+    Button("FUNC_REPORT3")->click();
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(ReportRate(i)->Highlighted(), i == 2) << i;
     EXPECT_EQ(Transfers(), (std::vector<Transfer>{{Param(42 * p + 15, {2})}}));
     EXPECT_EQ(Block(p)[15], 2);
 }
@@ -330,7 +331,7 @@ TEST_F(PerKey, PaintingAWithTheBaseBrushWritesItsThreeBytesAndTheFile) {
     EXPECT_EQ(panel->Picture(kTool0)->Picture(), "user1up.bmp");
     const Color base = panel->Sets().settings.baseColor;
     Transfers();
-    window->View().OnKeyButton(1058); // A
+    View().OnKeyButton(1058); // A
     const auto transfers = Transfers();
     ASSERT_EQ(transfers.size(), 1u);
     EXPECT_EQ(transfers[0],
@@ -338,16 +339,16 @@ TEST_F(PerKey, PaintingAWithTheBaseBrushWritesItsThreeBytesAndTheFile) {
     const KeyColorEntry entry = File().KeyEntry(2, 61);
     EXPECT_EQ(entry.color, base);
     EXPECT_TRUE(entry.followsBase);
-    EXPECT_TRUE(window->Control(1058)->FrameOn());
-    EXPECT_EQ(window->Control(1058)->FrameColor(), base);
+    EXPECT_TRUE(KeyButton(1058)->FrameOn());
+    EXPECT_EQ(KeyButton(1058)->FrameColor(), base);
     const auto page = control.Memory(T740SIM_REGION_COLORS, 2);
     EXPECT_EQ(page[61 * 3], Red(base));
 
     // A key without a light, and any key outside mode 20, paint nothing.
-    window->View().OnKeyButton(1016); // D1
+    emit Button("D1")->clicked(); // no light under it
     ChooseMode(5);
     Transfers();
-    window->View().OnKeyButton(1058);
+    View().OnKeyButton(1058);
     EXPECT_TRUE(Transfers().empty());
 }
 
@@ -357,9 +358,9 @@ TEST_F(PerKey, ABaseColourChangeRepaintsTheBaseKeysOnly) {
     brush->SetColor(MakeColor(0, 0, 200));
     emit brush->ColorChosen();
     panel->Picture(kTool0)->click();
-    window->View().OnKeyButton(1058);
+    View().OnKeyButton(1058);
     panel->Picture(kTool1)->click();
-    window->View().OnKeyButton(1059);
+    View().OnKeyButton(1059);
     Settle();
     ColorButton* base = panel->ColorControl(kBase);
     Transfers();
@@ -377,13 +378,13 @@ TEST_F(PerKey, ABaseColourChangeRepaintsTheBaseKeysOnly) {
     EXPECT_EQ(page[61 * 3 + 2], 200) << "A keeps its brush colour";
     EXPECT_EQ(File().KeyEntry(2, 62).color, MakeColor(0, 255, 0));
     EXPECT_EQ(File().KeyEntry(2, 61).color, MakeColor(0, 0, 200));
-    EXPECT_EQ(window->Control(1059)->FrameColor(), MakeColor(0, 255, 0));
-    EXPECT_EQ(window->Control(1058)->FrameColor(), MakeColor(0, 0, 200));
+    EXPECT_EQ(KeyButton(1059)->FrameColor(), MakeColor(0, 255, 0));
+    EXPECT_EQ(KeyButton(1058)->FrameColor(), MakeColor(0, 0, 200));
 }
 
 TEST_F(PerKey, OnlyAnotherProgramsColourSetChangeRefillsThePanel) {
-    QSignalSpy changed(session.get(), &DeviceSession::storeChanged);
-    window->View().OnKeyButton(1058); // A, painted: the panel writes the file
+    QSignalSpy changed(session, &DeviceSession::storeChanged);
+    View().OnKeyButton(1058); // A, painted: the panel writes the file
     Settle();
     QTest::qWait(400);
     Settle();
@@ -418,11 +419,11 @@ TEST_F(LightingPanelTest, TheHighlightedProfileButtonRereadsAndTurnsTheViewOff) 
     ASSERT_EQ(SendEnd(Link()), kResultOk);
     control.clearLog();
     QSignalSpy view(panel, &LightingPanel::viewChanged);
-    window->Control(ids::kProfile1 + p)->click();
+    Button(("FUNC_PROFILE" + std::to_string(p + 1)).c_str())->click();
     ASSERT_TRUE(WaitUntil([&] { return view.count() == 1; }));
     Settle();
     EXPECT_FALSE(panel->ViewOn());
-    EXPECT_FALSE(window->View().LightingView());
+    EXPECT_FALSE(View().LightingView());
     EXPECT_EQ(panel->Slider(kBrightness)->Position(), 2);
     for (const auto& e : control.Log(T740SIM_LOG_RECEIVED))
         EXPECT_NE(PacketCommand(e.data), CMD_WRITE_INFO) << "no profile switch";
@@ -430,14 +431,14 @@ TEST_F(LightingPanelTest, TheHighlightedProfileButtonRereadsAndTurnsTheViewOff) 
 
 TEST_F(LightingPanelTest, DefaultRestoresTheLightingOnlyInTheLightingView) {
     const int p = panel->State().currentProfile;
-    window->Control(1170)->click();
+    Button("FUNC_REPORT4")->click();
     ViewOn();
     ChooseMode(9);
     Settle();
     ASSERT_EQ(Block(p)[block::kReportRate], 3);
     // View off: the assignments only.
     panel->ToggleView();
-    QSignalSpy applied(window.get(), &MainWindow::applied);
+    QSignalSpy applied(window, &MainWindow::applied);
     window->RestoreDefaults();
     ASSERT_TRUE(WaitUntil([&] { return applied.count() == 1; }));
     Settle();
@@ -452,8 +453,8 @@ TEST_F(LightingPanelTest, DefaultRestoresTheLightingOnlyInTheLightingView) {
     EXPECT_EQ(std::vector<uint8_t>(b.begin(), b.begin() + 35),
               std::vector<uint8_t>(kDefaultLightingBlock.begin(), kDefaultLightingBlock.end()));
     EXPECT_EQ(panel->State().mode, 1);
-    EXPECT_TRUE(window->Control(kReportRates[0])->Highlighted());
-    EXPECT_FALSE(window->Control(kReportRates[3])->Highlighted());
+    EXPECT_TRUE(ReportRate(0)->Highlighted());
+    EXPECT_FALSE(ReportRate(3)->Highlighted());
     EXPECT_EQ(panel->Slider(kSpeed)->PictureNumber(), 12);
 }
 
@@ -467,7 +468,7 @@ TEST_F(LightingPanelTest, ThePreviewRepaintsOnlyTheFramesThatChange) {
     panel->TakeRepaintCount();
     panel->OnPreviewTick();
     EXPECT_GT(panel->TakeRepaintCount(), 100);
-    EXPECT_EQ(window->Control(1058)->FrameColor(), MakeColor(0, 0, 255));
+    EXPECT_EQ(KeyButton(1058)->FrameColor(), MakeColor(0, 0, 255));
     panel->OnPreviewTick();
     EXPECT_EQ(panel->TakeRepaintCount(), 0) << "a still effect repaints nothing";
     ChooseMode(4);
@@ -477,13 +478,13 @@ TEST_F(LightingPanelTest, ThePreviewRepaintsOnlyTheFramesThatChange) {
     EXPECT_GT(panel->TakeRepaintCount(), 100) << "the whole keyboard changes colour";
     ChooseMode(17);
     panel->OnPreviewTick();
-    EXPECT_FALSE(window->Control(1058)->FrameOn());
+    EXPECT_FALSE(KeyButton(1058)->FrameOn());
     // The window's timer drives it while shown.
-    QSignalSpy ticks(window.get(), &MainWindow::previewTick);
-    EXPECT_TRUE(window->PreviewRunning());
+    QSignalSpy ticks(window, &MainWindow::previewTick);
+    EXPECT_TRUE(Find<QTimer>("previewTimer")->isActive());
     EXPECT_TRUE(WaitUntil([&] { return ticks.count() >= 2; }, 2000));
     panel->ToggleView();
-    EXPECT_FALSE(window->PreviewRunning());
+    EXPECT_FALSE(Find<QTimer>("previewTimer")->isActive());
 }
 
 } // namespace

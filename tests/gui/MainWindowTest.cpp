@@ -32,10 +32,11 @@
 #include "gui/dialogs/ProfileManagerDialog.h"
 #include "gui/lighting/LightingPanel.h"
 #include "gui/main/ApplyProgress.h"
-#include "gui/main/ControlIds.h"
 #include "gui/main/EditorCommands.h"
 #include "gui/main/Flip.h"
 #include "gui/main/MainCommands.h"
+#include "gui/skin/SkinNames.h"
+#include "gui/skin/SkinReader.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -74,10 +75,9 @@ QString NameOf(KeyCode key) {
     return QString::fromStdU16String(KeyName(LanguageTexts(0), key));
 }
 
+// Each key button is named after its skin key, "KEY_" and its row.
 ImageButton* KeyButtonOf(MainWindow& w, KeyCode key) {
-    for (const KeyButton& k : KeyButtonTable)
-        if (k.key == key) return w.Control(k.button);
-    return nullptr;
+    return w.findChild<ImageButton*>(QString::fromStdString(skin::KeyButtonKey(KeyRowOfCode(key))));
 }
 
 class MainWindowTest : public ::testing::Test, public guitest::WindowHarness {
@@ -89,7 +89,7 @@ protected:
 
     void Start() {
         Make();
-        opens = std::make_unique<QSignalSpy>(window.get(), &MainWindow::opened);
+        opens = std::make_unique<QSignalSpy>(window, &MainWindow::opened);
         ASSERT_TRUE(Begin());
     }
 
@@ -103,7 +103,7 @@ protected:
 
     // Runs Apply and waits for its end; its result.
     bool ApplyAndWait() {
-        QSignalSpy spy(window.get(), &MainWindow::applied);
+        QSignalSpy spy(window, &MainWindow::applied);
         window->Apply();
         EXPECT_TRUE(WaitUntil([&] { return spy.count() == 1; }));
         return spy.count() == 1 && spy.at(0).at(0).toBool();
@@ -163,9 +163,9 @@ TEST_F(NoKeyboardAtStart, OpenWithoutAKeyboardSaysSoAndStaysHidden) {
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], English("MAIN_NO_DEVICE_PROMPT"));
     // A second instance's request checks its guard value first.
-    EXPECT_FALSE(window->OnOpenRequest(kKillGuard));
+    EXPECT_FALSE(app->HandleInstanceMessage({kOpenMessage, kKillGuard}));
     EXPECT_EQ(messages.size(), 1u);
-    EXPECT_TRUE(window->OnOpenRequest(kOpenGuard));
+    EXPECT_TRUE(app->HandleInstanceMessage({kOpenMessage, kOpenGuard}));
     // Answered once the count at start has been applied, which may be later.
     EXPECT_TRUE(WaitUntil([this] { return messages.size() == 2; }));
     EXPECT_FALSE(window->isVisible());
@@ -269,7 +269,7 @@ TEST_F(MainWindowTest, EnterEscapeAndClosingNeverEndIt) {
     ASSERT_TRUE(WaitUntil([this] { return window->isVisible(); }));
     Context().SetSettingsModified(true);
     for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
-        QTest::keyClick(window.get(), key);
+        QTest::keyClick(window, key);
         QTest::qWait(20);
         EXPECT_TRUE(window->isVisible()) << key;
     }
@@ -286,7 +286,7 @@ TEST_F(MainWindowTest, EnterEscapeAndClosingNeverEndIt) {
 TEST_F(MainWindowTest, ApplyWithNothingModifiedSendsNothing) {
     Start();
     ASSERT_TRUE(Settled(1));
-    EXPECT_FALSE(window->Control(ids::kApply)->isEnabled());
+    EXPECT_FALSE(Button("CONTROL2_APPLY")->isEnabled());
     // The lighting read on arrival has run its course.
     ASSERT_TRUE(WaitUntil([this] { return session->Worker().Idle(); }));
     control.clearLog();
@@ -304,19 +304,19 @@ TEST_F(MainWindowTest, ApplyWritesTheStoreAndTheKeyboardAndClearsModified) {
     const KeyAssignment record{kAssignKey, 0, kKeyB};
     Assign(rowA, record);
     Context().SetSettingsModified(true);
-    ASSERT_TRUE(WaitUntil([this] { return window->Control(ids::kApply)->isEnabled(); }));
+    ASSERT_TRUE(WaitUntil([this] { return Button("CONTROL2_APPLY")->isEnabled(); }));
 
-    QSignalSpy frames(&window->Progress().FrameTimer(), &QTimer::timeout);
+    QSignalSpy frames(&Find<ApplyProgress>()->FrameTimer(), &QTimer::timeout);
     EXPECT_TRUE(ApplyAndWait());
     EXPECT_FALSE(Context().SettingsModified());
-    EXPECT_TRUE(WaitUntil([this] { return !window->Control(ids::kApply)->isEnabled(); }));
+    EXPECT_TRUE(WaitUntil([this] { return !Button("CONTROL2_APPLY")->isEnabled(); }));
     EXPECT_EQ(OnKeyboard(profile, rowA), record);
 
     ImageModel stored;
     ASSERT_TRUE(LoadImageFile(ProfileFilePath(options.storeFolder, 0), stored));
     EXPECT_EQ(stored.Record(profile, rowA), record);
     // The progress picture came and went.
-    EXPECT_TRUE(WaitUntil([this] { return !window->Progress().Animating(); }));
+    EXPECT_TRUE(WaitUntil([this] { return !Find<ApplyProgress>()->Animating(); }));
     EXPECT_TRUE(messages.empty());
 }
 
@@ -328,7 +328,7 @@ TEST_F(MainWindowTest, AFailedUploadKeepsTheChangeAndApply) {
     control.apply("refuse=1000");
     EXPECT_FALSE(ApplyAndWait());
     EXPECT_TRUE(Context().SettingsModified());
-    EXPECT_TRUE(window->Control(ids::kApply)->isEnabled());
+    EXPECT_TRUE(Button("CONTROL2_APPLY")->isEnabled());
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], English("MAIN_APPLY_FAILED"));
     EXPECT_EQ(styles[0], FrontEnd::MessageStyle::TopMost);
@@ -360,7 +360,7 @@ TEST_F(MainWindowTest, TheVerifySettingReadsEachApplyBackAndFailsOnADifference) 
         control.apply(c.keyboard);
         EXPECT_EQ(ApplyAndWait(), c.applied);
         EXPECT_EQ(Context().SettingsModified(), !c.applied);
-        EXPECT_EQ(window->Control(ids::kApply)->isEnabled(), !c.applied);
+        EXPECT_EQ(Button("CONTROL2_APPLY")->isEnabled(), !c.applied);
         if (c.applied) {
             EXPECT_TRUE(messages.empty());
         } else {
@@ -381,11 +381,11 @@ TEST_F(MainWindowTest, ApplyWaitsForAnotherProgramsTransfer) {
     Context().SetSettingsModified(true);
     fake::OtherProcessHoldingTransferLock other;
     ASSERT_TRUE(other.Holding());
-    QSignalSpy spy(window.get(), &MainWindow::applied);
+    QSignalSpy spy(window, &MainWindow::applied);
     window->Apply();
     QTest::qWait(300);
     EXPECT_TRUE(Busy());
-    EXPECT_TRUE(window->Progress().Animating()) << "the window answers and shows progress";
+    EXPECT_TRUE(Find<ApplyProgress>()->Animating()) << "the window answers and shows progress";
     EXPECT_EQ(OnKeyboard(Profile(), rowA).kind, kAssignDefault);
     other.Release();
     ASSERT_TRUE(WaitUntil([&] { return spy.count() == 1; }));
@@ -399,7 +399,7 @@ TEST_F(MainWindowTest, OkAppliesThenHides) {
     ASSERT_TRUE(WaitUntil([this] { return window->isVisible(); }));
     Assign(KeyRowOfCode(kKeyA), {kAssignDisabled});
     Context().SetSettingsModified(true);
-    window->Control(ids::kOk)->click();
+    Button("CONTROL_OK")->click();
     EXPECT_TRUE(window->isVisible()) << "still applying";
     ASSERT_TRUE(WaitUntil([this] { return !window->isVisible(); }));
     EXPECT_FALSE(Context().SettingsModified());
@@ -410,16 +410,16 @@ TEST_F(MainWindowTest, TheLayerKeySwitchesTheGButtonsRowsAndCaptions) {
     Start();
     ASSERT_TRUE(Settled(1));
     Assign(265, {kAssignDeviceFunction, 0, 0}); // G1, layer B
-    KeyboardView& view = window->View();
-    ImageButton* g1 = window->Control(GButtonTable[0].button);
+    KeyboardView& view = View();
+    ImageButton* g1 = KeyButton(GButtonTable[0].button);
     EXPECT_EQ(g1->text(), "A1");
-    EXPECT_EQ(window->Control(GButtonTable[5].button)->text(), "");
+    EXPECT_EQ(KeyButton(GButtonTable[5].button)->text(), "");
     EXPECT_FALSE(g1->Highlighted());
     EXPECT_EQ(view.KeyRowOfButton(GButtonTable[2].button), 258);
 
     control.pressLayerKey();
     ASSERT_TRUE(WaitUntil([&] { return g1->text() == "B1"; }));
-    EXPECT_EQ(window->Control(GButtonTable[4].button)->text(), "B5");
+    EXPECT_EQ(KeyButton(GButtonTable[4].button)->text(), "B5");
     EXPECT_TRUE(g1->Highlighted());
     EXPECT_EQ(g1->Tooltip().toStdString(), "G1" + English("KEY_PROMPT_SET") +
                                                English("KEY_PROMPT_FUNCTION") +
@@ -433,7 +433,7 @@ TEST_F(MainWindowTest, TheLayerKeySwitchesTheGButtonsRowsAndCaptions) {
     std::vector<KeyboardView::EditorRequest> requests;
     view.SetEditor([&](const KeyboardView::EditorRequest& r) { requests.push_back(r); });
     EXPECT_EQ(view.OpenAssignmentEditor(GButtonTable[8].button), 0);
-    EXPECT_EQ(view.OpenAssignmentEditor(ids::kD1), -1);
+    EXPECT_EQ(view.OpenAssignmentEditor(kFnButton), -1) << "a button of no key";
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].row, 273);
     EXPECT_TRUE(requests[0].macroOnly);
@@ -448,10 +448,10 @@ TEST_F(MainWindowTest, AKeyClickInTheKeyViewGoesToTheEditorWithItsRow) {
     Start();
     ASSERT_TRUE(Settled(1));
     std::vector<KeyboardView::EditorRequest> requests;
-    window->View().SetEditor([&](const KeyboardView::EditorRequest& r) { requests.push_back(r); });
-    KeyButtonOf(*window, 0x152)->click();             // Insert
-    window->Control(GButtonTable[0].button)->click(); // G1: nothing in the key view
-    window->Control(kFnButton)->click();              // Fn: likewise
+    View().SetEditor([&](const KeyboardView::EditorRequest& r) { requests.push_back(r); });
+    KeyButtonOf(*window, 0x152)->click();       // Insert
+    KeyButton(GButtonTable[0].button)->click(); // G1: nothing in the key view
+    KeyButton(kFnButton)->click();              // Fn: likewise
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].row, 0xD2);
     EXPECT_EQ(requests[0].buttonId, 1094);
@@ -464,18 +464,18 @@ TEST_F(MainWindowTest, FlipStoredAsSevenReadsAsOnAndTogglesToZero) {
     Start();
     EXPECT_EQ(ReadFlip(profiles), 7);
     // Flipped, F1-F4 name D1-D4 and stay live for hover, tooltip and highlight.
-    EXPECT_EQ(window->Control(ids::kF1)->text(), "D1");
-    EXPECT_EQ(window->Control(ids::kF1 + 3)->text(), "D4");
-    EXPECT_TRUE(window->Control(ids::kF1)->isEnabled());
-    EXPECT_TRUE(window->Control(ids::kD1)->isEnabled());
-    window->Control(ids::kFlip1)->click();
+    EXPECT_EQ(Button("KEY_03B")->text(), "D1");
+    EXPECT_EQ(Button("KEY_03E")->text(), "D4");
+    EXPECT_TRUE(Button("KEY_03B")->isEnabled());
+    EXPECT_TRUE(Button("D1")->isEnabled());
+    Button("FLIP_1")->click();
     EXPECT_EQ(profiles.ReadString("Flip"), "0");
-    EXPECT_EQ(window->Control(ids::kF1)->text(), "F1");
-    EXPECT_TRUE(window->Control(ids::kF1 + 3)->isEnabled());
-    EXPECT_FALSE(window->Control(ids::kD1 + 5)->isEnabled());
-    window->Control(ids::kFlip2)->click();
+    EXPECT_EQ(Button("KEY_03B")->text(), "F1");
+    EXPECT_TRUE(Button("KEY_03E")->isEnabled());
+    EXPECT_FALSE(Button("D6")->isEnabled());
+    Button("FLIP_2")->click();
     EXPECT_EQ(profiles.ReadString("Flip"), "1");
-    EXPECT_EQ(window->Control(ids::kF1 + 2)->text(), "D3");
+    EXPECT_EQ(Button("KEY_03D")->text(), "D3");
 }
 
 TEST_F(MainWindowTest, KeyButtonsShowTheirAssignmentsInTheLanguage) {
@@ -498,7 +498,7 @@ TEST_F(MainWindowTest, KeyButtonsShowTheirAssignmentsInTheLanguage) {
               QString::fromStdU16String(KeyName(LanguageTexts(3), kKeyB)).toStdString() +
                   LookupText(TextKey("KEY_PROMPT_SET"), 3) +
                   LookupText(TextKey("KEY_PROMPT_MACRO"), 3) + ")");
-    EXPECT_EQ(window->Control(ids::kApply)->text().toStdString(),
+    EXPECT_EQ(Button("CONTROL2_APPLY")->text().toStdString(),
               LookupText(TextKey("PROFILE_APPLY"), 3));
 }
 
@@ -510,22 +510,22 @@ TEST_F(MainWindowTest, AProfileButtonSwitchesTheKeyboardAndTheKeysShown) {
         std::lock_guard lock(ModelLock());
         WorkingModel().Record(1, KeyRowOfCode(kKeyA)) = {kAssignDisabled};
     }
-    EXPECT_TRUE(window->Control(ids::kProfile1)->Highlighted());
+    EXPECT_TRUE(Button("FUNC_PROFILE1")->Highlighted());
     EXPECT_FALSE(KeyButtonOf(*window, kKeyA)->Highlighted());
-    QSignalSpy selected(window.get(), &MainWindow::profileSelected);
-    window->Control(ids::kProfile1 + 1)->click();
+    QSignalSpy selected(window, &MainWindow::profileSelected);
+    Button("FUNC_PROFILE2")->click();
     ASSERT_TRUE(WaitUntil([&] { return selected.count() == 1; }));
     EXPECT_TRUE(selected.at(0).at(0).toBool());
     EXPECT_EQ(Profile(), 1);
     EXPECT_EQ(control.Memory(T740SIM_REGION_INFO)[10], 1) << "the keyboard switched";
-    EXPECT_TRUE(window->Control(ids::kProfile1 + 1)->Highlighted());
-    EXPECT_FALSE(window->Control(ids::kProfile1)->Highlighted());
+    EXPECT_TRUE(Button("FUNC_PROFILE2")->Highlighted());
+    EXPECT_FALSE(Button("FUNC_PROFILE1")->Highlighted());
     EXPECT_TRUE(KeyButtonOf(*window, kKeyA)->Highlighted());
 
     // With changes not applied, the switch asks; No drops them.
     Context().SetSettingsModified(true);
     answer = false;
-    window->Control(ids::kProfile1 + 2)->click();
+    Button("FUNC_PROFILE3")->click();
     ASSERT_TRUE(WaitUntil([&] { return selected.count() == 2; }));
     EXPECT_EQ(Profile(), 2);
     EXPECT_FALSE(Context().SettingsModified());
@@ -547,7 +547,7 @@ TEST_F(MainWindowTest, DefaultAsksThenClearsTheProfileAndApplies) {
     EXPECT_EQ(OnKeyboard(Profile(), rowA).kind, kAssignDisabled) << "No changes nothing";
 
     answer = true;
-    QSignalSpy spy(window.get(), &MainWindow::applied);
+    QSignalSpy spy(window, &MainWindow::applied);
     window->RestoreDefaults();
     ASSERT_TRUE(WaitUntil([&] { return spy.count() == 1; }));
     EXPECT_EQ(OnKeyboard(Profile(), rowA).kind, kAssignDefault);
@@ -560,13 +560,13 @@ TEST_F(MainWindowTest, KeyColoursFrameTheKeysWithALightAndClearingTakesThemOff) 
     table.colors[2].fill(MakeColor(1, 2, 3));
     table.colors[2][KeyButtonTable[0].position] = MakeColor(255, 128, 0);
     table.colors[2][kFnPosition] = MakeColor(0, 0, 255);
-    KeyboardView& view = window->View();
+    KeyboardView& view = View();
     ImageButton* rightWin = KeyButtonOf(*window, 0x15C); // no light of its own
-    ImageButton* g6 = window->Control(GButtonTable[5].button);
+    ImageButton* g6 = KeyButton(GButtonTable[5].button);
     view.ShowKeyColors(table, 2);
     EXPECT_TRUE(view.KeyButtons()[0]->FrameOn());
     EXPECT_EQ(view.KeyButtons()[0]->FrameColor(), MakeColor(255, 128, 0));
-    EXPECT_EQ(window->Control(kFnButton)->FrameColor(), MakeColor(0, 0, 255));
+    EXPECT_EQ(KeyButton(kFnButton)->FrameColor(), MakeColor(0, 0, 255));
     EXPECT_EQ(view.GButtons()[0]->FrameColor(), MakeColor(1, 2, 3));
     EXPECT_FALSE(rightWin->FrameOn());
     EXPECT_FALSE(g6->FrameOn());
@@ -577,37 +577,38 @@ TEST_F(MainWindowTest, KeyColoursFrameTheKeysWithALightAndClearingTakesThemOff) 
         EXPECT_FALSE(b->FrameOn());
         EXPECT_FALSE(b->Highlighted());
     }
-    EXPECT_FALSE(window->Control(kFnButton)->FrameOn());
+    EXPECT_FALSE(KeyButton(kFnButton)->FrameOn());
 }
 
 TEST_F(MainWindowTest, InTheLightingViewAClickPaintsTheKey) {
     Start();
     std::vector<int> painted, edited;
-    KeyboardView& view = window->View();
+    KeyboardView& view = View();
     view.SetPainter([&](int id) { painted.push_back(id); });
     view.SetEditor([&](const KeyboardView::EditorRequest& r) { edited.push_back(r.buttonId); });
     window->SetLightingView(true);
-    for (int id : {int(KeyButtonTable[0].button), int(GButtonTable[0].button), int(kFnButton),
-                   ids::kD1, int(GButtonTable[8].button)})
+    for (int id : {int(KeyButtonTable[0].button), int(GButtonTable[0].button), int(kFnButton)})
         view.OnKeyButton(id);
-    EXPECT_EQ(painted, (std::vector<int>{KeyButtonTable[0].button, GButtonTable[0].button,
-                                         kFnButton, ids::kD1}));
+    emit Button("D1")->clicked(); // no light under it: nothing to paint
+    view.OnKeyButton(GButtonTable[8].button);
+    EXPECT_EQ(painted,
+              (std::vector<int>{KeyButtonTable[0].button, GButtonTable[0].button, kFnButton}));
     EXPECT_EQ(edited, std::vector<int>{GButtonTable[8].button}) << "G6-G9 edit in either view";
 }
 
 TEST_F(MainWindowTest, AboutIsOneBoxAtATime) {
     Start();
     window->About();
-    AboutDialog* first = window->AboutBox();
+    AboutDialog* first = AboutBox();
     ASSERT_TRUE(first);
     EXPECT_EQ(first->windowTitle().toStdString(), English("LANG_ABOUT_TITLE"));
     window->About();
-    EXPECT_EQ(window->AboutBox(), first);
+    EXPECT_EQ(AboutBox(), first);
     first->accept();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_FALSE(window->AboutBox());
+    EXPECT_FALSE(AboutBox());
     window->About();
-    EXPECT_TRUE(window->AboutBox());
+    EXPECT_TRUE(AboutBox());
 }
 
 TEST_F(MainWindowTest, HelpAndTheLinkOpenInTheBrowser) {
@@ -619,16 +620,17 @@ TEST_F(MainWindowTest, HelpAndTheLinkOpenInTheBrowser) {
     EXPECT_TRUE(fs::exists(opened[0].toLocalFile().toStdString())) << "shipped with the program";
     // No web site of the program's own: the link leads to the help page.
     EXPECT_EQ(opened[1], opened[0]);
-    EXPECT_EQ(opened[1].toString(), window->ConfiguredLink());
+    EXPECT_FALSE(ReadScreenValue(IniFile::Load(paths.mainSkin), skin::kScreenLink))
+        << "the skin gives no address";
 }
 
 TEST_F(MainWindowTest, NoTimerRunsWhileHiddenAndThePreviewOnlyWhenShownInTheLightingView) {
     options.quietStart = true;
     Start();
     ASSERT_TRUE(Settled(1));
-    QSignalSpy ticks(window.get(), &MainWindow::previewTick);
+    QSignalSpy ticks(window, &MainWindow::previewTick);
     QTest::qWait(150);
-    EXPECT_FALSE(window->Progress().Animating());
+    EXPECT_FALSE(Find<ApplyProgress>()->Animating());
 
     window->SetLightingView(true);
     QTest::qWait(200);
@@ -636,7 +638,7 @@ TEST_F(MainWindowTest, NoTimerRunsWhileHiddenAndThePreviewOnlyWhenShownInTheLigh
     window->Open();
     ASSERT_TRUE(window->isVisible());
     EXPECT_TRUE(WaitUntil([&] { return ticks.count() >= 2; }, 2000));
-    window->Control(ids::kCancel)->click();
+    Button("CONTROL_CANCEL")->click();
     ticks.clear();
     QTest::qWait(200);
     EXPECT_EQ(ticks.count(), 0) << "hidden again";
@@ -649,7 +651,7 @@ TEST_F(MainWindowTest, NoTimerRunsWhileHiddenAndThePreviewOnlyWhenShownInTheLigh
 TEST_F(MainWindowTest, TheKeyboardsLightingKeyRereadsTheLighting) {
     Start();
     ASSERT_TRUE(Settled(1));
-    QSignalSpy refreshed(window.get(), &MainWindow::lightingRefreshed);
+    QSignalSpy refreshed(window, &MainWindow::lightingRefreshed);
     control.changeLighting();
     EXPECT_TRUE(WaitUntil([&] { return refreshed.count() == 1; }));
     QTest::qWait(100);
@@ -668,9 +670,9 @@ TEST_F(MainWindowTest, ExitRunsTheExitSequence) {
     EXPECT_EQ(runEnds, 1);
     EXPECT_FALSE(window->isVisible());
     EXPECT_FALSE(tray->Shown());
-    EXPECT_FALSE(window->AboutBox());
+    EXPECT_FALSE(AboutBox());
     EXPECT_FALSE(Context().SettingsModified());
-    EXPECT_FALSE(window->Control(ids::kApply)->isEnabled());
+    EXPECT_FALSE(Button("CONTROL2_APPLY")->isEnabled());
     std::lock_guard lock(ModelLock());
     EXPECT_EQ(WorkingModel().Record(0, KeyRowOfCode(kKeyA)).kind, kAssignDefault);
 }
@@ -755,14 +757,14 @@ protected:
 TEST_F(SlowKeyboard, DefaultAndAProfileButtonDuringApplyNeitherBlockNorInterleave) {
     Start();
     ASSERT_TRUE(Settled(1));
-    QSignalSpy applied(window.get(), &MainWindow::applied);
+    QSignalSpy applied(window, &MainWindow::applied);
     LoopWatch watch;
     const KeyAssignment record = StartApply();
     answer = true;
     // The controls that would start another whole-keyboard job wait for it.
-    EXPECT_FALSE(window->Control(ids::kDefault)->isEnabled());
-    EXPECT_FALSE(window->Control(ids::kProfile1 + 1)->isEnabled());
-    EXPECT_FALSE(window->Control(ids::kApply)->isEnabled());
+    EXPECT_FALSE(Button("FUNC_DEFAULT")->isEnabled());
+    EXPECT_FALSE(Button("FUNC_PROFILE2")->isEnabled());
+    EXPECT_FALSE(Button("CONTROL2_APPLY")->isEnabled());
     window->RestoreDefaults();
     window->SelectProfile(1);
     EXPECT_TRUE(questions.empty()) << "nothing was started";
@@ -775,13 +777,13 @@ TEST_F(SlowKeyboard, DefaultAndAProfileButtonDuringApplyNeitherBlockNorInterleav
     EXPECT_EQ(OnKeyboard(0, KeyRowOfCode(kKeyA)), record);
     EXPECT_EQ(Stored(KeyRowOfCode(kKeyA)), record);
     EXPECT_FALSE(Context().SettingsModified());
-    EXPECT_TRUE(window->Control(ids::kDefault)->isEnabled());
+    EXPECT_TRUE(Button("FUNC_DEFAULT")->isEnabled());
 
     // Afterwards they work again, one after the other.
-    QSignalSpy selected(window.get(), &MainWindow::profileSelected);
+    QSignalSpy selected(window, &MainWindow::profileSelected);
     LoopWatch again;
-    window->Control(ids::kDefault)->click();
-    window->Control(ids::kProfile1 + 1)->click(); // disabled until Default is done
+    Button("FUNC_DEFAULT")->click();
+    Button("FUNC_PROFILE2")->click(); // disabled until Default is done
     ASSERT_TRUE(WaitUntil([&] { return applied.count() == 2; }));
     EXPECT_LE(again.LongestMs(), kFreezeLimitMs);
     EXPECT_EQ(selected.count(), 0);
@@ -803,13 +805,13 @@ TEST_F(SlowKeyboard, ATightUploadShowsItsMessageWhileTheWindowIsBusy) {
         WorkingModel().macros = {m};
     }
     Context().macroCapacity = 128;
-    QSignalSpy applied(window.get(), &MainWindow::applied);
+    QSignalSpy applied(window, &MainWindow::applied);
     StartApply();
     // Clicks that need the model while the upload runs: Default, a profile,
     // and the key buttons shown again in another language (which redraws
     // every button: no frame budget here).
     window->RestoreDefaults();
-    window->Control(ids::kProfile1 + 2)->click();
+    Button("FUNC_PROFILE3")->click();
     window->OnLanguage(2);
     window->OnLanguage(0);
     ASSERT_TRUE(WaitUntil([&] { return applied.count() == 1; }));
@@ -822,7 +824,7 @@ TEST_F(SlowKeyboard, ATightUploadShowsItsMessageWhileTheWindowIsBusy) {
 TEST_F(SlowKeyboard, AnEditDuringTheUploadLeavesApplyOn) {
     Start();
     ASSERT_TRUE(Settled(1));
-    QSignalSpy applied(window.get(), &MainWindow::applied);
+    QSignalSpy applied(window, &MainWindow::applied);
     StartApply();
     QTest::qWait(100);
     ASSERT_TRUE(Busy());
@@ -830,7 +832,7 @@ TEST_F(SlowKeyboard, AnEditDuringTheUploadLeavesApplyOn) {
     Context().SetSettingsModified(true);
     ASSERT_TRUE(WaitUntil([&] { return applied.count() == 1; }));
     EXPECT_TRUE(Context().SettingsModified());
-    EXPECT_TRUE(WaitUntil([this] { return window->Control(ids::kApply)->isEnabled(); }));
+    EXPECT_TRUE(WaitUntil([this] { return Button("CONTROL2_APPLY")->isEnabled(); }));
     EXPECT_EQ(OnKeyboard(0, KeyRowOfCode(kKeyB)).kind, kAssignDefault) << "not uploaded yet";
     EXPECT_TRUE(ApplyAndWait());
     EXPECT_EQ(OnKeyboard(0, KeyRowOfCode(kKeyB)).kind, kAssignDisabled);
@@ -840,24 +842,24 @@ TEST_F(SlowKeyboard, ALightingRereadFromASilentKeyboardLeavesTheWindowAnswering)
     Start();
     ASSERT_TRUE(Settled(1));
     ASSERT_TRUE(Idle());
-    const int before = window->Lighting().modeTable.Count();
+    const int before = Find<LightingPanel>()->State().modeTable.Count();
     ASSERT_GT(before, 0);
-    QSignalSpy refreshed(window.get(), &MainWindow::lightingRefreshed);
+    QSignalSpy refreshed(window, &MainWindow::lightingRefreshed);
     control.apply("drop=1000");
     control.changeLighting(); // the simulator's own call may wait for its line
     LoopWatch watch;
     ASSERT_TRUE(WaitUntil([&] { return refreshed.count() == 1; }, 10000));
     EXPECT_LE(watch.LongestMs(), kFreezeLimitMs);
     // Nothing was read: what was shown stays.
-    EXPECT_EQ(window->Lighting().modeTable.Count(), before);
-    EXPECT_EQ(window->Panel()->ModeList()->count(), before);
+    EXPECT_EQ(Find<LightingPanel>()->State().modeTable.Count(), before);
+    EXPECT_EQ(Find<LightingPanel>()->ModeList()->count(), before);
 }
 
 TEST_F(SlowKeyboard, AFailedLightingWriteShowsWhatTheKeyboardHoldsAndSaysSo) {
     Start();
     ASSERT_TRUE(Settled(1));
     const int brightness = control.Memory(T740SIM_REGION_PARAMS)[block::kBrightness];
-    LightingPanel* panel = window->Panel();
+    LightingPanel* panel = Find<LightingPanel>();
     ASSERT_TRUE(WaitUntil([&] { return panel->State().modeTable.Count() > 0; }));
     ASSERT_EQ(panel->State().brightness, brightness);
     QSignalSpy failed(panel, &LightingPanel::writeFailed);
@@ -879,15 +881,15 @@ TEST_F(SlowKeyboard, TheWindowShowsBeforeTheFirstReadsAndTakesNoInputUntilTheyEn
     Start();
     ASSERT_TRUE(WaitUntil([this] { return window->isVisible(); }));
     ASSERT_EQ(Context().connectionState, 0) << "the first reads are still running";
-    EXPECT_TRUE(WaitUntil([this] { return window->Progress().Animating(); }, 2000));
+    EXPECT_TRUE(WaitUntil([this] { return Find<ApplyProgress>()->Animating(); }, 2000));
     // Clicks meanwhile, routed as the platform routes them, reach no control
     // (an editor they opened is closed again, for the test to go on).
-    ImageButton* defaultButton = window->Control(ids::kDefault);
+    ImageButton* defaultButton = Button("FUNC_DEFAULT");
     EXPECT_FALSE(defaultButton->isEnabled());
     bool editorOpened = false;
-    QTimer::singleShot(500, window.get(), [&] {
-        editorOpened = window->Editors().IsOpen();
-        window->Editors().CancelIfOpen();
+    QTimer::singleShot(500, window, [&] {
+        editorOpened = Find<EditorCommands>()->IsOpen();
+        Find<EditorCommands>()->CancelIfOpen();
     });
     QWindow* handle = window->windowHandle();
     ASSERT_TRUE(handle);
@@ -915,7 +917,7 @@ TEST_F(MainWindowTest, ApplyWaitsWhileAnotherProgramChangesTheStore) {
         while (!release) std::this_thread::sleep_for(1ms);
     });
     ASSERT_TRUE(WaitUntil([&] { return held.load(); }));
-    QSignalSpy applied(window.get(), &MainWindow::applied);
+    QSignalSpy applied(window, &MainWindow::applied);
     Assign(KeyRowOfCode(kKeyA), {kAssignDisabled});
     Context().SetSettingsModified(true);
     LoopWatch watch;
@@ -935,14 +937,14 @@ TEST_F(SlowKeyboard, AFailedSwitchKeepsTheOldProfileAndSaysSo) {
     Start();
     ASSERT_TRUE(Settled(1));
     ASSERT_EQ(Profile(), 0);
-    QSignalSpy selected(window.get(), &MainWindow::profileSelected);
+    QSignalSpy selected(window, &MainWindow::profileSelected);
     control.apply("refuse=1000");
     LoopWatch watch;
-    window->Control(ids::kProfile1 + 2)->click();
+    Button("FUNC_PROFILE3")->click();
     ASSERT_TRUE(WaitUntil([&] { return selected.count() == 1; }));
     EXPECT_FALSE(selected.at(0).at(0).toBool());
-    EXPECT_TRUE(window->Control(ids::kProfile1)->Highlighted());
-    EXPECT_FALSE(window->Control(ids::kProfile1 + 2)->Highlighted());
+    EXPECT_TRUE(Button("FUNC_PROFILE1")->Highlighted());
+    EXPECT_FALSE(Button("FUNC_PROFILE3")->Highlighted());
     EXPECT_EQ(control.Memory(T740SIM_REGION_INFO)[10], 0);
     EXPECT_EQ(messages, std::vector<std::string>{English("PROFILE_SWITCH_FAILED")});
     EXPECT_LE(watch.LongestMs(), kFreezeLimitMs);
@@ -951,7 +953,7 @@ TEST_F(SlowKeyboard, AFailedSwitchKeepsTheOldProfileAndSaysSo) {
 TEST_F(SlowKeyboard, AReplugAfterAnUnplugDuringApplyOffersToApplyTheKeptChanges) {
     Start();
     ASSERT_TRUE(Settled(1));
-    QSignalSpy applied(window.get(), &MainWindow::applied);
+    QSignalSpy applied(window, &MainWindow::applied);
     const KeyAssignment record = StartApply();
     QTest::qWait(150);
     control.unplug();
@@ -985,19 +987,12 @@ protected:
         Start();
         lock = std::make_unique<InstanceLock>(run);
         ASSERT_EQ(lock->TryClaim(), InstanceLock::Claim::Ours);
-        server =
-            std::make_unique<InstanceServer>(lock->ListenFd(), [this](const InstanceMessage& m) {
-                if (m.message == UM_OPEN) return window->OnOpenRequest(m.guard);
-                if (m.message == UM_KILL) return window->OnKillRequest(m.guard);
-                if (m.message == UM_FIRMWARE_UPDATE)
-                    return window->OnFirmwareUpdateRequest(m.guard);
-                return false;
-            });
-        window->SetInstance(lock.get(), server.get());
+        app->ServeInstances(*lock);
+        server = app->Server();
         ASSERT_TRUE(Settled(1));
     }
     std::unique_ptr<InstanceLock> lock;
-    std::unique_ptr<InstanceServer> server;
+    InstanceServer* server = nullptr;
 };
 
 TEST_F(Instances, ASecondStartMakesTheFirstOpenAndEndsWithZero) {
@@ -1022,17 +1017,18 @@ TEST_F(Instances, FirmwareUpdateOpensTheDialogOfTheRunningInstanceOnly) {
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_NE(r.errors.find("did not answer"), std::string::npos) << r.errors;
     QTest::qWait(50);
-    EXPECT_FALSE(window->UpdateDialog());
+    EXPECT_FALSE(Find<FirmwareUpdateDialog>());
 
     server->SetAllowedUid(getuid());
     auto second = test::StartChild({"--firmware-update", "--simulate"});
     r = test::Finish(*second);
     ASSERT_TRUE(r.finished);
     EXPECT_EQ(r.exitCode, 0);
-    ASSERT_TRUE(WaitUntil([this] { return window->UpdateDialog() != nullptr; }));
-    EXPECT_TRUE(window->UpdateDialog()->isVisible());
+    ASSERT_TRUE(WaitUntil([this] { return Find<FirmwareUpdateDialog>() != nullptr; }));
+    EXPECT_TRUE(Find<FirmwareUpdateDialog>()->isVisible());
     EXPECT_FALSE(window->isVisible()) << "only the dialog opens";
-    EXPECT_FALSE(window->OnFirmwareUpdateRequest(kOpenGuard)) << "another guard value";
+    EXPECT_FALSE(app->HandleInstanceMessage({kFirmwareUpdateMessage, kOpenGuard}))
+        << "another guard value";
 }
 
 TEST_P(Instances, KillEndsTheRunningInstance) {
@@ -1077,7 +1073,7 @@ protected:
             ++exitQuestions;
             return exitChoice;
         });
-        window->Commands().SetFileChooser([this](const FileRequest& request) {
+        Find<MainCommands>()->SetFileChooser([this](const FileRequest& request) {
             requests.push_back(request);
             return chosen;
         });
@@ -1096,8 +1092,8 @@ protected:
     }
 
     ImportResult RestoreAndWait(const fs::path& file) {
-        QSignalSpy spy(&window->Commands(), &MainCommands::restored);
-        EXPECT_TRUE(window->Commands().Restore(QString::fromStdString(file.string())));
+        QSignalSpy spy(Find<MainCommands>(), &MainCommands::restored);
+        EXPECT_TRUE(Find<MainCommands>()->Restore(QString::fromStdString(file.string())));
         EXPECT_TRUE(WaitUntil([&] { return spy.count() == 1; }));
         return spy.count() ? spy.at(0).at(0).value<ImportResult>() : ImportResult::Invalid;
     }
@@ -1111,10 +1107,10 @@ protected:
 
 TEST_F(Commands, TheButtonMenuHoldsRestoreBackupAboutAndQuit) {
     StartCommands();
-    EXPECT_TRUE(window->Control(ids::kMenu)->isEnabled());
-    EXPECT_TRUE(window->Control(ids::kProfiles)->isEnabled());
+    EXPECT_TRUE(Button("CONTROL_MENU")->isEnabled());
+    EXPECT_TRUE(Button("FUNC_PROFILES")->isEnabled());
     window->ShowButtonMenu();
-    QMenu* menu = window->Commands().ButtonMenu();
+    auto* menu = Find<QMenu>("buttonMenu");
     ASSERT_TRUE(menu);
     QStringList texts;
     for (QAction* a : menu->actions())
@@ -1137,7 +1133,7 @@ TEST_F(Commands, ARestoreReachesTheStoreAndAllThreeProfilesAndClearsApply) {
         EXPECT_EQ(OnKeyboard(p, KeyRowOfCode(kKeyA)), expected) << "profile " << p;
     }
     EXPECT_FALSE(Context().SettingsModified());
-    EXPECT_FALSE(window->Control(ids::kApply)->isEnabled());
+    EXPECT_FALSE(Button("CONTROL2_APPLY")->isEnabled());
     EXPECT_TRUE(messages.empty());
     // The keys show the restored profile.
     EXPECT_TRUE(KeyButtonOf(*window, kKeyA)->Highlighted());
@@ -1179,18 +1175,18 @@ TEST_F(Commands, BackupThenRestoreRoundTripsByteForByte) {
     StartCommands();
     Assign(KeyRowOfCode(kKeyB), {kAssignMedia, 3});
     chosen = QString::fromStdString((folder / "first.kbp").string());
-    window->Commands().Backup();
+    Find<MainCommands>()->Backup();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_TRUE(requests[0].save);
     EXPECT_EQ(RestoreAndWait(folder / "first.kbp"), ImportResult::Imported);
     chosen = QString::fromStdString((folder / "second.kbp").string());
-    window->Commands().Backup();
+    Find<MainCommands>()->Backup();
     EXPECT_EQ(Bytes(folder / "second.kbp"), Bytes(folder / "first.kbp"));
     EXPECT_EQ(Bytes(store), Bytes(folder / "first.kbp"));
 
     // A place that cannot be written says so.
     chosen = QString::fromStdString((folder / "nowhere" / "b.kbp").string());
-    window->Commands().Backup();
+    Find<MainCommands>()->Backup();
     ASSERT_FALSE(messages.empty());
     EXPECT_NE(messages.back().find("b.kbp"), std::string::npos);
 }
@@ -1199,7 +1195,7 @@ TEST_F(Commands, TheProfileManagerFollowsASwitchFromTheMainWindow) {
     StartCommands();
     ASSERT_TRUE(SetCurrentProfile(Context(), 0));
     window->OpenProfileManager();
-    ProfileManagerDialog* manager = window->Commands().ProfileManager();
+    ProfileManagerDialog* manager = Find<MainCommands>()->ProfileManager();
     ASSERT_TRUE(manager);
     ASSERT_TRUE(manager->isVisible());
     EXPECT_EQ(manager->CheckedRow(), 0);
@@ -1208,13 +1204,15 @@ TEST_F(Commands, TheProfileManagerFollowsASwitchFromTheMainWindow) {
     EXPECT_FALSE(manager->IsChanged());
 
     // Its Apply runs on the keyboard off the window's thread.
-    manager->List()->topLevelItem(1)->setCheckState(0, Qt::Checked);
-    QSignalSpy applied(&window->Commands(), &MainCommands::profileChoiceApplied);
+    manager->findChild<QTreeWidget*>("PROGRAM_LIST")
+        ->topLevelItem(1)
+        ->setCheckState(0, Qt::Checked);
+    QSignalSpy applied(Find<MainCommands>(), &MainCommands::profileChoiceApplied);
     manager->Apply();
     ASSERT_TRUE(WaitUntil([&] { return applied.count() == 1; }));
     EXPECT_TRUE(applied.at(0).at(0).toBool());
     EXPECT_EQ(Profile(), 1);
-    EXPECT_TRUE(window->Control(ids::kProfile1 + 1)->Highlighted());
+    EXPECT_TRUE(Button("FUNC_PROFILE2")->Highlighted());
 
     // The keyboard going away closes it as if cancelled.
     control.unplug();
@@ -1227,16 +1225,16 @@ TEST_F(Commands, TheHiddenProfileMenuSwitchesProfiles) {
     StartCommands();
     ASSERT_TRUE(SetCurrentProfile(Context(), 0));
     window->ShowProfileMenu();
-    QMenu* menu = window->Commands().ProfilePopup();
+    auto* menu = Find<QMenu>("profileMenu");
     const auto actions = menu->actions();
     ASSERT_EQ(actions.size(), 5); // default, separator, three profiles
     EXPECT_EQ(actions[0]->text().toStdString(), English("DEFAULT_PROFILE_NAME"));
     EXPECT_TRUE(actions[2]->isChecked());
     actions[4]->trigger();
     menu->hide();
-    ASSERT_TRUE(WaitUntil([this] { return window->Control(ids::kProfile1 + 2)->Highlighted(); }));
+    ASSERT_TRUE(WaitUntil([this] { return Button("FUNC_PROFILE3")->Highlighted(); }));
     EXPECT_EQ(Profile(), 2);
-    EXPECT_EQ(window->Control(ids::kProfiles)->Tooltip().toStdString(),
+    EXPECT_EQ(Button("FUNC_PROFILES")->Tooltip().toStdString(),
               English("PROFILE_TIP") + store.stem().string());
 }
 
@@ -1244,7 +1242,7 @@ TEST_F(Commands, TheLanguageMenuChangesEveryTextAtOnceAndIsKept) {
     StartCommands();
     window->About();
     window->OpenProfileManager();
-    QSignalSpy changed(window.get(), &MainWindow::languageChanged);
+    QSignalSpy changed(window, &MainWindow::languageChanged);
     QMenu* menu = tray->Menu();
     ASSERT_TRUE(menu);
     QMenu* languages = nullptr;
@@ -1261,19 +1259,23 @@ TEST_F(Commands, TheLanguageMenuChangesEveryTextAtOnceAndIsKept) {
     EXPECT_EQ(window->LanguageIndex(), 3);
     EXPECT_EQ(changed.count(), 1) << "the editor is told";
     EXPECT_EQ(changed.at(0).at(0).toInt(), 3);
-    EXPECT_EQ(window->Control(ids::kProfile1)->text().toStdString(), LookupText("PROFILE_1", 3));
-    EXPECT_EQ(window->AboutBox()->windowTitle().toStdString(), LookupText("LANG_ABOUT_TITLE", 3));
-    EXPECT_EQ(window->Commands().ProfileManager()->List()->headerItem()->text(2).toStdString(),
+    EXPECT_EQ(Button("FUNC_PROFILE1")->text().toStdString(), LookupText("PROFILE_1", 3));
+    EXPECT_EQ(AboutBox()->windowTitle().toStdString(), LookupText("LANG_ABOUT_TITLE", 3));
+    EXPECT_EQ(Find<ProfileManagerDialog>()
+                  ->findChild<QTreeWidget*>("PROGRAM_LIST")
+                  ->headerItem()
+                  ->text(2)
+                  .toStdString(),
               LookupText("PROFILE_COLUMN_PATH", 3));
     emit menu->aboutToShow();
     EXPECT_EQ(menu->actions().front()->text().toStdString(), LookupText("MENU_11", 3));
 
     // A new start keeps the choice.
-    window.reset();
+    End();
     control.Renew();
     Start();
     EXPECT_EQ(window->LanguageIndex(), 3);
-    EXPECT_EQ(window->Control(ids::kApply)->text().toStdString(), LookupText("PROFILE_APPLY", 3));
+    EXPECT_EQ(Button("CONTROL2_APPLY")->text().toStdString(), LookupText("PROFILE_APPLY", 3));
 }
 
 struct VersionCase {
@@ -1299,7 +1301,7 @@ TEST_P(VersionCheck, OnlyAVersionBelow0104Prompts) {
         return false;
     };
     window->VersionPrompt().endProcess = [&](int code) { ended.push_back(code); };
-    EXPECT_TRUE(window->OnOpenRequest(kOpenGuard));
+    EXPECT_TRUE(app->HandleInstanceMessage({kOpenMessage, kOpenGuard}));
     // The version is read on the device worker.
     if (GetParam().prompts)
         EXPECT_TRUE(WaitUntil([&] { return asked > 0; }));
@@ -1347,9 +1349,9 @@ TEST_F(Commands, WithoutABrowserHelpAndTheLinkSaySoAndUnsetWebButtonsAreHidden) 
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_NE(messages[0].find("index.html"), std::string::npos) << messages[0];
     for (const WebButton& w : kWebButtons) {
-        QToolButton* b = window->Commands().WebButtonOf(w.id);
-        ASSERT_TRUE(b) << w.id;
-        EXPECT_FALSE(b->isVisibleTo(window.get())) << "no address of our own for " << w.skinKey;
+        auto* b = Find<QToolButton>(w.skinKey);
+        ASSERT_TRUE(b) << w.skinKey;
+        EXPECT_FALSE(b->isVisibleTo(window)) << "no address of our own for " << w.skinKey;
     }
 }
 

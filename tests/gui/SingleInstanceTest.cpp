@@ -107,13 +107,13 @@ TEST_F(SingleInstance, ASocketLeftByACrashedInstanceIsTakenOver) {
     std::strncpy(a.sun_path, path.c_str(), sizeof a.sun_path - 1);
     ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
     close(s);
-    EXPECT_EQ(SendToRunningInstance(folder, {UM_OPEN, kOpenGuard}), SendResult::NoInstance);
+    EXPECT_EQ(SendToRunningInstance(folder, {kOpenMessage, kOpenGuard}), SendResult::NoInstance);
 
     Run([this](const InstanceMessage& m) {
         received.push_back(m);
         return true;
     });
-    EXPECT_EQ(Send({UM_OPEN, kOpenGuard}), SendResult::Handled);
+    EXPECT_EQ(Send({kOpenMessage, kOpenGuard}), SendResult::Handled);
     EXPECT_EQ(received.size(), 1u);
 }
 
@@ -123,14 +123,14 @@ TEST_F(SingleInstance, ARequestIsAnsweredOnceHandled) {
         // The sender is still waiting while the handler runs.
         handling = true;
         received.push_back(m);
-        return m.guard == (m.message == UM_OPEN ? kOpenGuard : kKillGuard);
+        return m.guard == (m.message == kOpenMessage ? kOpenGuard : kKillGuard);
     });
-    EXPECT_EQ(Send({UM_OPEN, kOpenGuard}), SendResult::Handled);
+    EXPECT_EQ(Send({kOpenMessage, kOpenGuard}), SendResult::Handled);
     EXPECT_TRUE(handling);
-    EXPECT_EQ(Send({UM_KILL, kOpenGuard}), SendResult::Ignored);
+    EXPECT_EQ(Send({kKillMessage, kOpenGuard}), SendResult::Ignored);
     ASSERT_EQ(received.size(), 2u);
-    EXPECT_EQ(received[0], (InstanceMessage{UM_OPEN, kOpenGuard}));
-    EXPECT_EQ(received[1], (InstanceMessage{UM_KILL, kOpenGuard}));
+    EXPECT_EQ(received[0], (InstanceMessage{kOpenMessage, kOpenGuard}));
+    EXPECT_EQ(received[1], (InstanceMessage{kKillMessage, kOpenGuard}));
 }
 
 TEST_F(SingleInstance, GarbledShortAndOversizedMessagesAreDroppedUnanswered) {
@@ -139,16 +139,16 @@ TEST_F(SingleInstance, GarbledShortAndOversizedMessagesAreDroppedUnanswered) {
         return true;
     });
     const fs::path path = lock->Paths().socket;
-    std::string wrongMagic = Bytes({UM_OPEN, kOpenGuard});
+    std::string wrongMagic = Bytes({kOpenMessage, kOpenGuard});
     wrongMagic[0] = 'X';
-    const std::string oversized = Bytes({UM_OPEN, kOpenGuard}) + "more";
+    const std::string oversized = Bytes({kOpenMessage, kOpenGuard}) + "more";
     for (const std::string& bytes : {wrongMagic, oversized, std::string("T7IM")}) {
         auto f = std::async(std::launch::async, [&] { return Raw(path, bytes); });
         EXPECT_EQ(Await(f), "") << bytes.size() << " bytes";
     }
     EXPECT_TRUE(received.empty());
     // The server still answers a proper request afterwards.
-    EXPECT_EQ(Send({UM_OPEN, kOpenGuard}), SendResult::Handled);
+    EXPECT_EQ(Send({kOpenMessage, kOpenGuard}), SendResult::Handled);
 }
 
 TEST_F(SingleInstance, AnotherUsersConnectionIsRefused) {
@@ -158,7 +158,7 @@ TEST_F(SingleInstance, AnotherUsersConnectionIsRefused) {
     });
     // Connections are taken from this uid only: pretend ours is another's.
     server->SetAllowedUid(getuid() + 1);
-    EXPECT_EQ(Send({UM_KILL, kKillGuard}), SendResult::Failed);
+    EXPECT_EQ(Send({kKillMessage, kKillGuard}), SendResult::Failed);
     EXPECT_TRUE(received.empty());
 }
 
@@ -181,7 +181,8 @@ TEST(InstanceExchange, APeerThatClosesWithoutAnsweringDidNotAnswer) {
             close(pair[1]);
         }
         std::string error;
-        EXPECT_EQ(ExchangeWithInstance(pair[0], {UM_OPEN, kOpenGuard}, &error), SendResult::Failed);
+        EXPECT_EQ(ExchangeWithInstance(pair[0], {kOpenMessage, kOpenGuard}, &error),
+                  SendResult::Failed);
         EXPECT_EQ(error, "the running instance did not answer");
         if (peer.valid()) {
             EXPECT_EQ(peer.get(), ssize_t(kInstanceMessageSize));
@@ -191,12 +192,12 @@ TEST(InstanceExchange, APeerThatClosesWithoutAnsweringDidNotAnswer) {
 }
 
 TEST_F(SingleInstance, NobodyListeningIsNoInstance) {
-    EXPECT_EQ(SendToRunningInstance(folder, {UM_KILL, kKillGuard}), SendResult::NoInstance);
+    EXPECT_EQ(SendToRunningInstance(folder, {kKillMessage, kKillGuard}), SendResult::NoInstance);
     EXPECT_FALSE(fs::exists(InstancePaths::In(folder).socket));
 }
 
 TEST_F(SingleInstance, MessagesRoundTripAndOnlyWholeOnesDecode) {
-    const InstanceMessage m{UM_KILL, kKillGuard};
+    const InstanceMessage m{kKillMessage, kKillGuard};
     const auto bytes = EncodeInstanceMessage(m);
     EXPECT_EQ(DecodeInstanceMessage(bytes), m);
     EXPECT_FALSE(DecodeInstanceMessage(std::span(bytes).first(11)));

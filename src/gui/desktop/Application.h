@@ -1,27 +1,77 @@
-// The application: derives its paths, keeps to one instance per user, runs
-// the main window until the user exits, and ends the process.
+// The desktop program as a whole: it owns the keyboard's session, the tray,
+// the language menu, the instance server and the main window, routes the
+// other instances' requests, and runs the exit sequence. The window is one
+// window; it asks for the exit and the application carries it out.
 #pragma once
 
-#include "gui/desktop/CommandLine.h"
+#include "core/util/Paths.h"
+#include "gui/desktop/SingleInstance.h"
+#include "gui/device/DeviceSession.h"
 
+#include <QObject>
+#include <functional>
+#include <memory>
 #include <string>
-#include <vector>
 
 namespace t740 {
 
-class Application {
-public:
-    Application(int argc, char** argv);
+class InstanceServer;
+class LanguageMenu;
+class MainWindow;
+class SystemTray;
 
-    // The whole run; returns the process's exit code. A process that hands
-    // over to a running instance, or cannot bind the keyboard's transport,
-    // ends with 0 and says why on stderr.
-    int Run();
+class Application : public QObject {
+    Q_OBJECT
+public:
+    Application(const ProgramPaths& paths, SessionOptions options);
+    ~Application() override;
+
+    // Binds the keyboard's transport, lays the window out while hidden and
+    // starts following the keyboard. False, with the reason, when the
+    // transport cannot be bound: the program then ends.
+    bool Start(std::string* error);
+
+    // Serves the requests of later starts on the lock's socket until the
+    // exit sequence lets the lock go. The lock outlives the application.
+    void ServeInstances(InstanceLock& lock);
+    // One request of another instance: false when its guard value is not
+    // its message's, and nothing is done.
+    bool HandleInstanceMessage(const InstanceMessage& message);
+
+    // Ends the run once the device worker is idle: closes every window,
+    // lets the instance lock, the tray and the keyboard go, then calls the
+    // run's end (quits the event loop unless replaced).
+    void Exit();
+    void SetRunEnd(std::function<void()> end) { runEnd_ = std::move(end); }
+
+    DeviceSession& Session() { return session_; }
+    SystemTray& Tray() { return *tray_; }
+    MainWindow& Window() { return *window_; }
+    InstanceServer* Server() { return server_.get(); }
+
+signals:
+    // The exit sequence has run.
+    void exited();
 
 private:
-    int argc_;
-    char** argv_;
-    std::vector<std::string> args_;
+    void Connect();
+    void RunExitSequence();
+
+    ProgramPaths paths_;
+    DeviceSession session_;
+    std::unique_ptr<SystemTray> tray_;
+    std::unique_ptr<MainWindow> window_;
+    std::unique_ptr<LanguageMenu> languageMenu_;
+    InstanceLock* lock_ = nullptr;
+    std::unique_ptr<InstanceServer> server_;
+    std::function<void()> runEnd_;
+    bool exitPending_ = false;
+    bool exited_ = false;
 };
+
+// The whole run of the t740lmx process; returns its exit code. A process
+// that hands over to a running instance, or cannot bind the keyboard's
+// transport, ends with 0 and says why on stderr.
+int RunDesktopProgram(int argc, char** argv);
 
 } // namespace t740

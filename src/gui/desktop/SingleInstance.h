@@ -22,12 +22,12 @@ namespace t740 {
 inline constexpr const char* kInstanceMutexName = "PD27T31C";
 
 // Requests between instances, each with its guard value.
-inline constexpr uint32_t UM_OPEN = 0x5350;
-inline constexpr uint32_t UM_KILL = 0x4D4B;
+inline constexpr uint32_t kOpenMessage = 0x5350;
+inline constexpr uint32_t kKillMessage = 0x4D4B;
 inline constexpr uint32_t kOpenGuard = 0x6F9A21C4;
 inline constexpr uint32_t kKillGuard = 0x2B7E5D13;
-// The main window's command that opens the firmware update dialog.
-inline constexpr uint32_t UM_FIRMWARE_UPDATE = 32780;
+// Opens the firmware update dialog.
+inline constexpr uint32_t kFirmwareUpdateMessage = 32780;
 inline constexpr uint32_t kFirmwareUpdateGuard = 0x5D08C3A7;
 
 struct InstanceMessage {

@@ -2,6 +2,5 @@
 #include "gui/desktop/Application.h"
 
 int main(int argc, char** argv) {
-    t740::Application app(argc, argv);
-    return app.Run();
+    return t740::RunDesktopProgram(argc, argv);
 }

@@ -9,29 +9,34 @@
 
 namespace t740 {
 
-ImageButton* DialogButtons::Add(QWidget& parent, int id, std::string_view skinKey,
+ImageButton* DialogButtons::Add(QWidget& parent, std::string_view skinKey,
                                 std::function<void()> command) {
     auto* b = new ImageButton(&parent);
-    b->setObjectName(QString::fromUtf8(skinKey.data(), int(skinKey.size())));
+    b->setObjectName(SkinKeyName(skinKey));
     b->setFocusPolicy(Qt::NoFocus);
     QObject::connect(b, &QAbstractButton::clicked, &parent, std::move(command));
-    buttons_[id] = b;
+    buttons_.push_back(b);
     return b;
 }
 
+ImageButton* DialogButtons::Add(QWidget& parent, int id, std::string_view skinKey,
+                                std::function<void()> command) {
+    return byId_[id] = Add(parent, skinKey, std::move(command));
+}
+
 ImageButton* DialogButtons::Button(int id) const {
-    const auto it = buttons_.find(id);
-    return it == buttons_.end() ? nullptr : it->second;
+    const auto it = byId_.find(id);
+    return it == byId_.end() ? nullptr : it->second;
 }
 
 void DialogButtons::Place(const SkinnedDialog& dialog, const SheetSet& sheets) const {
-    for (const auto& [id, b] : buttons_)
+    for (ImageButton* b : buttons_)
         PlaceImageButton(*b, dialog.Skin(), skin::kButtonSection, b->objectName().toStdString(),
                          sheets);
 }
 
 void DialogButtons::SetEnabled(bool enabled) const {
-    for (const auto& [id, b] : buttons_) b->setEnabled(enabled);
+    for (ImageButton* b : buttons_) b->setEnabled(enabled);
 }
 
 void CentreDialog(QWidget& dialog) {

@@ -1,5 +1,5 @@
-// The image buttons of a skinned dialog, by control id: each is named after
-// its skin key, takes no focus and runs one command when clicked.
+// The image buttons of a skinned dialog: each is named after its skin key,
+// takes no focus and runs one command when clicked.
 #pragma once
 
 #include "gui/skin/PictureSheet.h"
@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <string_view>
+#include <vector>
 
 class QWidget;
 
@@ -17,16 +18,18 @@ class ImageButton;
 
 class DialogButtons {
 public:
+    ImageButton* Add(QWidget& parent, std::string_view skinKey, std::function<void()> command);
+    // Until the key editor names its buttons too.
     ImageButton* Add(QWidget& parent, int id, std::string_view skinKey,
                      std::function<void()> command);
-    // Null for an id it does not hold.
     ImageButton* Button(int id) const;
     // Places each button from the dialog's skin and gives it the sheets.
     void Place(const SkinnedDialog& dialog, const SheetSet& sheets) const;
     void SetEnabled(bool enabled) const;
 
 private:
-    std::map<int, ImageButton*> buttons_;
+    std::vector<ImageButton*> buttons_;
+    std::map<int, ImageButton*> byId_;
 };
 
 // Puts a dialog in the middle of its visible parent, else of the screen:

@@ -53,25 +53,21 @@ FirmwareUpdateDialog::FirmwareUpdateDialog(const ProgramPaths& paths, QWidget* p
     startProgram_ = [](const QString& program) { return QProcess::startDetached(program, {}); };
 
     path_ = new QLabel(this);
-    path_->setObjectName(QString::number(kPath));
+    path_->setObjectName(SkinKeyName(skin::kUpdatePlacedControls[0]));
     path_->setStyleSheet(
         "color: #e4e6e9; background: transparent; font-size: 9pt; padding: 0 8px;");
     path_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    auto* unused = new QComboBox(this);
-    unused->setObjectName(QString::number(kUnused));
-    unused->hide();
+    unused_ = new QComboBox(this);
+    unused_->setObjectName(SkinKeyName(skin::kUpdatePlacedControls[1]));
+    unused_->hide();
 
-    buttons_.Add(*this, kUpdate, "CONTROL_UPButton", [this] { Update(); });
-    buttons_.Add(*this, kCancelUpdate, "CONTROL_CUPButton", [this] { CancelUpdate(); });
-    buttons_.Add(*this, kOpen, "CONTROL_OPENButton", [this] { Open(); });
-    buttons_.Add(*this, kBackup, "CONTROL_BACKUPButton", [this] { Backup(); });
+    buttons_.Add(*this, "CONTROL_UPButton", [this] { Update(); });
+    buttons_.Add(*this, "CONTROL_CUPButton", [this] { CancelUpdate(); });
+    buttons_.Add(*this, "CONTROL_OPENButton", [this] { Open(); });
+    buttons_.Add(*this, "CONTROL_BACKUPButton", [this] { Backup(); });
 }
 
 FirmwareUpdateDialog::~FirmwareUpdateDialog() = default;
-
-ImageButton* FirmwareUpdateDialog::Button(int id) const {
-    return buttons_.Button(id);
-}
 
 void FirmwareUpdateDialog::SetUpControls() {
     SkinnedDialog::SetUpControls();
@@ -85,8 +81,7 @@ void FirmwareUpdateDialog::SetUpControls() {
     }
     buttons_.Place(*this, sheets);
     PlaceControl(*path_, Skin(), skin::kButtonSection, skin::kUpdatePlacedControls[0]);
-    PlaceControl(*findChild<QComboBox*>(QString::number(kUnused)), Skin(), skin::kButtonSection,
-                 skin::kUpdatePlacedControls[1]);
+    PlaceControl(*unused_, Skin(), skin::kButtonSection, skin::kUpdatePlacedControls[1]);
     // The path shows again only after Open, as it always did; the choice
     // itself is kept.
     path_->clear();

@@ -10,6 +10,7 @@
 #include "gui/dialogs/FileChooser.h"
 #include "gui/skin/SkinnedDialog.h"
 
+class QComboBox;
 class QLabel;
 
 namespace t740 {
@@ -23,9 +24,6 @@ QString& SelectedUpdaterPath();
 class FirmwareUpdateDialog : public SkinnedDialog {
     Q_OBJECT
 public:
-    static constexpr int kPath = 1179, kUnused = 1178, kUpdate = 1147, kCancelUpdate = 1180,
-                         kOpen = 1181, kBackup = 1182;
-
     explicit FirmwareUpdateDialog(const ProgramPaths& paths, QWidget* parent = nullptr);
     ~FirmwareUpdateDialog() override;
 
@@ -46,8 +44,6 @@ public:
     // the write's result, 1 for success.
     void OnBootSent(int result);
 
-    ImageButton* Button(int id) const;
-    QLabel* PathLabel() const { return path_; }
     bool WaitingForKeyboard() const { return waiting_; }
 
 signals:
@@ -64,6 +60,7 @@ private:
 
     ProgramPaths paths_;
     QLabel* path_ = nullptr;
+    QComboBox* unused_ = nullptr; // placed from the skin, never shown
     DialogButtons buttons_;
     bool waiting_ = false;
     QString starting_; // the updater the pending boot packet is for

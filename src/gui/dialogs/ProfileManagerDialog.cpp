@@ -54,7 +54,7 @@ ProfileManagerDialog::ProfileManagerDialog(const ProgramPaths& paths, AppContext
     message_ = [this](const QString& text) { ShowAppMessage(this, text); };
 
     list_ = new QTreeWidget(this);
-    list_->setObjectName(QString::number(kList));
+    list_->setObjectName(SkinKeyName(skin::kProfilePlacedControls[0]));
     list_->setColumnCount(3);
     list_->setRootIsDecorated(false);
     list_->setUniformRowHeights(true);
@@ -66,19 +66,15 @@ ProfileManagerDialog::ProfileManagerDialog(const ProgramPaths& paths, AppContext
     for (int c = 0; c < 3; ++c) list_->setColumnWidth(c, kColumnWidths[c]);
     connect(list_, &QTreeWidget::itemChanged, this, &ProfileManagerDialog::OnItemChanged);
 
-    buttons_.Add(*this, 1, "CONTROL_OK", [this] { Ok(); });
-    buttons_.Add(*this, 2, "CONTROL_CANCEL", [this] { Cancel(); });
-    buttons_.Add(*this, kAdd, "FUNC_ADD", [this] { Add(); });
-    buttons_.Add(*this, kLoad, "FUNC_LOAD", [this] { Load(); });
-    buttons_.Add(*this, kDelete, "FUNC_DELETE", [this] { Delete(); });
-    buttons_.Add(*this, kApply, "CONTROL2_APPLY", [this] { Apply(); });
+    buttons_.Add(*this, "CONTROL_OK", [this] { Ok(); });
+    buttons_.Add(*this, "CONTROL_CANCEL", [this] { Cancel(); });
+    buttons_.Add(*this, "FUNC_ADD", [this] { Add(); });
+    buttons_.Add(*this, "FUNC_LOAD", [this] { Load(); });
+    buttons_.Add(*this, "FUNC_DELETE", [this] { Delete(); });
+    apply_ = buttons_.Add(*this, "CONTROL2_APPLY", [this] { Apply(); });
 }
 
 ProfileManagerDialog::~ProfileManagerDialog() = default;
-
-ImageButton* ProfileManagerDialog::Button(int id) const {
-    return buttons_.Button(id);
-}
 
 void ProfileManagerDialog::SetUpControls() {
     SkinnedDialog::SetUpControls();
@@ -167,7 +163,7 @@ void ProfileManagerDialog::MarkActiveRow(int row) {
 
 void ProfileManagerDialog::SetChanged(bool changed) {
     changed_ = changed;
-    if (ImageButton* apply = Button(kApply)) apply->setEnabled(changed);
+    apply_->setEnabled(changed);
 }
 
 void ProfileManagerDialog::Load() {

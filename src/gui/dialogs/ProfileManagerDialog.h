@@ -28,9 +28,6 @@ public:
     // Only these rows name an on-board profile, so only they can be checked.
     static constexpr int kCheckableRows = 3;
 
-    // Control ids.
-    static constexpr int kList = 1007, kLoad = 1008, kAdd = 1010, kDelete = 1011, kApply = 1012;
-
     ProfileManagerDialog(const ProgramPaths& paths, AppContext& context,
                          SettingsKey profilesSettings, QWidget* parent = nullptr);
     ~ProfileManagerDialog() override;
@@ -49,9 +46,7 @@ public:
     void SetFileChooser(FileChooser chooser) { chooseFile_ = std::move(chooser); }
     void SetMessageSink(MessageSink sink) { message_ = std::move(sink); }
 
-    // For the main window and tests.
-    QTreeWidget* List() const { return list_; }
-    ImageButton* Button(int id) const;
+    // For the main window.
     int CheckedRow() const;
     int OpenCount() const { return openCount_; }
 
@@ -85,6 +80,7 @@ private:
     SettingsKey settings_;
     QTreeWidget* list_ = nullptr;
     DialogButtons buttons_;
+    ImageButton* apply_ = nullptr;
     SheetSet sheets_;
     bool changed_ = false;
     bool checking_ = false;

@@ -3,24 +3,25 @@
 #include "core/util/Settings.h"
 #include "gui/editors/EditorIds.h"
 #include "gui/editors/KeyEditor.h"
-#include "gui/main/MainWindow.h"
+#include "gui/main/CommandHost.h"
 
 namespace t740 {
 
-EditorCommands::EditorCommands(MainWindow& window) : QObject(&window), window_(window) {}
+EditorCommands::EditorCommands(CommandHost& host, AppContext& context, const ProgramPaths& paths,
+                               KeyboardView& view)
+    : QObject(host.DialogParent()), host_(host), context_(context), paths_(paths), view_(view) {}
 
 EditorCommands::~EditorCommands() = default;
 
 KeyEditor& EditorCommands::MakeEditor() {
     if (editor_) return *editor_;
-    editor_ = new KeyEditor(window_.Context(), SettingsKey::AppSection("PROFILES"), window_.Paths(),
-                            &window_);
-    editor_->OnLanguage(window_.LanguageIndex());
+    editor_ =
+        new KeyEditor(context_, SettingsKey::AppSection("PROFILES"), paths_, host_.DialogParent());
+    editor_->OnLanguage(host_.LanguageIndex());
     editor_->SetMessageSink(
-        [this](const QString& text) { window_.ShowMessage(text, FrontEnd::MessageStyle::Error); });
-    editor_->SetQuestionSink([this](const QString& question) { return window_.Ask(question); });
-    editor_->SetUrlOpener([this](const QUrl& url) { window_.OpenUrl(url); });
-    connect(&window_, &MainWindow::languageChanged, editor_, &KeyEditor::OnLanguage);
+        [this](const QString& text) { host_.ShowMessage(text, FrontEnd::MessageStyle::Error); });
+    editor_->SetQuestionSink([this](const QString& question) { return host_.Ask(question); });
+    editor_->SetUrlOpener([this](const QUrl& url) { host_.OpenUrl(url); });
     connect(editor_, &KeyEditor::shown, this, &EditorCommands::editorShown);
     return *editor_;
 }
@@ -32,17 +33,21 @@ void EditorCommands::Open(const KeyboardView::EditorRequest& request) {
     opening.row = request.row;
     opening.buttonId = request.buttonId;
     opening.macroOnly = request.macroOnly;
-    if (const ImageButton* b = window_.View().Button(request.buttonId); b && b->isVisible())
+    if (const ImageButton* b = view_.Button(request.buttonId); b && b->isVisible())
         opening.keyRect = QRect(b->mapToGlobal(QPoint(0, 0)), b->size());
     editor.Run(opening);
 }
 
 void EditorCommands::OpenMacroEditor() {
-    window_.View().OpenAssignmentEditor(editor_ids::kMacroOnlyButton);
+    view_.OpenAssignmentEditor(editor_ids::kMacroOnlyButton);
 }
 
 void EditorCommands::CancelIfOpen() {
     if (editor_) editor_->CancelIfOpen();
+}
+
+void EditorCommands::OnLanguage(int index) {
+    if (editor_) editor_->OnLanguage(index);
 }
 
 bool EditorCommands::IsOpen() const {

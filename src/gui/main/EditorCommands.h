@@ -1,31 +1,38 @@
-// The main window's way into the assignment editor: a click on a key or G
-// button and the macro-edit button open it, modally, for that button's
-// record; removal of the keyboard and the exit cancel it. The window owns
-// one editor for the whole run and hands these events here.
+// The main window's way into the key editor: a click on a key or G button
+// and the macro-edit button open it, modally, for that button's record;
+// removal of the keyboard and the exit cancel it. The window owns one
+// editor for the whole run and hands these events here.
 #pragma once
 
+#include "core/util/Paths.h"
 #include "gui/main/KeyboardView.h"
 
 #include <QObject>
 
 namespace t740 {
 
+struct AppContext;
+class CommandHost;
 class KeyEditor;
-class MainWindow;
 
 class EditorCommands : public QObject {
     Q_OBJECT
 public:
-    explicit EditorCommands(MainWindow& window);
+    // The editor is made, when first needed, as a child of the host's
+    // dialog parent; it edits the working model of `context`.
+    EditorCommands(CommandHost& host, AppContext& context, const ProgramPaths& paths,
+                   KeyboardView& view);
     ~EditorCommands() override;
 
     // The keyboard view's request; returns once the editor closed.
     void Open(const KeyboardView::EditorRequest& request);
-    // Button 1007: G9's record, on the macro page only, centred.
+    // The macro button: G9's record, on the macro page only, centred.
     void OpenMacroEditor();
     // Cancels the editor if it is open.
     void CancelIfOpen();
     bool IsOpen() const;
+    // The editor's texts follow the language.
+    void OnLanguage(int index);
 
     // Null until the first opening.
     KeyEditor* Editor() const { return editor_; }
@@ -37,7 +44,10 @@ signals:
 private:
     KeyEditor& MakeEditor();
 
-    MainWindow& window_;
+    CommandHost& host_;
+    AppContext& context_;
+    ProgramPaths paths_;
+    KeyboardView& view_;
     KeyEditor* editor_ = nullptr;
 };
 

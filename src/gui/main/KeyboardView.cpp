@@ -1,6 +1,5 @@
 #include "gui/main/KeyboardView.h"
 
-#include "gui/main/ControlIds.h"
 #include "gui/main/Flip.h"
 #include "gui/skin/SkinNames.h"
 #include "gui/skin/SkinReader.h"
@@ -11,69 +10,69 @@ namespace t740 {
 
 namespace {
 
-constexpr int kLockIds[] = {ids::kLockCaps, ids::kLockNum, ids::kLockScroll, ids::kLockLayer};
 constexpr std::string_view kLockKeys[] = {"LOCK_CAPS", "LOCK_NUM", "LOCK_SCROLL", "LOCK_AB"};
-constexpr int kFlipIds[] = {ids::kFlipIndicator, ids::kFlip1, ids::kFlip2};
-constexpr std::string_view kFlipKeys[] = {"FLIP_0", "FLIP_1", "FLIP_2"};
-constexpr int kFirstMacroOnlyButton = 1143; // G9: the macro edit button's slot
+constexpr std::string_view kFlipIndicatorKey = "FLIP_0";
+constexpr std::string_view kFlipKeys[] = {"FLIP_1", "FLIP_2"};
 constexpr int kLabelledGButtons = 5;
-constexpr int kFlippedKeys = 4; // F1-F4 stand for D1-D4 while flipped
+constexpr KeyCode kF1Code = 0x03B; // F1-F4 follow it
 
-int GIndexOf(int id) {
+int GIndexOf(int number) {
     for (int i = 0; i < kGButtonCount; ++i)
-        if (GButtonTable[size_t(i)].button == id) return i;
+        if (GButtonTable[size_t(i)].button == number) return i;
     return -1;
 }
 
-const KeyButton* KeyOf(int id) {
+const KeyButton* KeyOf(int number) {
     for (const KeyButton& k : KeyButtonTable)
-        if (k.button == id) return &k;
+        if (k.button == number) return &k;
     return nullptr;
-}
-
-bool IsDButton(int id) {
-    return id >= ids::kD1 && id < ids::kD1 + ids::kDCount;
 }
 
 } // namespace
 
 KeyboardView::KeyboardView(QWidget& window, SettingsKey profiles)
     : QObject(&window), window_(window), profiles_(std::move(profiles)) {
-    for (int i = 0; i < kGButtonCount; ++i) g_[size_t(i)] = Make(GButtonTable[size_t(i)].button);
-    for (size_t i = 0; i < KeyButtonTable.size(); ++i) keys_[i] = Make(KeyButtonTable[i].button);
-    fn_ = Make(kFnButton);
-    for (int i = 0; i < ids::kDCount; ++i) Make(ids::kD1 + i);
-    for (int id : kLockIds) Make(id);
-    for (int id : kFlipIds) Make(id);
-
-    for (auto& [id, button] : buttons_) {
-        const int which = id;
-        if (which == ids::kFlip1 || which == ids::kFlip2) {
-            connect(button, &QAbstractButton::clicked, this, [this] {
-                ToggleFlip(profiles_);
-                ApplyFlip();
-            });
-        } else if (which != ids::kFlipIndicator &&
-                   std::find(std::begin(kLockIds), std::end(kLockIds), which) ==
-                       std::end(kLockIds)) {
-            connect(button, &QAbstractButton::clicked, this, [this, which] { OnKeyButton(which); });
-        }
+    const auto keyButton = [this](int number, const std::string& skinKey) {
+        ImageButton* b = Make(QString::fromStdString(skinKey));
+        buttons_[number] = b;
+        connect(b, &QAbstractButton::clicked, this, [this, number] { OnKeyButton(number); });
+        return b;
+    };
+    for (int i = 0; i < kGButtonCount; ++i)
+        g_[size_t(i)] = keyButton(GButtonTable[size_t(i)].button, skin::GButtonKey(i + 1));
+    for (size_t i = 0; i < KeyButtonTable.size(); ++i) {
+        const KeyButton& k = KeyButtonTable[i];
+        keys_[i] = keyButton(k.button, skin::KeyButtonKey(KeyRowOfCode(k.key)));
+        if (k.key >= kF1Code && k.key < kF1Code + fKeys_.size())
+            fKeys_[size_t(k.key - kF1Code)] = keys_[i];
+    }
+    fn_ = keyButton(kFnButton, "KEY_FN");
+    // D1-D6 have no key the editor or the brush knows: a click does nothing.
+    for (int i = 0; i < kDButtonCount; ++i)
+        dButtons_[size_t(i)] = Make(QStringLiteral("D%1").arg(i + 1));
+    for (size_t i = 0; i < locks_.size(); ++i) locks_[i] = Make(SkinKeyName(kLockKeys[i]));
+    flipIndicator_ = Make(SkinKeyName(kFlipIndicatorKey));
+    for (size_t i = 0; i < flipButtons_.size(); ++i) {
+        flipButtons_[i] = Make(SkinKeyName(kFlipKeys[i]));
+        connect(flipButtons_[i], &QAbstractButton::clicked, this, [this] {
+            ToggleFlip(profiles_);
+            ApplyFlip();
+        });
     }
 }
 
-ImageButton* KeyboardView::Make(int id) {
+ImageButton* KeyboardView::Make(const QString& name) {
     auto* b = new ImageButton(&window_);
-    b->setObjectName(QString::number(id));
+    b->setObjectName(name);
     b->setFocusPolicy(Qt::NoFocus);
     // A key draws its whole rectangle from a sheet: a colour frame repaints
     // the key alone, not the window behind it.
     b->setAttribute(Qt::WA_OpaquePaintEvent);
-    buttons_[id] = b;
     return b;
 }
 
-ImageButton* KeyboardView::Button(int id) const {
-    const auto it = buttons_.find(id);
+ImageButton* KeyboardView::Button(int number) const {
+    const auto it = buttons_.find(number);
     return it == buttons_.end() ? nullptr : it->second;
 }
 
@@ -98,16 +97,15 @@ void KeyboardView::LayoutKeyButtons(const IniFile& skin, const Sheets& sheets) {
                          skin::KeyButtonKey(KeyRowOfCode(KeyButtonTable[i].key)), keySheets);
     // F1-F4 carry their legend as a caption, in the colours of the printed
     // ones, so that Flip can name them D1-D4.
-    for (int id = ids::kF1; id < ids::kF1 + kFlippedKeys; ++id)
-        Button(id)->SetCaptionStyle(true, 8, QStringLiteral("DejaVu Sans Condensed"), 0xF2EFEC,
-                                    0x0082FF, 0xB8E2FF, 0x635B55, 0xFFCCA8,
-                                    ImageButton::kDefaultCaptionFlags);
+    for (ImageButton* f : fKeys_)
+        f->SetCaptionStyle(true, 8, QStringLiteral("DejaVu Sans Condensed"), 0xF2EFEC, 0x0082FF,
+                           0xB8E2FF, 0x635B55, 0xFFCCA8, ImageButton::kDefaultCaptionFlags);
     PlaceImageButton(*fn_, skin, skin::kButtonSection, "KEY_FN", keySheets);
 
     // D1-D6 have no place in the skin: they stay out of sight, and only their
     // enabled state follows Flip.
-    for (int i = 0; i < ids::kDCount; ++i) {
-        ImageButton& d = *Button(ids::kD1 + i);
+    for (ImageButton* button : dButtons_) {
+        ImageButton& d = *button;
         d.SetSheets(KeySheets(), false);
         d.setGeometry(0, 0, 0, 0);
         d.hide();
@@ -116,13 +114,13 @@ void KeyboardView::LayoutKeyButtons(const IniFile& skin, const Sheets& sheets) {
 
     const SheetSet lockSheets{sheets.normal, sheets.normal, sheets.normal, sheets.normal,
                               sheets.hover};
-    for (size_t i = 0; i < std::size(kLockIds); ++i) {
-        ImageButton& b = *Button(kLockIds[i]);
-        PlaceImageButton(b, skin, skin::kButtonSection, kLockKeys[i], lockSheets);
-        b.setEnabled(false);
+    for (size_t i = 0; i < locks_.size(); ++i) {
+        PlaceImageButton(*locks_[i], skin, skin::kButtonSection, kLockKeys[i], lockSheets);
+        locks_[i]->setEnabled(false);
     }
-    for (size_t i = 0; i < std::size(kFlipIds); ++i)
-        PlaceImageButton(*Button(kFlipIds[i]), skin, skin::kButtonSection, kFlipKeys[i], keySheets);
+    PlaceImageButton(*flipIndicator_, skin, skin::kButtonSection, kFlipIndicatorKey, keySheets);
+    for (size_t i = 0; i < flipButtons_.size(); ++i)
+        PlaceImageButton(*flipButtons_[i], skin, skin::kButtonSection, kFlipKeys[i], keySheets);
     SetLayer(layer_);
 }
 
@@ -138,9 +136,10 @@ void KeyboardView::OnKeyButton(int buttonId) {
         OpenAssignmentEditor(buttonId); // in either view
     } else if (lightingViewOn_) {
         if (painter_) painter_(buttonId);
-    } else if (buttonId >= ids::kF1 && buttonId < ids::kF1 + kFlippedKeys && Flipped()) {
+    } else if (std::find(fKeys_.begin(), fKeys_.end(), Button(buttonId)) != fKeys_.end() &&
+               Flipped()) {
         // Standing for D1-D4, which are no keys the editor knows: nothing.
-    } else if (KeyOf(buttonId) || IsDButton(buttonId)) {
+    } else if (KeyOf(buttonId)) {
         OpenAssignmentEditor(buttonId);
     }
     // G1-G5 and Fn: nothing in the key view.
@@ -148,7 +147,7 @@ void KeyboardView::OnKeyButton(int buttonId) {
 
 int KeyboardView::OpenAssignmentEditor(int buttonId) {
     EditorRequest request;
-    request.macroOnly = buttonId == kFirstMacroOnlyButton;
+    request.macroOnly = buttonId == GButtonTable[kGButtonCount - 1].button; // G9
     const int row = KeyRowOfButton(buttonId);
     if (row < 0) return -1;
     request.row = KeyRow(row);
@@ -210,16 +209,16 @@ bool KeyboardView::Flipped() const {
 void KeyboardView::ApplyFlip() {
     const bool flipped = Flipped();
     // F1-F4 stay live (hover, tooltip, highlight) and show the D keys' names.
-    for (int i = 0; i < kFlippedKeys; ++i)
-        Button(ids::kF1 + i)->setText(QStringLiteral("%1%2").arg(flipped ? 'D' : 'F').arg(i + 1));
-    for (int i = 0; i < ids::kDCount; ++i) Button(ids::kD1 + i)->setEnabled(flipped);
+    for (size_t i = 0; i < fKeys_.size(); ++i)
+        fKeys_[i]->setText(QStringLiteral("%1%2").arg(flipped ? 'D' : 'F').arg(i + 1));
+    for (ImageButton* d : dButtons_) d->setEnabled(flipped);
     const SheetRef& face = flipped ? sheets_.secondNormal : sheets_.normal;
-    Button(ids::kFlipIndicator)->SetSheetList(face, face, face, face, sheets_.highlighted);
+    flipIndicator_->SetSheetList(face, face, face, face, sheets_.highlighted);
 }
 
 void KeyboardView::SetLayer(GLayer layer) {
     layer_ = layer;
-    ImageButton& indicator = *Button(ids::kLockLayer);
+    ImageButton& indicator = *locks_[3];
     if (layer == GLayer::B)
         indicator.SetSheetList(sheets_.hover, sheets_.hover, sheets_.hover, sheets_.hover,
                                sheets_.hover);

@@ -1,7 +1,9 @@
 // The keyboard picture of the main window: a skinned image button per key,
 // the nine G buttons, Fn, the lock and layer indicators, the flip buttons and
-// D1-D6. In the key view a click on a key opens the assignment editor for
-// it; in the lighting view it paints the key.
+// D1-D6. In the key view a click on a key opens the key editor for it; in
+// the lighting view it paints the key. Key, G and Fn buttons are known by
+// the button numbers of the core's key tables; every button is named after
+// its skin key.
 #pragma once
 
 #include "core/lighting/KeyColors.h"
@@ -67,20 +69,29 @@ public:
     void SetEditor(Editor editor) { editor_ = std::move(editor); }
     void SetPainter(Painter painter) { painter_ = std::move(painter); }
 
-    ImageButton* Button(int id) const;
+    // A key, G or Fn button by its number in the key tables; null for others.
+    ImageButton* Button(int number) const;
     const std::array<ImageButton*, kGButtonCount>& GButtons() const { return g_; }
     const std::array<ImageButton*, kKeyButtonCount>& KeyButtons() const { return keys_; }
 
+    // D1-D6 take the place of F1-F4 while flipped.
+    static constexpr int kDButtonCount = 6;
+
 private:
-    ImageButton* Make(int id);
+    ImageButton* Make(const QString& name);
     SheetSet KeySheets() const;
 
     QWidget& window_;
     SettingsKey profiles_;
     Sheets sheets_;
-    std::map<int, ImageButton*> buttons_;
+    std::map<int, ImageButton*> buttons_; // by key table number
     std::array<ImageButton*, kGButtonCount> g_{};
     std::array<ImageButton*, kKeyButtonCount> keys_{};
+    std::array<ImageButton*, 4> fKeys_{}; // F1-F4, which Flip names D1-D4
+    std::array<ImageButton*, kDButtonCount> dButtons_{};
+    std::array<ImageButton*, 4> locks_{}; // Caps, Num, Scroll, the layer
+    ImageButton* flipIndicator_ = nullptr;
+    std::array<ImageButton*, 2> flipButtons_{};
     ImageButton* fn_ = nullptr;
     GLayer layer_ = GLayer::A;
     bool lightingViewOn_ = false;

@@ -5,18 +5,16 @@
 #include "core/text/Language.h"
 #include "core/text/TextKeys.h"
 #include "core/text/TextTables.h"
-#include "gui/desktop/InstanceServer.h"
-#include "gui/desktop/SingleInstance.h"
-#include "gui/desktop/SystemTray.h"
 #include "gui/device/DeviceJobs.h"
 #include "gui/device/DeviceSession.h"
+#include "gui/dialogs/AboutDialog.h"
 #include "gui/dialogs/FirmwareUpdateDialog.h"
 #include "gui/dialogs/ProfileManagerDialog.h"
 #include "gui/lighting/LightingPanel.h"
 #include "gui/main/ApplyProgress.h"
-#include "gui/main/ControlIds.h"
 #include "gui/main/EditorCommands.h"
 #include "gui/main/MainCommands.h"
+#include "gui/skin/ImageButton.h"
 #include "gui/skin/SkinNames.h"
 #include "gui/skin/SkinReader.h"
 
@@ -42,20 +40,15 @@ constexpr int kPreviewMs = 50;
 constexpr Color kCaptionColors[5] = {0xFFFFFF, 0x0082FF, 0x049BFF, 0x7F7F7F, 0xFF6400};
 constexpr int kCaptionSize = 10;
 
-void FreeModel(ImageModel& model) {
-    model.FreeMacros();
-    model.strings.ClearAll();
-    model.image = ProfileImage{};
-}
-
 } // namespace
 
-MainWindow::MainWindow(const ProgramPaths& paths, DeviceSession& session, SystemTray& tray)
+MainWindow::MainWindow(const ProgramPaths& paths, DeviceSession& session, const QIcon& appIcon)
     : SkinnedDialog(nullptr, paths.mainSkin, paths.skinFolder), paths_(paths), session_(session),
-      tray_(tray), profilesSettings_(SettingsKey::AppSection("PROFILES")),
+      profilesSettings_(SettingsKey::AppSection("PROFILES")), appIcon_(appIcon),
       firmwarePrompt_(paths.helpFolder) {
-    appIcon_ = tray_.AppIcon();
     view_ = new KeyboardView(*this, profilesSettings_);
+    previewTimer_.setParent(this);
+    previewTimer_.setObjectName(QStringLiteral("previewTimer"));
 
     refreshTimer_.setSingleShot(true);
     refreshTimer_.setInterval(0);
@@ -91,16 +84,31 @@ MainWindow::MainWindow(const ProgramPaths& paths, DeviceSession& session, System
         box.exec();
         return box.clickedButton() == apply ? 0 : box.clickedButton() == discard ? 1 : 2;
     };
-    runEnd_ = [] { QCoreApplication::quit(); };
-    mainCommands_ = new MainCommands(*this);
-    editorCommands_ = new EditorCommands(*this);
+    mainCommands_ = new MainCommands(*this, session_, paths_);
+    editorCommands_ = new EditorCommands(*this, session_.Context(), paths_, *view_);
     view_->SetEditor([this](const KeyboardView::EditorRequest& r) { editorCommands_->Open(r); });
     ConnectSession();
+    ConnectCommands();
 }
 
 MainWindow::~MainWindow() {
-    // The session's calls into this window end before the window does.
-    session_.Shutdown();
+    // The about box is a window of its own.
+    delete about_.data();
+}
+
+void MainWindow::SetFileChooser(FileChooser chooser) {
+    mainCommands_->SetFileChooser(std::move(chooser));
+}
+
+void MainWindow::ConnectCommands() {
+    MainCommands* c = mainCommands_;
+    connect(c, &MainCommands::profileStateChanged, this, &MainWindow::RefreshProfileState);
+    connect(c, &MainCommands::profileChosen, this, &MainWindow::SelectProfile);
+    connect(c, &MainCommands::aboutRequested, this, &MainWindow::About);
+    connect(c, &MainCommands::exitRequested, this, &MainWindow::ExitAsked);
+    connect(c, &MainCommands::helpRequested, this, &MainWindow::Help);
+    connect(this, &MainWindow::languageChanged, c, &MainCommands::OnLanguage);
+    connect(this, &MainWindow::languageChanged, editorCommands_, &EditorCommands::OnLanguage);
 }
 
 void MainWindow::ConnectSession() {
@@ -119,7 +127,6 @@ void MainWindow::ConnectSession() {
         emit lightingRefreshed();
     });
     connect(s, &DeviceSession::detached, this, &MainWindow::OnDetached);
-    connect(s, &DeviceSession::trayIconChanged, &tray_, &SystemTray::SetIcon);
     connect(s, &DeviceSession::openRequested, this, &MainWindow::OpenAndCheckVersion);
     connect(s, &DeviceSession::settingsModifiedChanged, this, &MainWindow::UpdateCommandStates);
     connect(s, &DeviceSession::storeChanged, this, [this] {
@@ -142,37 +149,12 @@ void MainWindow::ConnectSession() {
         emit lightingRefreshed();
     });
     connect(s, &DeviceSession::firmwareChecked, this, [this](const FirmwareCheck& check) {
-        if (check.tooLow && !exitSequenceRan_) firmwarePrompt_.Offer();
+        if (check.tooLow && !closedForExit_) firmwarePrompt_.Offer();
     });
     connect(s, &DeviceSession::bootSent, this, [this](int result) {
-        if (updateDlg_) updateDlg_->OnBootSent(result);
+        if (updateDialog_) updateDialog_->OnBootSent(result);
     });
     connect(&s->Worker(), &DeviceWorker::busyChanged, this, &MainWindow::OnBusy);
-
-    connect(&tray_, &SystemTray::openRequested, this, &MainWindow::Open);
-    connect(&tray_, &SystemTray::aboutRequested, this, &MainWindow::About);
-    connect(&tray_, &SystemTray::exitRequested, this, &MainWindow::ExitAsked);
-    tray_.Menu()->insertMenu(tray_.ExitAction(), mainCommands_->LanguageMenu(tray_.Menu()));
-}
-
-AppContext& MainWindow::Context() {
-    return session_.Context();
-}
-
-bool MainWindow::Start(std::string* error) {
-    if (started_) return session_.Bound();
-    started_ = true;
-    if (!session_.Bind(error)) return false;
-    Initialise();
-    // The keyboard is followed once the window is laid out, so that a
-    // profile read from it is never overwritten by the blank model.
-    session_.Start();
-    return true;
-}
-
-void MainWindow::SetInstance(InstanceLock* lock, InstanceServer* server) {
-    instanceLock_ = lock;
-    instanceServer_ = server;
 }
 
 void MainWindow::SetUpControls() {
@@ -188,7 +170,7 @@ void MainWindow::SetUpControls() {
     // the link leads to the help page that ships with it.
     const std::optional<std::string> link = ReadScreenValue(Skin(), skin::kScreenLink);
     linkText_ = link ? QString::fromStdString(*link) : HelpPage().toString();
-    mainCommands_->LayoutWebButtons();
+    mainCommands_->LayoutWebButtons(Skin());
     view_->LayoutKeyButtons(Skin(), sheets_);
     LayoutCommandButtons();
     view_->ApplyFlip();
@@ -200,12 +182,11 @@ void MainWindow::SetUpControls() {
     UpdatePreviewTimer();
 }
 
-ImageButton* MainWindow::PlaceButton(int id, std::string_view key, const SheetSet& sheets) {
+ImageButton* MainWindow::PlaceButton(std::string_view key, const SheetSet& sheets) {
     auto* b = new ImageButton(this);
-    b->setObjectName(QString::number(id));
+    b->setObjectName(SkinKeyName(key));
     b->setFocusPolicy(Qt::NoFocus);
     PlaceImageButton(*b, Skin(), skin::kButtonSection, key, sheets);
-    commands_[id] = b;
     return b;
 }
 
@@ -216,41 +197,41 @@ void MainWindow::LayoutCommandButtons() {
     const SheetSet plain{normal, hover, pressed, normal, normal};
     const auto on = [this](ImageButton* b, auto slot) {
         connect(b, &QAbstractButton::clicked, this, slot);
+        return b;
     };
-
+    Buttons& b = buttons_;
     for (int n = 0; n < 3; ++n)
-        on(PlaceButton(ids::kProfile1 + n, "FUNC_PROFILE" + std::to_string(n + 1), chooser),
-           [this, n] { SelectProfile(n); });
-    const int reportIds[] = {ids::kReport1, 1168, 1169, 1170};
+        b.profiles[size_t(n)] = on(PlaceButton("FUNC_PROFILE" + std::to_string(n + 1), chooser),
+                                   [this, n] { SelectProfile(n); });
     for (int i = 0; i < 4; ++i)
-        PlaceButton(reportIds[i], "FUNC_REPORT" + std::to_string(i + 1), chooser);
-    on(PlaceButton(ids::kDefault, "FUNC_DEFAULT", chooser), &MainWindow::RestoreDefaults);
-    on(PlaceButton(ids::kApply, "CONTROL2_APPLY", {normal, hover, pressed, highlighted, normal}),
-       &MainWindow::Apply);
-    on(PlaceButton(ids::kMenu, "CONTROL_MENU", plain), &MainWindow::ShowButtonMenu);
-    on(PlaceButton(ids::kMacro, "FUNC_MACRO", plain),
-       [this] { editorCommands_->OpenMacroEditor(); });
-    on(PlaceButton(ids::kProfiles, "FUNC_PROFILES", plain), &MainWindow::OpenProfileManager);
-    on(PlaceButton(ids::kLink, "SOLVEN_LINK", {normal, hover, highlighted, normal, normal}),
-       &MainWindow::OpenLink);
-    PlaceButton(ids::kVersion, "SOLVEN_VER", {normal, normal, normal, normal, normal})
-        ->setEnabled(false);
-    on(PlaceButton(ids::kOk, "CONTROL_OK", plain), &MainWindow::ApplyAndHide);
-    on(PlaceButton(ids::kCancel, "CONTROL_CANCEL", plain), &QWidget::hide);
-    on(PlaceButton(ids::kHelp, "CONTROL_HELP", plain), &MainWindow::Help);
-    on(PlaceButton(ids::kMinimize, "CONTROL_MINIMIZE", plain), &QWidget::showMinimized);
-    on(PlaceButton(ids::kClose, "CONTROL_CLOSE", plain), &MainWindow::ExitAsked);
-    PlaceButton(ids::kSwitch, "FUNC_SWITCH", chooser)->hide();
+        b.reportRates[size_t(i)] = PlaceButton("FUNC_REPORT" + std::to_string(i + 1), chooser);
+    b.defaults = on(PlaceButton("FUNC_DEFAULT", chooser), &MainWindow::RestoreDefaults);
+    b.apply = on(PlaceButton("CONTROL2_APPLY", {normal, hover, pressed, highlighted, normal}),
+                 &MainWindow::Apply);
+    b.menu = on(PlaceButton("CONTROL_MENU", plain), &MainWindow::ShowButtonMenu);
+    b.macro = on(PlaceButton("FUNC_MACRO", plain), [this] { editorCommands_->OpenMacroEditor(); });
+    b.profileManager = on(PlaceButton("FUNC_PROFILES", plain), &MainWindow::OpenProfileManager);
+    b.link = on(PlaceButton("SOLVEN_LINK", {normal, hover, highlighted, normal, normal}),
+                &MainWindow::OpenLink);
+    b.version = PlaceButton("SOLVEN_VER", {normal, normal, normal, normal, normal});
+    b.version->setEnabled(false);
+    b.ok = on(PlaceButton("CONTROL_OK", plain), &MainWindow::ApplyAndHide);
+    b.cancel = on(PlaceButton("CONTROL_CANCEL", plain), &QWidget::hide);
+    b.help = on(PlaceButton("CONTROL_HELP", plain), &MainWindow::Help);
+    b.minimize = on(PlaceButton("CONTROL_MINIMIZE", plain), &QWidget::showMinimized);
+    b.close = on(PlaceButton("CONTROL_CLOSE", plain), &MainWindow::ExitAsked);
+    b.lightingSwitch = PlaceButton("FUNC_SWITCH", chooser);
+    b.lightingSwitch->hide();
 
     reportLabel_ = new QLabel(this);
-    reportLabel_->setObjectName(QString::number(ids::kReportStatic));
+    reportLabel_->setObjectName(QStringLiteral("CONTROL_UsbStatic"));
     reportLabel_->setStyleSheet("color: #e4e4e4; background: transparent; font-size: 8pt;");
     reportLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     PlaceControl(*reportLabel_, Skin(), skin::kButtonSection, "CONTROL_UsbStatic");
 
     progressPicture_ = new QLabel(this);
-    progressPicture_->setObjectName(QString::number(ids::kProgress));
-    progress_ = std::make_unique<ApplyProgress>(*progressPicture_, SkinFolder());
+    progressPicture_->setObjectName(QStringLiteral("CONTROL_JDTStatic"));
+    progress_ = new ApplyProgress(*progressPicture_, SkinFolder(), this);
     MoveControl(*progressPicture_, Skin(), skin::kButtonSection, "CONTROL_JDTStatic");
     UpdateCommandStates();
 }
@@ -264,8 +245,7 @@ void MainWindow::MakeLightingPanel() {
     setup.storeFolder = session_.Context().storeFolder;
     setup.view = view_;
     setup.jobs = jobs_.get();
-    for (int i = 0; i < 4; ++i)
-        setup.reportRates[size_t(i)] = commands_[lighting_ids::kReportRates[i]];
+    setup.reportRates = buttons_.reportRates;
     panel_ = new LightingPanel(std::move(setup));
     panel_->SetProfileCheck(
         [this](std::function<void(bool)> done) { CheckProfile(std::move(done)); });
@@ -306,11 +286,6 @@ PendingChanges MainWindow::PendingChangesAnswer() {
                                                        : PendingChanges::Discard;
 }
 
-ImageButton* MainWindow::Control(int id) const {
-    if (const auto it = commands_.find(id); it != commands_.end()) return it->second;
-    return view_->Button(id);
-}
-
 void MainWindow::SetToolWindow(bool tool) {
     // A tool window has no taskbar entry; Open makes it an application window.
     Qt::WindowFlags flags = windowFlags() & ~Qt::WindowType_Mask;
@@ -330,12 +305,11 @@ QString MainWindow::Text(std::string_view key) const {
 void MainWindow::OnInit() {
     if (!session_.Bound() || initDone_) return;
     initDone_ = true;
-    tray_.Show();
-    if (ImageButton* b = Control(ids::kProfiles)) {
-        // A right click shows the profile menu, as command 1009 does.
-        b->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(b, &QWidget::customContextMenuRequested, this, &MainWindow::ShowProfileMenu);
-    }
+    emit initialised();
+    // A right click on the profile manager button shows the profile menu.
+    buttons_.profileManager->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(buttons_.profileManager, &QWidget::customContextMenuRequested, this,
+            &MainWindow::ShowProfileMenu);
     RefreshProfileState();
     session_.SetInitialised();
     hide();
@@ -344,27 +318,27 @@ void MainWindow::OnInit() {
 void MainWindow::OnLanguage(int index) {
     languageIndex_ = index;
     if (about_) about_->OnLanguage(index);
-    tray_.SetLanguage(index);
-    const std::pair<int, std::string_view> tooltips[] = {
-        {ids::kMinimize, TextKey("MAIN_MINIMIZE_PROMPT")},
-        {ids::kMenu, TextKey("MAIN_MENU_PROMPT")},
-        {ids::kClose, TextKey("MAIN_CLOSE_PROMPT")}};
-    for (const auto& [id, key] : tooltips)
-        if (ImageButton* b = Control(id)) b->SetTooltip(Text(key), true);
+    const Buttons& b = buttons_;
+    const std::pair<ImageButton*, std::string_view> tooltips[] = {
+        {b.minimize, TextKey("MAIN_MINIMIZE_PROMPT")},
+        {b.menu, TextKey("MAIN_MENU_PROMPT")},
+        {b.close, TextKey("MAIN_CLOSE_PROMPT")}};
+    for (const auto& [button, key] : tooltips)
+        if (button) button->SetTooltip(Text(key), true);
     if (reportLabel_)
         reportLabel_->setText(QString::fromStdString(LookupLightText(LightKey("Usb"), index)));
-    const std::pair<int, std::string_view> captions[] = {
-        {ids::kProfile1, TextKey("PROFILE_1")},      {ids::kProfile1 + 1, TextKey("PROFILE_2")},
-        {ids::kProfile1 + 2, TextKey("PROFILE_3")},  {ids::kMacro, TextKey("PROFILE_MACRO")},
-        {ids::kDefault, TextKey("PROFILE_DEFAULT")}, {ids::kOk, TextKey("PROFILE_OK")},
-        {ids::kCancel, TextKey("PROFILE_CANCLE")},   {ids::kApply, TextKey("PROFILE_APPLY")}};
-    for (const auto& [id, key] : captions) {
-        ImageButton* b = Control(id);
-        if (!b) continue;
-        b->setText(Text(key));
-        b->SetCaptionStyle(true, kCaptionSize, QStringLiteral("Arial Unicode MS"),
-                           kCaptionColors[0], kCaptionColors[1], kCaptionColors[2],
-                           kCaptionColors[3], kCaptionColors[4], ImageButton::kDefaultCaptionFlags);
+    const std::pair<ImageButton*, std::string_view> captions[] = {
+        {b.profiles[0], TextKey("PROFILE_1")},    {b.profiles[1], TextKey("PROFILE_2")},
+        {b.profiles[2], TextKey("PROFILE_3")},    {b.macro, TextKey("PROFILE_MACRO")},
+        {b.defaults, TextKey("PROFILE_DEFAULT")}, {b.ok, TextKey("PROFILE_OK")},
+        {b.cancel, TextKey("PROFILE_CANCLE")},    {b.apply, TextKey("PROFILE_APPLY")}};
+    for (const auto& [button, key] : captions) {
+        if (!button) continue;
+        button->setText(Text(key));
+        button->SetCaptionStyle(true, kCaptionSize, QStringLiteral("Arial Unicode MS"),
+                                kCaptionColors[0], kCaptionColors[1], kCaptionColors[2],
+                                kCaptionColors[3], kCaptionColors[4],
+                                ImageButton::kDefaultCaptionFlags);
     }
     setWindowTitle(Text(TextKey("MAIN_CAPTION")));
     if (panel_) panel_->OnLanguage(index);
@@ -393,10 +367,10 @@ void MainWindow::OnLayer(int layer) {
 
 void MainWindow::HighlightProfile(int profile) {
     for (int n = 0; n < 3; ++n)
-        if (ImageButton* b = Control(ids::kProfile1 + n)) b->SetHighlighted(n == profile);
+        if (ImageButton* b = buttons_.profiles[size_t(n)]) b->SetHighlighted(n == profile);
     view_->ApplyFlip();
     const ProfileMenuContent menu = ProfileMenu(session_.Context());
-    if (ImageButton* b = Control(ids::kProfiles)) {
+    if (ImageButton* b = buttons_.profileManager) {
         // The button shows its picture only; the caption is kept as its text.
         b->setText(QString::fromStdString(menu.buttonCaption));
         b->SetTooltip(QString::fromStdString(menu.buttonTooltip), true);
@@ -413,7 +387,7 @@ void MainWindow::OnDetached() {
     editorCommands_->CancelIfOpen();
     // Editors open on the keyboard's data close as if cancelled.
     for (QDialog* d : findChildren<QDialog*>(QString(), Qt::FindDirectChildrenOnly))
-        if (d->isVisible() && d != about_ && d != updateDlg_) d->reject();
+        if (d->isVisible() && d != about_ && d != updateDialog_) d->reject();
     hide();
 }
 
@@ -432,11 +406,12 @@ void MainWindow::OnBusy(bool busy) {
 void MainWindow::UpdateCommandStates() {
     // While a job that changes the whole keyboard runs, nothing starts another.
     const bool idle = !session_.Worker().Busy() && session_.Connected();
-    if (ImageButton* apply = Control(ids::kApply))
-        apply->setEnabled(idle && session_.Context().SettingsModified() && !exitSequenceRan_);
-    for (int id : {ids::kProfile1, ids::kProfile1 + 1, ids::kProfile1 + 2, ids::kDefault, ids::kOk,
-                   ids::kMenu})
-        if (ImageButton* b = Control(id)) b->setEnabled(idle);
+    const Buttons& b = buttons_;
+    if (b.apply)
+        b.apply->setEnabled(idle && session_.Context().SettingsModified() && !closedForExit_);
+    for (ImageButton* button :
+         {b.profiles[0], b.profiles[1], b.profiles[2], b.defaults, b.ok, b.menu})
+        if (button) button->setEnabled(idle);
 }
 
 void MainWindow::OnRefreshTimer() {
@@ -472,29 +447,8 @@ void MainWindow::OnPreviewTimer() {
 
 // ---------------------------------------------------------------- commands
 
-bool MainWindow::OnOpenRequest(uint32_t guard) {
-    if (guard != kOpenGuard) return false;
-    // A start right after this one's must not be told there is no keyboard
-    // before this one has looked: the window opens once the keyboard's count
-    // has been applied.
-    session_.WhenSettled(this, [this] { OpenAndCheckVersion(); });
-    return true;
-}
-
-bool MainWindow::OnKillRequest(uint32_t guard) {
-    if (guard != kKillGuard) return false;
-    Exit();
-    return true;
-}
-
-bool MainWindow::OnFirmwareUpdateRequest(uint32_t guard) {
-    if (guard != kFirmwareUpdateGuard) return false;
-    QMetaObject::invokeMethod(this, &MainWindow::RunUpdateDialog, Qt::QueuedConnection);
-    return true;
-}
-
 void MainWindow::OpenAndCheckVersion() {
-    if (exitSequenceRan_) return; // an exit came while the request waited
+    if (closedForExit_) return; // an exit came while the request waited
     Open();
     if (session_.Present()) session_.CheckFirmware();
 }
@@ -530,20 +484,20 @@ void MainWindow::Open() {
 }
 
 void MainWindow::RunUpdateDialog() {
-    if (exitSequenceRan_) return;
-    if (!updateDlg_) {
-        updateDlg_ = new FirmwareUpdateDialog(paths_, this);
-        connect(updateDlg_, &FirmwareUpdateDialog::helpRequested, this, &MainWindow::Help);
+    if (closedForExit_) return;
+    if (!updateDialog_) {
+        updateDialog_ = new FirmwareUpdateDialog(paths_, this);
+        connect(updateDialog_, &FirmwareUpdateDialog::helpRequested, this, &MainWindow::Help);
         // The boot packet is written without a reply, on the device worker.
-        connect(updateDlg_, &FirmwareUpdateDialog::bootRequested, &session_,
+        connect(updateDialog_, &FirmwareUpdateDialog::bootRequested, &session_,
                 &DeviceSession::SendBoot);
     }
-    if (updateDlg_->isVisible()) {
-        updateDlg_->raise();
-        updateDlg_->activateWindow();
+    if (updateDialog_->isVisible()) {
+        updateDialog_->raise();
+        updateDialog_->activateWindow();
         return;
     }
-    updateDlg_->open();
+    updateDialog_->open();
 }
 
 void MainWindow::About() {
@@ -605,7 +559,7 @@ void MainWindow::ExitAsked() {
             return;
         }
     }
-    Exit();
+    emit exitRequested();
 }
 
 bool MainWindow::RunTransfer(std::function<void()> job, std::function<void()> done) {
@@ -616,48 +570,21 @@ bool MainWindow::RunTransfer(std::function<void()> job, std::function<void()> do
             session_.ChangingStore(job);
             return 0;
         },
-        [this, done = std::move(done)](int) {
+        [done = std::move(done)](int) {
             if (done) done();
-            if (exitPending_ && !session_.Worker().Busy()) {
-                exitPending_ = false;
-                Exit();
-            }
         });
     return true;
 }
 
-void MainWindow::Exit() {
-    if (session_.Worker().Busy()) {
-        exitPending_ = true; // once the keyboard has the changes
-        return;
-    }
+void MainWindow::CloseForExit() {
+    closedForExit_ = true;
     hide();
-    RunExitSequence();
-    ReleaseSkin();
-    emit exited();
-    runEnd_();
-}
-
-void MainWindow::RunExitSequence() {
     if (about_) delete about_.data();
     editorCommands_->CancelIfOpen();
     for (QDialog* d : findChildren<QDialog*>(QString(), Qt::FindDirectChildrenOnly))
         if (d->isVisible()) d->reject();
-    if (instanceServer_) instanceServer_->Stop();
-    if (instanceLock_) instanceLock_->Release();
-    tray_.Remove();
-    session_.Shutdown();
-    exitSequenceRan_ = true;
-    session_.Context().SetSettingsModified(false);
     UpdateCommandStates();
-    {
-        std::lock_guard lock(ModelLock());
-        FreeModel(WorkingModel());
-    }
-    {
-        std::lock_guard lock(UploadLock());
-        FreeModel(UploadModel());
-    }
+    ReleaseSkin();
 }
 
 void MainWindow::Apply() {
@@ -686,10 +613,6 @@ void MainWindow::OnApplied(const ApplyResult& result) {
     if (auto then = std::move(afterApply_)) {
         afterApply_ = nullptr;
         then();
-    }
-    if (exitPending_ && !session_.Worker().Busy()) {
-        exitPending_ = false;
-        Exit();
     }
 }
 
@@ -731,10 +654,6 @@ void MainWindow::OnProfileSwitched(bool switched, int profile, const ApplyResult
              manager && manager->IsOpen() && !manager->IsChanged())
         manager->MarkActiveRow(profile); // the profile manager marks its row
     emit profileSelected(switched);
-    if (exitPending_ && !session_.Worker().Busy()) {
-        exitPending_ = false;
-        Exit();
-    }
 }
 
 void MainWindow::ShowMessage(const QString& text, FrontEnd::MessageStyle style) {

@@ -1,9 +1,9 @@
 // The main window: the skinned dialog with the keyboard view and the
 // command buttons. It lives hidden while the program sits in the tray and
-// opens when the keyboard is there. Its commands are slots, wired to the
-// buttons, the tray menu and the other instances' requests; what talks to
-// the keyboard goes through the device session, whose results come back as
-// signals.
+// opens when the keyboard is there. Its commands are slots, wired to its
+// buttons and, by the application, to the tray menu and the other
+// instances' requests; what talks to the keyboard goes through the device
+// session, whose results come back as signals.
 #pragma once
 
 #include "core/app/FrontEnd.h"
@@ -12,8 +12,9 @@
 #include "core/lighting/Lighting.h"
 #include "core/util/Paths.h"
 #include "core/util/Settings.h"
-#include "gui/dialogs/AboutDialog.h"
+#include "gui/dialogs/FileChooser.h"
 #include "gui/dialogs/FirmwarePrompt.h"
+#include "gui/main/CommandHost.h"
 #include "gui/main/KeyboardView.h"
 #include "gui/skin/SkinnedDialog.h"
 
@@ -21,44 +22,30 @@
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
+#include <array>
 #include <functional>
-#include <map>
 #include <memory>
 
 class QLabel;
 
 namespace t740 {
 
+class AboutDialog;
 class ApplyProgress;
-class FirmwareUpdateDialog;
 class DeviceJobs;
 class DeviceSession;
 class EditorCommands;
+class FirmwareUpdateDialog;
+class ImageButton;
 class LightingPanel;
-class InstanceLock;
-class InstanceServer;
 class MainCommands;
-class SystemTray;
-struct AppContext;
 
-class MainWindow : public SkinnedDialog {
+class MainWindow : public SkinnedDialog, private CommandHost {
     Q_OBJECT
 public:
-    // The session and the tray belong to the application and outlive the window.
-    MainWindow(const ProgramPaths& paths, DeviceSession& session, SystemTray& tray);
+    // The session belongs to the application and outlives the window.
+    MainWindow(const ProgramPaths& paths, DeviceSession& session, const QIcon& appIcon);
     ~MainWindow() override;
-
-    // Binds the keyboard's transport, lays the window out while hidden and
-    // starts following the keyboard. False, with the reason, when the
-    // transport cannot be bound: the program then ends.
-    bool Start(std::string* error);
-
-    // The instance lock the exit sequence lets go, and its server.
-    void SetInstance(InstanceLock* lock, InstanceServer* server);
-    // Requests from other instances; false for a guard value not theirs.
-    bool OnOpenRequest(uint32_t guard);
-    bool OnKillRequest(uint32_t guard);
-    bool OnFirmwareUpdateRequest(uint32_t guard);
 
     // Where messages and questions go, the session's included; message
     // boxes unless replaced.
@@ -66,68 +53,46 @@ public:
     using QuestionSink = std::function<bool(const QString&)>;
     void SetMessageSink(MessageSink sink) { messageSink_ = std::move(sink); }
     void SetQuestionSink(QuestionSink sink) { questionSink_ = std::move(sink); }
-    void ShowMessage(const QString& text, FrontEnd::MessageStyle style);
-    bool Ask(const QString& question);
+    void ShowMessage(const QString& text, FrontEnd::MessageStyle style) override;
+    bool Ask(const QString& question) override;
     // What opening a link or the help page does; the desktop's opener unless
     // replaced. False when nothing could open it.
     void SetUrlOpener(std::function<bool(const QUrl&)> opener) { urlOpener_ = std::move(opener); }
     // The exit question: 0 apply and quit, 1 quit without applying, 2 stay.
     using ExitQuestion = std::function<int()>;
     void SetExitQuestion(ExitQuestion question) { exitQuestion_ = std::move(question); }
-    // What ends the run once the exit sequence is done; quits the
-    // application unless replaced.
-    void SetRunEnd(std::function<void()> end) { runEnd_ = std::move(end); }
-
-    // Runs a job that writes the keyboard as a whole (restore, the profile
-    // manager's choice) on the device worker, with the progress picture
-    // turning and the controls that would start another disabled; `done`
-    // runs on the window's thread afterwards. False, and nothing run, while
-    // another such job runs.
-    bool RunTransfer(std::function<void()> job, std::function<void()> done);
-    // After the profile or the whole model changed: the profile buttons, the
-    // key buttons, Flip and the profile manager button.
-    void RefreshProfileState();
-    // Opens a link or the help page; says so when nothing can open it.
-    void OpenUrl(const QUrl& url);
-
-    // The parts of the window other windows and panels work with.
-    DeviceSession& Session() { return session_; }
-    AppContext& Context();
-    const ProgramPaths& Paths() const { return paths_; }
-    MainCommands& Commands() { return *mainCommands_; }
-    int LanguageIndex() const { return languageIndex_; }
-    KeyboardView& View() { return *view_; }
-    LightingPanel* Panel() const { return panel_; }
-    ImageButton* Control(int id) const;
-    const ApplyProgress& Progress() const { return *progress_; }
+    // Where the restore and backup files are chosen; Qt's file dialog unless
+    // replaced.
+    void SetFileChooser(FileChooser chooser);
+    // What the firmware version prompt asks and does; replaceable for tests.
     FirmwarePrompt& VersionPrompt() { return firmwarePrompt_; }
-    EditorCommands& Editors() { return *editorCommands_; }
-    AboutDialog* AboutBox() const { return about_; }
-    FirmwareUpdateDialog* UpdateDialog() const { return updateDlg_; }
-    // The lighting as last read from the keyboard.
-    const LightingState& Lighting() const { return lighting_; }
-    QString ConfiguredLink() const { return linkText_; }
-    // Timer 1052 runs only while the lighting view shows.
-    bool PreviewRunning() const { return previewTimer_.isActive(); }
+
+    // Opens a link or the help page; says so when nothing can open it.
+    void OpenUrl(const QUrl& url) override;
+    int LanguageIndex() const override { return languageIndex_; }
+
+    // The exit sequence's part here: every window of the program closes,
+    // the pictures go, and nothing starts a keyboard job again.
+    void CloseForExit();
 
 public slots:
     // Commands.
     void Open();
-    void OpenAndCheckVersion(); // UM_OPEN
+    // Opens and checks the firmware version (another start's request).
+    void OpenAndCheckVersion();
     void About();
     // Exit as the user asks for it: with changes not yet applied, asks
-    // first whether to apply them, drop them or stay.
+    // first whether to apply them, drop them or stay; then exitRequested.
     void ExitAsked();
-    void Exit();
     void Help();
     void OpenLink();
     void Apply();
     void ApplyAndHide(); // OK
     void RestoreDefaults();
     void SelectProfile(int profile);
-    void RunUpdateDialog(); // command 32780
-    void ShowButtonMenu();  // 1139
-    void ShowProfileMenu(); // 1009
+    void RunUpdateDialog();
+    void ShowButtonMenu();
+    void ShowProfileMenu();
     void OpenProfileManager();
     void OnLanguage(int index);
     // The lighting view flag; the preview timer runs only while it is on and
@@ -135,12 +100,16 @@ public slots:
     void SetLightingView(bool on);
 
 signals:
+    // The window is laid out and ready: the tray icon may show.
+    void initialised();
     void opened();
     void applied(bool ok);
     void profileSelected(bool switched);
-    void exited();
+    // The user asked to end the program (any question about pending
+    // changes was answered).
+    void exitRequested();
     void lightingRefreshed();
-    // UM_LANG: windows that keep texts (the editor) reload them.
+    // Windows that keep texts (the editor, the tray) reload them.
     void languageChanged(int index);
     void previewTick();
 
@@ -153,9 +122,33 @@ protected:
     void reject() override;
 
 private:
+    // The window's own buttons, each named after its skin key.
+    struct Buttons {
+        std::array<ImageButton*, 3> profiles{};
+        std::array<ImageButton*, 4> reportRates{};
+        ImageButton* defaults = nullptr;
+        ImageButton* apply = nullptr;
+        ImageButton* menu = nullptr;
+        ImageButton* macro = nullptr;
+        ImageButton* profileManager = nullptr;
+        ImageButton* link = nullptr;
+        ImageButton* version = nullptr;
+        ImageButton* ok = nullptr;
+        ImageButton* cancel = nullptr;
+        ImageButton* help = nullptr;
+        ImageButton* minimize = nullptr;
+        ImageButton* close = nullptr;
+        ImageButton* lightingSwitch = nullptr;
+    };
+
+    // CommandHost.
+    bool RunTransfer(std::function<void()> job, std::function<void()> done) override;
+    QWidget* DialogParent() override { return this; }
+
     void ConnectSession();
+    void ConnectCommands();
     void LayoutCommandButtons();
-    ImageButton* PlaceButton(int id, std::string_view key, const SheetSet& sheets);
+    ImageButton* PlaceButton(std::string_view key, const SheetSet& sheets);
     void SetToolWindow(bool tool);
     void OnInit();
     void OnApplied(const ApplyResult& result);
@@ -163,13 +156,15 @@ private:
     void OnBusy(bool busy);
     void UpdateCommandStates();
     void HighlightProfile(int profile);
+    // After the profile or the whole model changed: the profile buttons, the
+    // key buttons, Flip and the profile manager button.
+    void RefreshProfileState();
     void ShowPrompts();
     void OnLayer(int layer);
     void OnDetached();
     void OnRefreshTimer();
     void OnPreviewTimer();
     void UpdatePreviewTimer();
-    void RunExitSequence();
     void ShowResultMessages(const std::vector<std::string>& messages);
     QString Text(std::string_view key) const;
     QUrl HelpPage() const;
@@ -181,7 +176,6 @@ private:
 
     ProgramPaths paths_;
     DeviceSession& session_;
-    SystemTray& tray_;
     SettingsKey profilesSettings_;
     int languageIndex_ = 0;
     LightingState lighting_;
@@ -191,29 +185,24 @@ private:
     std::unique_ptr<DeviceJobs> jobs_; // the panel's writes, on the session's worker
     LightingPanel* panel_ = nullptr;
     KeyboardView::Sheets sheets_; // loaded once, shared by every button
-    std::map<int, ImageButton*> commands_;
+    Buttons buttons_;
     QLabel* progressPicture_ = nullptr;
     QWidget* shield_ = nullptr; // eats input until the first reads are done
     bool progressShown_ = false;
     QLabel* reportLabel_ = nullptr;
-    std::unique_ptr<ApplyProgress> progress_;
+    ApplyProgress* progress_ = nullptr;
     QString linkText_;
 
     QPointer<AboutDialog> about_;
-    FirmwareUpdateDialog* updateDlg_ = nullptr;
+    FirmwareUpdateDialog* updateDialog_ = nullptr;
     FirmwarePrompt firmwarePrompt_;
 
-    InstanceLock* instanceLock_ = nullptr;
-    InstanceServer* instanceServer_ = nullptr;
-
-    QTimer refreshTimer_; // 1051
-    QTimer previewTimer_; // 1052
+    QTimer refreshTimer_;
+    QTimer previewTimer_;
     bool lightingReadPending_ = false;
 
     std::function<void()> afterApply_;
-    bool exitPending_ = false;
-    bool exitSequenceRan_ = false;
-    bool started_ = false;
+    bool closedForExit_ = false;
     bool initDone_ = false;
     int openCount_ = 0;
 
@@ -223,7 +212,6 @@ private:
     ExitQuestion exitQuestion_;
     MainCommands* mainCommands_ = nullptr;
     EditorCommands* editorCommands_ = nullptr;
-    std::function<void()> runEnd_;
 };
 
 } // namespace t740

@@ -5,6 +5,7 @@
 #include "gui/skin/PictureSheet.h"
 #include "gui/skin/SkinValues.h"
 
+#include <QString>
 #include <string_view>
 
 class QWidget;
@@ -12,6 +13,11 @@ class QWidget;
 namespace t740 {
 
 class ImageButton;
+
+// A control is named after its skin key: tests and style sheets find it so.
+inline QString SkinKeyName(std::string_view key) {
+    return QString::fromUtf8(key.data(), qsizetype(key.size()));
+}
 
 // Moves the button to its rectangle without repainting and gives it the five
 // sheets with (x, y) as the picture place. A button at (1, 1), as every

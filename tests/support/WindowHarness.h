@@ -1,6 +1,8 @@
-// The desktop program as it runs, in-process: its device session, tray and
-// main window on the simulated keyboard, with messages, questions, links
-// and the run's end caught for the test to look at.
+// The desktop program as it runs, in-process: the application with its
+// device session, tray and main window on the simulated keyboard, with
+// messages, questions, links and the run's end caught for the test to look
+// at. The window's parts are found as Qt finds them: by type or by the
+// skin key each control is named after.
 #pragma once
 
 #include "SimHarness.h"
@@ -8,11 +10,15 @@
 #include "core/app/AppContext.h"
 #include "core/model/KeyMap.h"
 #include "core/util/Paths.h"
+#include "gui/desktop/Application.h"
 #include "gui/desktop/SystemTray.h"
 #include "gui/device/DeviceSession.h"
-#include "gui/main/ControlIds.h"
+#include "gui/dialogs/AboutDialog.h"
+#include "gui/main/KeyboardView.h"
 #include "gui/main/MainWindow.h"
+#include "gui/skin/ImageButton.h"
 
+#include <QApplication>
 #include <QUrl>
 #include <chrono>
 #include <filesystem>
@@ -49,20 +55,21 @@ public:
         options.timing = ExchangeTiming{200ms, 10ms, 201ms};
     }
 
-    // Makes the three parts and starts the window; false when it did not
-    // come up with its tray icon.
+    // Makes the application and starts it; false when it did not come up
+    // with its tray icon.
     bool Launch() {
         Make();
         return Begin();
     }
     void Make() {
-        session = std::make_unique<DeviceSession>(options);
-        tray = std::make_unique<SystemTray>(paths.skinFolder);
-        window = std::make_unique<MainWindow>(paths, *session, *tray);
+        app = std::make_unique<Application>(paths, options);
+        window = &app->Window();
+        session = &app->Session();
+        tray = &app->Tray();
         window->SetMessageSink([this](const QString& text, FrontEnd::MessageStyle style) {
             messages.push_back(text.toStdString());
             styles.push_back(style);
-            busyBehind.push_back(!window->Control(ids::kDefault)->isEnabled());
+            busyBehind.push_back(!Button("FUNC_DEFAULT")->isEnabled());
         });
         window->SetQuestionSink([this](const QString& q) {
             questions.push_back(q.toStdString());
@@ -72,11 +79,11 @@ public:
             opened.push_back(url);
             return true;
         });
-        window->SetRunEnd([this] { ++runEnds; });
+        app->SetRunEnd([this] { ++runEnds; });
     }
     bool Begin() {
         std::string error;
-        if (!window->Start(&error)) return false;
+        if (!app->Start(&error)) return false;
         control = simtest::Control::Find();
         return control.plug && control.unplug && control.pressLayerKey &&
                WaitUntil([this] { return tray->Shown(); });
@@ -98,9 +105,7 @@ public:
     }
 
     void Finish() {
-        window.reset();
-        tray.reset();
-        session.reset();
+        End();
         control.Renew();
         std::filesystem::remove_all(folder);
     }
@@ -116,6 +121,29 @@ public:
         return table[row];
     }
 
+    // The application goes, as at the end of a run.
+    void End() {
+        app.reset();
+        window = nullptr;
+        session = nullptr;
+        tray = nullptr;
+    }
+
+    // The window's parts.
+    ImageButton* Button(const char* skinKey) { return window->findChild<ImageButton*>(skinKey); }
+    template <class Part> Part* Find(const QString& name = QString()) {
+        return window->findChild<Part*>(name);
+    }
+    KeyboardView& View() { return *Find<KeyboardView>(); }
+    // A key, G or Fn button by its number in the key tables.
+    ImageButton* KeyButton(int number) { return View().Button(number); }
+    // The about box, a window of its own while it is open.
+    static AboutDialog* AboutBox() {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* about = qobject_cast<AboutDialog*>(w)) return about;
+        return nullptr;
+    }
+
     AppContext& Context() { return session->Context(); }
     DeviceLink& Link() { return *Context().link; }
     int Profile() { return Context().currentProfile.load(); }
@@ -123,9 +151,10 @@ public:
     std::filesystem::path folder;
     ProgramPaths paths;
     SessionOptions options;
-    std::unique_ptr<DeviceSession> session;
-    std::unique_ptr<SystemTray> tray;
-    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<Application> app;
+    MainWindow* window = nullptr;
+    DeviceSession* session = nullptr;
+    SystemTray* tray = nullptr;
     simtest::Control control{};
     std::vector<std::string> messages;
     std::vector<FrontEnd::MessageStyle> styles;
