@@ -70,7 +70,7 @@ void ClickToEditor(benchmark::State& state) {
         MainWindow& window = app.Window();
         DeviceSession& session = app.Session();
         SystemTray& tray = app.Tray();
-        window.SetMessageSink([](const QString&, FrontEnd::MessageStyle) {});
+        app.Prompts().SetMessageSink([](const QString&, FrontEnd::MessageStyle) {});
         app.SetRunEnd([] {});
         std::string error;
         if (!app.Start(&error) ||

@@ -114,8 +114,8 @@ int main(int argc, char** argv) {
     MainWindow& window = program.Window();
     DeviceSession& session = program.Session();
     SystemTray& tray = program.Tray();
-    window.SetMessageSink([](const QString&, FrontEnd::MessageStyle) {});
-    window.SetQuestionSink([](const QString&) { return false; });
+    program.Prompts().SetMessageSink([](const QString&, FrontEnd::MessageStyle) {});
+    program.Prompts().SetQuestionSink([](const QString&) { return false; });
     std::string error;
     if (!program.Start(&error)) {
         std::fprintf(stderr, "bench_gui_loop_block: %s\n", error.c_str());

@@ -663,7 +663,8 @@ TEST_F(MainWindowTest, ExitRunsTheExitSequence) {
     ASSERT_TRUE(Settled(1));
     Assign(KeyRowOfCode(kKeyA), {kAssignDisabled});
     Context().SetSettingsModified(true);
-    window->SetExitQuestion([] { return 1; }); // quit without applying
+    app->Prompts().SetExitQuestion(
+        [](const UserPrompts::ExitTexts&) { return UserPrompts::ExitChoice::Discard; });
     window->About();
     window->ExitAsked();
     EXPECT_GT(runEnds, 0);
@@ -1069,7 +1070,7 @@ protected:
     void StartCommands() {
         Start();
         ASSERT_TRUE(Settled(1));
-        window->SetExitQuestion([this] {
+        app->Prompts().SetExitQuestion([this](const UserPrompts::ExitTexts&) {
             ++exitQuestions;
             return exitChoice;
         });
@@ -1102,7 +1103,7 @@ protected:
     std::vector<FileRequest> requests;
     QString chosen;
     int exitQuestions = 0;
-    int exitChoice = 2;
+    UserPrompts::ExitChoice exitChoice = UserPrompts::ExitChoice::Stay;
 };
 
 TEST_F(Commands, TheButtonMenuHoldsRestoreBackupAboutAndQuit) {
@@ -1321,13 +1322,13 @@ TEST_F(Commands, QuitWithUnappliedChangesAsksFirst) {
     Assign(KeyRowOfCode(kKeyA), {kAssignDisabled});
     Context().SetSettingsModified(true);
 
-    exitChoice = 2; // stay
+    exitChoice = UserPrompts::ExitChoice::Stay;
     window->ExitAsked();
     EXPECT_EQ(exitQuestions, 1);
     EXPECT_EQ(runEnds, 0);
     EXPECT_TRUE(Context().SettingsModified());
 
-    exitChoice = 0; // apply, then quit
+    exitChoice = UserPrompts::ExitChoice::Apply; // then quit
     window->ExitAsked();
     ASSERT_TRUE(WaitUntil([this] { return runEnds > 0; }));
     EXPECT_EQ(runEnds, 1);
@@ -1343,7 +1344,7 @@ TEST_F(Commands, QuitWithoutChangesOrFromAnotherInstanceAsksNothing) {
 
 TEST_F(Commands, WithoutABrowserHelpAndTheLinkSaySoAndUnsetWebButtonsAreHidden) {
     StartCommands();
-    window->SetUrlOpener([](const QUrl&) { return false; });
+    app->Prompts().SetUrlOpener([](const QUrl&) { return false; });
     window->Help();
     window->OpenLink();
     ASSERT_EQ(messages.size(), 2u);

@@ -66,16 +66,16 @@ public:
         window = &app->Window();
         session = &app->Session();
         tray = &app->Tray();
-        window->SetMessageSink([this](const QString& text, FrontEnd::MessageStyle style) {
+        app->Prompts().SetMessageSink([this](const QString& text, FrontEnd::MessageStyle style) {
             messages.push_back(text.toStdString());
             styles.push_back(style);
             busyBehind.push_back(!Button("FUNC_DEFAULT")->isEnabled());
         });
-        window->SetQuestionSink([this](const QString& q) {
+        app->Prompts().SetQuestionSink([this](const QString& q) {
             questions.push_back(q.toStdString());
             return answer;
         });
-        window->SetUrlOpener([this](const QUrl& url) {
+        app->Prompts().SetUrlOpener([this](const QUrl& url) {
             opened.push_back(url);
             return true;
         });

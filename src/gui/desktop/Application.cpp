@@ -32,9 +32,9 @@ void FreeModel(ImageModel& model) {
 } // namespace
 
 Application::Application(const ProgramPaths& paths, SessionOptions options)
-    : paths_(paths), session_(std::move(options)) {
-    tray_ = std::make_unique<SystemTray>(paths_.skinFolder);
-    window_ = std::make_unique<MainWindow>(paths_, session_, tray_->AppIcon());
+    : paths_(paths), session_(std::move(options)),
+      tray_(std::make_unique<SystemTray>(paths_.skinFolder)), prompts_(tray_->AppIcon()) {
+    window_ = std::make_unique<MainWindow>(paths_, session_, prompts_, tray_->AppIcon());
     languageMenu_ = std::make_unique<LanguageMenu>(tray_->Menu());
     runEnd_ = [] { QCoreApplication::quit(); };
     Connect();

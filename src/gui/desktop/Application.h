@@ -7,6 +7,7 @@
 #include "core/util/Paths.h"
 #include "gui/desktop/SingleInstance.h"
 #include "gui/device/DeviceSession.h"
+#include "gui/dialogs/UserPrompts.h"
 
 #include <QObject>
 #include <functional>
@@ -45,6 +46,8 @@ public:
     void SetRunEnd(std::function<void()> end) { runEnd_ = std::move(end); }
 
     DeviceSession& Session() { return session_; }
+    // How the program speaks to the user; replaceable for tests.
+    UserPrompts& Prompts() { return prompts_; }
     SystemTray& Tray() { return *tray_; }
     MainWindow& Window() { return *window_; }
     InstanceServer* Server() { return server_.get(); }
@@ -60,6 +63,7 @@ private:
     ProgramPaths paths_;
     DeviceSession session_;
     std::unique_ptr<SystemTray> tray_;
+    UserPrompts prompts_;
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<LanguageMenu> languageMenu_;
     InstanceLock* lock_ = nullptr;

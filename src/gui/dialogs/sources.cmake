@@ -6,4 +6,5 @@ target_sources(t740gui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/FirmwarePrompt.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FirmwareUpdateDialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ProfileManagerDialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/UserPrompts.cpp
 )

@@ -10,6 +10,7 @@
 #include "gui/dialogs/AboutDialog.h"
 #include "gui/dialogs/FirmwareUpdateDialog.h"
 #include "gui/dialogs/ProfileManagerDialog.h"
+#include "gui/dialogs/UserPrompts.h"
 #include "gui/lighting/LightingPanel.h"
 #include "gui/main/ApplyProgress.h"
 #include "gui/main/EditorCommands.h"
@@ -20,12 +21,9 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QScreen>
 #include <cstdio>
 
@@ -42,9 +40,10 @@ constexpr int kCaptionSize = 10;
 
 } // namespace
 
-MainWindow::MainWindow(const ProgramPaths& paths, DeviceSession& session, const QIcon& appIcon)
+MainWindow::MainWindow(const ProgramPaths& paths, DeviceSession& session,
+                       const UserPrompts& prompts, const QIcon& appIcon)
     : SkinnedDialog(nullptr, paths.mainSkin, paths.skinFolder), paths_(paths), session_(session),
-      profilesSettings_(SettingsKey::AppSection("PROFILES")), appIcon_(appIcon),
+      prompts_(prompts), profilesSettings_(SettingsKey::AppSection("PROFILES")), appIcon_(appIcon),
       firmwarePrompt_(paths.helpFolder) {
     view_ = new KeyboardView(*this, profilesSettings_);
     previewTimer_.setParent(this);
@@ -55,35 +54,6 @@ MainWindow::MainWindow(const ProgramPaths& paths, DeviceSession& session, const 
     connect(&refreshTimer_, &QTimer::timeout, this, &MainWindow::OnRefreshTimer);
     connect(&previewTimer_, &QTimer::timeout, this, &MainWindow::OnPreviewTimer);
 
-    messageSink_ = [this](const QString& text, FrontEnd::MessageStyle style) {
-        QMessageBox box(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok);
-        box.setWindowIcon(appIcon_);
-        if (style == FrontEnd::MessageStyle::TopMost)
-            box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
-        box.exec();
-    };
-    questionSink_ = [this](const QString& question) {
-        QMessageBox box(QMessageBox::Question, QString(), question,
-                        QMessageBox::Yes | QMessageBox::No);
-        box.setWindowIcon(appIcon_);
-        box.setDefaultButton(QMessageBox::No);
-        return box.exec() == QMessageBox::Yes;
-    };
-    urlOpener_ = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
-    exitQuestion_ = [this] {
-        QMessageBox box(QMessageBox::Question, QString(), Text(TextKey("MAIN_EXIT_PROMPT")),
-                        QMessageBox::NoButton);
-        box.setWindowIcon(appIcon_);
-        QPushButton* apply =
-            box.addButton(Text(TextKey("MAIN_EXIT_APPLY")), QMessageBox::AcceptRole);
-        QPushButton* discard =
-            box.addButton(Text(TextKey("MAIN_EXIT_DISCARD")), QMessageBox::DestructiveRole);
-        QPushButton* stay = box.addButton(Text(TextKey("MAIN_EXIT_STAY")), QMessageBox::RejectRole);
-        box.setDefaultButton(stay);
-        box.setEscapeButton(stay);
-        box.exec();
-        return box.clickedButton() == apply ? 0 : box.clickedButton() == discard ? 1 : 2;
-    };
     mainCommands_ = new MainCommands(*this, session_, paths_);
     editorCommands_ = new EditorCommands(*this, session_.Context(), paths_, *view_);
     view_->SetEditor([this](const KeyboardView::EditorRequest& r) { editorCommands_->Open(r); });
@@ -524,7 +494,7 @@ void MainWindow::OpenLink() {
 }
 
 void MainWindow::OpenUrl(const QUrl& url) {
-    if (urlOpener_(url)) return;
+    if (prompts_.Open(url)) return;
     // No browser or file viewer: say so rather than nothing at all.
     const std::string where =
         url.isLocalFile() ? url.toLocalFile().toStdString() : url.toString().toStdString();
@@ -548,14 +518,16 @@ void MainWindow::OpenProfileManager() {
 
 void MainWindow::ExitAsked() {
     if (session_.Context().SettingsModified() && !session_.Worker().Busy()) {
-        switch (exitQuestion_ ? exitQuestion_() : 1) {
-        case 0:
+        switch (prompts_.AskExit(
+            {Text(TextKey("MAIN_EXIT_PROMPT")), Text(TextKey("MAIN_EXIT_APPLY")),
+             Text(TextKey("MAIN_EXIT_DISCARD")), Text(TextKey("MAIN_EXIT_STAY"))})) {
+        case UserPrompts::ExitChoice::Apply:
             Apply();
-            break; // Exit waits for it
-        case 1:
+            break; // the exit waits for it
+        case UserPrompts::ExitChoice::Discard:
             session_.Context().SetSettingsModified(false);
             break;
-        default:
+        case UserPrompts::ExitChoice::Stay:
             return;
         }
     }
@@ -657,11 +629,11 @@ void MainWindow::OnProfileSwitched(bool switched, int profile, const ApplyResult
 }
 
 void MainWindow::ShowMessage(const QString& text, FrontEnd::MessageStyle style) {
-    if (messageSink_) messageSink_(text, style);
+    prompts_.ShowMessage(text, style);
 }
 
 bool MainWindow::Ask(const QString& question) {
-    return questionSink_ && questionSink_(question);
+    return prompts_.Ask(question);
 }
 
 // ---------------------------------------------------------------- events

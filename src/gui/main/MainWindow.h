@@ -39,28 +39,20 @@ class FirmwareUpdateDialog;
 class ImageButton;
 class LightingPanel;
 class MainCommands;
+class UserPrompts;
 
 class MainWindow : public SkinnedDialog, private CommandHost {
     Q_OBJECT
 public:
-    // The session belongs to the application and outlives the window.
-    MainWindow(const ProgramPaths& paths, DeviceSession& session, const QIcon& appIcon);
+    // The session and the prompts belong to the application and outlive
+    // the window.
+    MainWindow(const ProgramPaths& paths, DeviceSession& session, const UserPrompts& prompts,
+               const QIcon& appIcon);
     ~MainWindow() override;
 
-    // Where messages and questions go, the session's included; message
-    // boxes unless replaced.
-    using MessageSink = std::function<void(const QString&, FrontEnd::MessageStyle)>;
-    using QuestionSink = std::function<bool(const QString&)>;
-    void SetMessageSink(MessageSink sink) { messageSink_ = std::move(sink); }
-    void SetQuestionSink(QuestionSink sink) { questionSink_ = std::move(sink); }
+    // Messages and questions, the session's included.
     void ShowMessage(const QString& text, FrontEnd::MessageStyle style) override;
     bool Ask(const QString& question) override;
-    // What opening a link or the help page does; the desktop's opener unless
-    // replaced. False when nothing could open it.
-    void SetUrlOpener(std::function<bool(const QUrl&)> opener) { urlOpener_ = std::move(opener); }
-    // The exit question: 0 apply and quit, 1 quit without applying, 2 stay.
-    using ExitQuestion = std::function<int()>;
-    void SetExitQuestion(ExitQuestion question) { exitQuestion_ = std::move(question); }
     // Where the restore and backup files are chosen; Qt's file dialog unless
     // replaced.
     void SetFileChooser(FileChooser chooser);
@@ -176,6 +168,7 @@ private:
 
     ProgramPaths paths_;
     DeviceSession& session_;
+    const UserPrompts& prompts_;
     SettingsKey profilesSettings_;
     int languageIndex_ = 0;
     LightingState lighting_;
@@ -206,10 +199,6 @@ private:
     bool initDone_ = false;
     int openCount_ = 0;
 
-    MessageSink messageSink_;
-    QuestionSink questionSink_;
-    std::function<bool(const QUrl&)> urlOpener_;
-    ExitQuestion exitQuestion_;
     MainCommands* mainCommands_ = nullptr;
     EditorCommands* editorCommands_ = nullptr;
 };

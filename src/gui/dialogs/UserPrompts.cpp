@@ -1,0 +1,57 @@
+#include "gui/dialogs/UserPrompts.h"
+
+#include <QDesktopServices>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace t740 {
+
+UserPrompts::UserPrompts(QIcon icon) : icon_(std::move(icon)) {
+    message_ = [this](const QString& text, FrontEnd::MessageStyle style) {
+        QMessageBox box(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok);
+        box.setWindowIcon(icon_);
+        if (style == FrontEnd::MessageStyle::TopMost)
+            box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        box.exec();
+    };
+    question_ = [this](const QString& question) {
+        QMessageBox box(QMessageBox::Question, QString(), question,
+                        QMessageBox::Yes | QMessageBox::No);
+        box.setWindowIcon(icon_);
+        box.setDefaultButton(QMessageBox::No);
+        return box.exec() == QMessageBox::Yes;
+    };
+    exitQuestion_ = [this](const ExitTexts& texts) {
+        QMessageBox box(QMessageBox::Question, QString(), texts.question, QMessageBox::NoButton);
+        box.setWindowIcon(icon_);
+        QPushButton* apply = box.addButton(texts.apply, QMessageBox::AcceptRole);
+        QPushButton* discard = box.addButton(texts.discard, QMessageBox::DestructiveRole);
+        QPushButton* stay = box.addButton(texts.stay, QMessageBox::RejectRole);
+        box.setDefaultButton(stay);
+        box.setEscapeButton(stay);
+        box.exec();
+        return box.clickedButton() == apply     ? ExitChoice::Apply
+               : box.clickedButton() == discard ? ExitChoice::Discard
+                                                : ExitChoice::Stay;
+    };
+    urlOpener_ = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+}
+
+void UserPrompts::ShowMessage(const QString& text, FrontEnd::MessageStyle style) const {
+    if (message_) message_(text, style);
+}
+
+bool UserPrompts::Ask(const QString& question) const {
+    return question_ && question_(question);
+}
+
+UserPrompts::ExitChoice UserPrompts::AskExit(const ExitTexts& texts) const {
+    // Without a question the changes go, as a quit without applying.
+    return exitQuestion_ ? exitQuestion_(texts) : ExitChoice::Discard;
+}
+
+bool UserPrompts::Open(const QUrl& url) const {
+    return urlOpener_ && urlOpener_(url);
+}
+
+} // namespace t740
