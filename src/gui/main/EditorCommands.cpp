@@ -1,7 +1,6 @@
 #include "gui/main/EditorCommands.h"
 
 #include "core/util/Settings.h"
-#include "gui/editors/EditorIds.h"
 #include "gui/editors/KeyEditor.h"
 #include "gui/main/MainWindow.h"
 
@@ -38,7 +37,7 @@ void EditorCommands::Open(const KeyboardView::EditorRequest& request) {
 }
 
 void EditorCommands::OpenMacroEditor() {
-    window_.View().OpenAssignmentEditor(editor_ids::kMacroOnlyButton);
+    window_.View().OpenAssignmentEditor(kMacroEditButton);
 }
 
 void EditorCommands::CancelIfOpen() {

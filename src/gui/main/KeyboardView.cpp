@@ -15,7 +15,7 @@ constexpr int kLockIds[] = {ids::kLockCaps, ids::kLockNum, ids::kLockScroll, ids
 constexpr std::string_view kLockKeys[] = {"LOCK_CAPS", "LOCK_NUM", "LOCK_SCROLL", "LOCK_AB"};
 constexpr int kFlipIds[] = {ids::kFlipIndicator, ids::kFlip1, ids::kFlip2};
 constexpr std::string_view kFlipKeys[] = {"FLIP_0", "FLIP_1", "FLIP_2"};
-constexpr int kFirstMacroOnlyButton = 1143; // G9: the macro edit button's slot
+constexpr int kFirstMacroOnlyButton = kMacroEditButton;
 constexpr int kLabelledGButtons = 5;
 constexpr int kFlippedKeys = 4; // F1-F4 stand for D1-D4 while flipped
 
