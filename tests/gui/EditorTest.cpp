@@ -3,15 +3,17 @@
 // delivers them (native scan code = evdev code + 8, the events' own
 // timestamps), in-place delay edits, the key picker, Copy and Paste, and
 // where the dialog opens.
+#include "EditorWidgets.h"
 #include "RecordingFrontEnd.h"
 #include "core/app/AppContext.h"
+#include "core/app/MacroRecorder.h"
 #include "core/model/ImageModel.h"
+#include "core/model/KeyButtons.h"
 #include "core/model/KeyNames.h"
 #include "core/model/MacroText.h"
 #include "core/text/FormatText.h"
 #include "core/text/TextTables.h"
 #include "gui/editors/ActionListView.h"
-#include "gui/editors/EditorIds.h"
 #include "gui/editors/KeyEditor.h"
 #include "gui/editors/KeyPicker.h"
 #include "gui/editors/Placement.h"
@@ -33,7 +35,7 @@
 #include <unistd.h>
 
 using namespace t740;
-namespace ids = t740::editor_ids;
+using guitest::ShownPage;
 namespace fs = std::filesystem;
 
 namespace {
@@ -87,14 +89,20 @@ public: // the Apply cases drive the fixture
     }
 
     void Open(KeyRow row = kRowA, bool macroOnly = false) {
-        editor->Prepare({row, macroOnly ? ids::kMacroOnlyButton : kButtonA, macroOnly, {}});
+        editor->Prepare({row, macroOnly ? kMacroEditButton : kButtonA, macroOnly, {}});
         editor->show();
         QApplication::processEvents();
     }
-    void Click(int id) {
-        ImageButton* b = editor->Button(id);
-        ASSERT_TRUE(b && b->isEnabled() && b->isVisible()) << "button " << id;
-        QTest::mouseClick(b, Qt::LeftButton);
+    // The editor's widget under this skin key.
+    template <typename T = ImageButton> T& Widget(const char* skinKey) const {
+        T* w = guitest::EditorWidget<T>(*editor, skinKey);
+        if (!w) throw std::logic_error(std::string("the editor has no ") + skinKey);
+        return *w;
+    }
+    void Click(const char* skinKey) {
+        ImageButton& b = Widget(skinKey);
+        ASSERT_TRUE(b.isEnabled() && b.isVisible()) << skinKey;
+        QTest::mouseClick(&b, Qt::LeftButton);
     }
     // A key event as the desktop delivers it: to the widget that holds the
     // keyboard, else to the one with the focus.
@@ -112,8 +120,8 @@ public: // the Apply cases drive the fixture
     }
     // A click whose press and release carry these times, as the record
     // button gets it from the desktop.
-    void ClickAt(int id, ulong time) {
-        ImageButton* b = editor->Button(id);
+    void ClickAt(const char* skinKey, ulong time) {
+        ImageButton* b = &Widget(skinKey);
         const QPointF at(3, 3);
         QMouseEvent press(QEvent::MouseButtonPress, at, b->mapToGlobal(at), Qt::LeftButton,
                           Qt::LeftButton, Qt::NoModifier);
@@ -128,11 +136,44 @@ public: // the Apply cases drive the fixture
         QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier); // select all
         QTest::keyClicks(w, text);
     }
-    std::vector<MacroAction> Rows() const { return editor->Actions().Rows(); }
+    static std::string KeyText(KeyCode key) {
+        return QString::fromStdU16String(KeyName(LanguageTexts(0), key)).toStdString();
+    }
+    // The key box: the name of the key chosen.
+    std::string KeyBox() const { return Widget<QLineEdit>("FUNC_KEY_INPUT").text().toStdString(); }
+    QComboBox& MacroBox() const { return Widget<QComboBox>("FUNC_MACRO_LIST"); }
+    ActionListView& ActionView() const { return Widget<ActionListView>("FUNC_MACRO_LIST2"); }
+    // A recording lights the record button.
+    bool Recording() const { return Widget("FUNC_MACRO_RECORD").Highlighted(); }
+    // The action list's rows as they show: key, arrow, delay.
+    std::vector<std::string> Rows() const {
+        const QAbstractItemModel& m = *ActionView().model();
+        std::vector<std::string> rows;
+        for (int r = 0; r < m.rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < m.columnCount(); ++c) cells << m.index(r, c).data().toString();
+            rows.push_back(cells.join(QLatin1Char('|')).toStdString());
+        }
+        return rows;
+    }
+    static std::vector<std::string> Shown(const std::vector<MacroAction>& actions) {
+        std::vector<std::string> rows;
+        for (const MacroAction& a : actions)
+            rows.push_back(KeyText(a.key) + "|" +
+                           ActionListModel::ArrowText(a.state).toStdString() + "|" +
+                           std::to_string(a.delay));
+        return rows;
+    }
+    std::vector<int> SelectedRows() const {
+        std::vector<int> rows;
+        for (const QModelIndex& i : ActionView().selectionModel()->selectedRows())
+            rows.push_back(i.row());
+        return rows;
+    }
     std::vector<std::string> MacroNames() const {
         std::vector<std::string> names;
-        for (int i = 0; i < editor->MacroCombo().count(); ++i)
-            names.push_back(editor->MacroCombo().itemText(i).toStdString());
+        for (int i = 0; i < MacroBox().count(); ++i)
+            names.push_back(MacroBox().itemText(i).toStdString());
         return names;
     }
     void SetModelMacros(MacroList macros) {
@@ -171,7 +212,7 @@ TEST_F(Editor, ApplyWritesWhatWasChosen) {
          {},
          [](Editor& t) {
              t.Tap(KEY_SYSRQ);
-             EXPECT_EQ(t.editor->ChosenKey(), kKeyPrint);
+             EXPECT_EQ(t.KeyBox(), KeyText(kKeyPrint));
              t.Tap(KEY_LEFTMETA);
          },
          {kAssignKey, 0, kKeyLeftWin, 0, 0}},
@@ -192,37 +233,35 @@ TEST_F(Editor, ApplyWritesWhatWasChosen) {
         {"a mouse function",
          {},
          [](Editor& t) {
-             QTest::mouseClick(t.editor->Control(ids::kMouseCheck), Qt::LeftButton);
-             static_cast<QComboBox*>(t.editor->Control(ids::kMouseCombo))->setCurrentIndex(4);
+             QTest::mouseClick(&t.Widget<QCheckBox>("FUNC_KEY_RADIO_MOU"), Qt::LeftButton);
+             t.Widget<QComboBox>("FUNC_MOUSE_SELECT").setCurrentIndex(4);
              t.Tap(KEY_B); // the keyboard box is off: not taken
          },
          {kAssignKey, 0, kKeyWheelDown, 0, 0}},
         {"a mouse function shown again",
          {kAssignKey, 0, kKeyMouseRight, 0, 0},
-         [](Editor& t) {
-             EXPECT_TRUE(static_cast<QCheckBox*>(t.editor->Control(ids::kMouseCheck))->isChecked());
-         },
+         [](Editor& t) { EXPECT_TRUE(t.Widget<QCheckBox>("FUNC_KEY_RADIO_MOU").isChecked()); },
          {kAssignKey, 0, kKeyMouseRight, 0, 0}},
         {"a multimedia entry",
          {},
          [](Editor& t) {
-             t.Click(ids::kPageMedia);
-             static_cast<QComboBox*>(t.editor->Control(ids::kMediaCombo))->setCurrentIndex(3);
+             t.Click("CONTROL_MEDIA");
+             t.Widget<QComboBox>("FUNC_MEDIA_SELECT").setCurrentIndex(3);
          },
          {kAssignMedia, 0, 3, 0, 0}},
         {"a function entry",
          {},
          [](Editor& t) {
-             t.Click(ids::kPageFunction);
-             static_cast<QComboBox*>(t.editor->Control(ids::kFunctionCombo))->setCurrentIndex(10);
+             t.Click("CONTROL_FUNCTION");
+             t.Widget<QComboBox>("FUNC_FUNCTION_SELECT").setCurrentIndex(10);
          },
          {kAssignDeviceFunction, 0, 10, 0, 0}},
-        {"the macro page without macros", {}, [](Editor& t) { t.Click(ids::kPageMacro); }, {}},
+        {"the macro page without macros", {}, [](Editor& t) { t.Click("CONTROL_MACRO"); }, {}},
         {"Clear gives the key its own function",
          {kAssignMedia, 0, 5, 0, 0},
          [](Editor& t) {
-             t.Click(ids::kClear);
-             EXPECT_EQ(t.editor->ShownPage(), KeyEditor::Page::Key);
+             t.Click("CONTROL_CLEAR");
+             EXPECT_EQ(ShownPage(*t.editor), "CONTROL_KEY");
          },
          {}},
         {"a record the editor does not make is kept",
@@ -239,7 +278,7 @@ TEST_F(Editor, ApplyWritesWhatWasChosen) {
         }
         Open();
         c.edit(*this);
-        Click(ids::kOk);
+        Click("CONTROL_OK");
         EXPECT_FALSE(editor->isVisible());
         EXPECT_EQ(Record(0, kRowA), c.expected);
         EXPECT_EQ(editor->OpenCount(), 0);
@@ -250,11 +289,11 @@ TEST_F(Editor, ApplyWritesWhatWasChosen) {
 TEST_F(Editor, ApplyIsEnabledExactlyWhileModifiedAndWritesOnlyTheCurrentProfile) {
     context.currentProfile = 2;
     Open();
-    ImageButton* apply = editor->Button(ids::kApply);
+    ImageButton* apply = &Widget("CONTROL2_APPLY");
     EXPECT_FALSE(apply->isEnabled());
     Tap(KEY_B);
     EXPECT_TRUE(apply->isEnabled());
-    Click(ids::kApply);
+    Click("CONTROL2_APPLY");
     EXPECT_FALSE(apply->isEnabled());
     EXPECT_TRUE(editor->isVisible());
     EXPECT_EQ(Record(2, kRowA), (KeyAssignment{kAssignKey, 0, kKeyB, 0, 0}));
@@ -265,7 +304,7 @@ TEST_F(Editor, ApplyIsEnabledExactlyWhileModifiedAndWritesOnlyTheCurrentProfile)
     // Without a known profile nothing is written.
     context.currentProfile = -1;
     Tap(KEY_C);
-    Click(ids::kApply);
+    Click("CONTROL2_APPLY");
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], LookupText("APPLY_PROMPT", 0));
     EXPECT_EQ(Record(2, kRowA), (KeyAssignment{kAssignKey, 0, kKeyB, 0, 0}));
@@ -280,20 +319,19 @@ TEST_F(Editor, DeletedMacrosTakeTheirKeysAlongInEveryProfile) {
         WorkingModel().Record(2, 0x12) = {kAssignMacro, 1, 1, 0, 0}; // Fire stays
     }
     Open();
-    Click(ids::kPageMacro);
-    editor->MacroCombo().setCurrentIndex(1);
+    Click("CONTROL_MACRO");
+    MacroBox().setCurrentIndex(1);
     answer = false;
-    Click(ids::kDeleteMacro); // keys use it: asked, and kept on No
+    Click("FUNC_MACRO_DELETE"); // keys use it: asked, and kept on No
     ASSERT_EQ(questions.size(), 1u);
     EXPECT_EQ(MacroNames(), (std::vector<std::string>{"Fire", "Reload"}));
     answer = true;
-    Click(ids::kDeleteMacro);
+    Click("FUNC_MACRO_DELETE");
     EXPECT_EQ(MacroNames(), std::vector<std::string>{"Fire"});
     // A new macro takes the free id 2; the keys of the old one do not follow it.
-    Click(ids::kAddMacro);
-    ASSERT_EQ(editor->Macros().size(), 2u);
-    EXPECT_EQ(editor->Macros()[1].id, 2);
-    Click(ids::kOk);
+    Click("FUNC_MACRO_ADD");
+    EXPECT_EQ(MacroNames(), (std::vector<std::string>{"Fire", "Macro 1"}));
+    Click("CONTROL_OK");
 
     EXPECT_EQ(Record(1, 0x10), (KeyAssignment{kAssignDefault, 1, 2, 0, 0}));
     EXPECT_EQ(Record(3, 0x11), (KeyAssignment{kAssignDefault, 1, 2, 0, 0}));
@@ -303,6 +341,7 @@ TEST_F(Editor, DeletedMacrosTakeTheirKeysAlongInEveryProfile) {
     std::lock_guard lock(ModelLock());
     ASSERT_EQ(WorkingModel().macros.size(), 2u);
     EXPECT_EQ(MacroName(WorkingModel().macros[1]), u"Macro 1");
+    EXPECT_EQ(WorkingModel().macros[1].id, 2);
     EXPECT_EQ(WorkingModel().macros[1].isNew, 0);
 }
 
@@ -310,11 +349,11 @@ TEST_F(Editor, CancelAndCancelIfOpenKeepTheModel) {
     SetModelMacros({Macro(1, u"Fire")});
     Open();
     Tap(KEY_B);
-    Click(ids::kCancel);
+    Click("CONTROL_CANCEL");
     EXPECT_EQ(Record(0, kRowA), KeyAssignment{});
     Open();
-    Click(ids::kPageMacro);
-    Click(ids::kAddMacro);
+    Click("CONTROL_MACRO");
+    Click("FUNC_MACRO_ADD");
     EXPECT_TRUE(editor->CancelIfOpen());
     EXPECT_FALSE(editor->isVisible());
     EXPECT_EQ(editor->OpenCount(), 0);
@@ -330,23 +369,23 @@ TEST_F(Editor, TheKeyboardIsHeldOnlyWhileAKeyOrAMacroIsCaptured) {
     SetModelMacros({Macro(1, u"Fire")});
     Open();
     EXPECT_EQ(QWidget::keyboardGrabber(), editor.get());
-    Click(ids::kPageMacro);
+    Click("CONTROL_MACRO");
     EXPECT_EQ(QWidget::keyboardGrabber(), nullptr);
-    Click(ids::kRecord);
-    EXPECT_TRUE(editor->Recording());
+    Click("FUNC_MACRO_RECORD");
+    EXPECT_TRUE(Recording());
     EXPECT_EQ(QWidget::keyboardGrabber(), editor.get());
-    Click(ids::kPageMedia); // another page stops the recording
-    EXPECT_FALSE(editor->Recording());
+    Click("CONTROL_MEDIA"); // another page stops the recording
+    EXPECT_FALSE(Recording());
     EXPECT_EQ(QWidget::keyboardGrabber(), nullptr);
-    Click(ids::kPageKey);
+    Click("CONTROL_KEY");
     EXPECT_EQ(QWidget::keyboardGrabber(), editor.get());
-    Click(ids::kCancel);
+    Click("CONTROL_CANCEL");
     EXPECT_EQ(QWidget::keyboardGrabber(), nullptr);
 }
 
 TEST_F(Editor, EnterAndEscapeDoNotCloseItAndF1OpensTheHelp) {
     Open();
-    Click(ids::kPageMedia);
+    Click("CONTROL_MEDIA");
     for (int key : {Qt::Key_Return, Qt::Key_Escape}) {
         QTest::keyClick(editor.get(), Qt::Key(key));
         EXPECT_TRUE(editor->isVisible());
@@ -358,26 +397,31 @@ TEST_F(Editor, EnterAndEscapeDoNotCloseItAndF1OpensTheHelp) {
 
 TEST_F(Editor, TheKeyPickerChoosesAKeyAsAPressWould) {
     Open();
-    QTest::mouseClick(editor->Control(ids::kMouseCheck), Qt::LeftButton);
+    QTest::mouseClick(&Widget<QCheckBox>("FUNC_KEY_RADIO_MOU"), Qt::LeftButton);
     bool seen = false;
     QTimer::singleShot(0, [&] {
         auto* picker = qobject_cast<KeyPicker*>(QApplication::activeModalWidget());
         ASSERT_TRUE(picker);
         seen = true;
         EXPECT_EQ(QWidget::keyboardGrabber(), nullptr); // the filter takes typing
-        QTest::keyClicks(picker->Filter(), "print");
+        auto* filter = picker->findChild<QLineEdit*>("filter");
+        auto* keys = picker->findChild<QListWidget*>("keys");
+        if (!filter || !keys) {
+            ADD_FAILURE() << "the picker has no filter or no key list";
+            return picker->reject();
+        }
+        QTest::keyClicks(filter, "print");
         int shown = 0;
-        for (int i = 0; i < picker->List()->count(); ++i)
-            shown += !picker->List()->item(i)->isHidden();
+        for (int i = 0; i < keys->count(); ++i) shown += !keys->item(i)->isHidden();
         EXPECT_EQ(shown, 1);
-        QTest::keyClick(picker->Filter(), Qt::Key_Return);
+        QTest::keyClick(filter, Qt::Key_Return);
     });
-    Click(ids::kKeyPicker);
+    Click("CONTROL_OSK");
     EXPECT_TRUE(seen);
-    EXPECT_EQ(editor->ChosenKey(), kKeyPrint);
-    EXPECT_TRUE(static_cast<QCheckBox*>(editor->Control(ids::kKeyboardKeyCheck))->isChecked());
+    EXPECT_EQ(KeyBox(), KeyText(kKeyPrint));
+    EXPECT_TRUE(Widget<QCheckBox>("FUNC_KEY_RADIO_KB").isChecked());
     EXPECT_EQ(QWidget::keyboardGrabber(), editor.get());
-    Click(ids::kOk);
+    Click("CONTROL_OK");
     EXPECT_EQ(Record(0, kRowA), (KeyAssignment{kAssignKey, 0, kKeyPrint, 0, 0}));
 }
 
@@ -386,11 +430,11 @@ TEST_F(Editor, TheKeyPickerChoosesAKeyAsAPressWould) {
 TEST_F(Editor, NewMacroNamesPassOverNamesThatBeginWithThem) {
     SetModelMacros({Macro(1, u"Macro 10")});
     Open(kRowA, true);
-    EXPECT_EQ(editor->ShownPage(), KeyEditor::Page::Macro);
-    Click(ids::kAddMacro);
-    Click(ids::kAddMacro);
+    EXPECT_EQ(ShownPage(*editor), "CONTROL_MACRO");
+    Click("FUNC_MACRO_ADD");
+    Click("FUNC_MACRO_ADD");
     EXPECT_EQ(MacroNames(), (std::vector<std::string>{"Macro 10", "Macro 2", "Macro 3"}));
-    EXPECT_EQ(editor->CurrentMacro(), 2);
+    EXPECT_EQ(MacroBox().currentIndex(), 2);
 }
 
 TEST_F(Editor, TheHundredAndFirstMacroIsRefused) {
@@ -398,23 +442,23 @@ TEST_F(Editor, TheHundredAndFirstMacroIsRefused) {
     for (uint16_t id = 1; id <= kMaxMacros; ++id) all.push_back(Macro(id, u"M"));
     SetModelMacros(all);
     Open(kRowA, true);
-    Click(ids::kAddMacro);
+    Click("FUNC_MACRO_ADD");
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], FormatText(LookupText("MACRO_ERR_MAX", 0), 100));
-    EXPECT_EQ(editor->Macros().size(), kMaxMacros);
+    EXPECT_EQ(size_t(MacroBox().count()), kMaxMacros);
 }
 
 TEST_F(Editor, CyclesStayBetweenOneAnd255AndGoWithTheAssignment) {
     SetModelMacros({Macro(1, u"Fire")});
     Open();
-    Click(ids::kPageMacro);
-    QLineEdit& cycles = editor->CyclesBox();
+    Click("CONTROL_MACRO");
+    QLineEdit& cycles = Widget<QLineEdit>("FUNC_MACRO_CYCLES");
     TypeInto(&cycles, "0");
     EXPECT_EQ(cycles.text(), "1");
     TypeInto(&cycles, "300");
     EXPECT_EQ(cycles.text(), "255");
     TypeInto(&cycles, "7");
-    Click(ids::kOk);
+    Click("CONTROL_OK");
     EXPECT_EQ(Record(0, kRowA), (KeyAssignment{kAssignMacro, 7, 1, 0, 0}));
     std::lock_guard lock(ModelLock());
     EXPECT_EQ(WorkingModel().macros[0].cycles, 7);
@@ -422,28 +466,36 @@ TEST_F(Editor, CyclesStayBetweenOneAnd255AndGoWithTheAssignment) {
 
 TEST_F(Editor, RenamingTypesIntoTheCurrentMacroAndAnEmptyListGetsANewOne) {
     Open(kRowA, true);
-    QTest::keyClicks(editor->MacroCombo().lineEdit(), "Jump");
-    ASSERT_EQ(editor->Macros().size(), 1u);
-    EXPECT_EQ(MacroName(editor->Macros()[0]), u"Jump");
-    EXPECT_EQ(editor->Macros()[0].id, 1);
-    QTest::keyClicks(editor->MacroCombo().lineEdit(), "er");
+    // The macro as Apply writes it: one, of this name and the first id.
+    const auto expectMacro = [](const std::u16string& name) {
+        std::lock_guard lock(ModelLock());
+        ASSERT_EQ(WorkingModel().macros.size(), 1u);
+        EXPECT_EQ(MacroName(WorkingModel().macros[0]), name);
+        EXPECT_EQ(WorkingModel().macros[0].id, 1);
+    };
+    QTest::keyClicks(MacroBox().lineEdit(), "Jump");
+    EXPECT_EQ(MacroNames(), std::vector<std::string>{"Jump"});
+    Click("CONTROL2_APPLY");
+    expectMacro(u"Jump");
+    QTest::keyClicks(MacroBox().lineEdit(), "er");
     EXPECT_EQ(MacroNames(), std::vector<std::string>{"Jumper"});
-    EXPECT_EQ(MacroName(editor->Macros()[0]), u"Jumper");
+    Click("CONTROL_OK");
+    expectMacro(u"Jumper");
 }
 
 TEST_F(Editor, RecordingTakesKeysWithTheirOwnTimes) {
     SetModelMacros({Macro(1, u"Fire", {{0, kKeyB, kKeyPress}})});
     Open();
-    Click(ids::kPageMacro);
+    Click("CONTROL_MACRO");
     ASSERT_EQ(Rows().size(), 1u);
     // Record delays is off at first; it is kept under a name of its own.
     const SettingsKey profiles = SettingsKey::AppSection("PROFILES");
     EXPECT_EQ(ReadRecordDelayOption(profiles), 0);
-    QTest::mouseClick(editor->Control(ids::kRecordDelays), Qt::LeftButton);
+    QTest::mouseClick(&Widget<QCheckBox>("FUNC_MACRO_RECORD_DELAY"), Qt::LeftButton);
     EXPECT_EQ(ReadRecordDelayOption(profiles), 1);
-    ClickAt(ids::kRecord, 1000);
-    ASSERT_TRUE(editor->Recording());
-    EXPECT_FALSE(editor->Control(ids::kMacroCombo)->isEnabled());
+    ClickAt("FUNC_MACRO_RECORD", 1000);
+    ASSERT_TRUE(Recording());
+    EXPECT_FALSE(MacroBox().isEnabled());
     Key(QEvent::KeyPress, KEY_A, 1250);
     Key(QEvent::KeyRelease, KEY_A, 1700, true); // the system's repeats
     Key(QEvent::KeyPress, KEY_A, 1700, true);
@@ -451,8 +503,8 @@ TEST_F(Editor, RecordingTakesKeysWithTheirOwnTimes) {
     Key(QEvent::KeyPress, KEY_MUTE, 1850); // media keys play on the desktop
     Key(QEvent::KeyPress, KEY_SYSRQ, 1900);
     Key(QEvent::KeyRelease, KEY_SYSRQ, 1930);
-    Click(ids::kRecord);
-    EXPECT_FALSE(editor->Recording());
+    Click("FUNC_MACRO_RECORD");
+    EXPECT_FALSE(Recording());
     EXPECT_EQ(QWidget::keyboardGrabber(), nullptr);
     // The wait from Record to the first key is the old last row's.
     const std::vector<MacroAction> expected = {{250, kKeyB, kKeyPress},
@@ -460,22 +512,21 @@ TEST_F(Editor, RecordingTakesKeysWithTheirOwnTimes) {
                                                {100, kKeyA, kKeyRelease},
                                                {30, kKeyPrint, kKeyPress},
                                                {0, kKeyPrint, kKeyRelease}};
-    EXPECT_EQ(Rows(), expected);
-    EXPECT_TRUE(editor->Button(ids::kApply)->isEnabled());
+    EXPECT_EQ(Rows(), Shown(expected));
+    EXPECT_TRUE(Widget("CONTROL2_APPLY").isEnabled());
 
     // With record delays off, every gap is 50 ms.
-    QTest::mouseClick(editor->Control(ids::kRecordDelays), Qt::LeftButton);
+    QTest::mouseClick(&Widget<QCheckBox>("FUNC_MACRO_RECORD_DELAY"), Qt::LeftButton);
     EXPECT_EQ(ReadRecordDelayOption(profiles), 0);
-    Click(ids::kAddMacro);
-    ClickAt(ids::kRecord, 5000);
+    Click("FUNC_MACRO_ADD");
+    ClickAt("FUNC_MACRO_RECORD", 5000);
     Key(QEvent::KeyPress, KEY_A, 5100);
     Key(QEvent::KeyRelease, KEY_A, 9000);
     Key(QEvent::KeyPress, KEY_B, 9999);
-    Click(ids::kRecord);
+    Click("FUNC_MACRO_RECORD");
     EXPECT_EQ(Rows(),
-              (std::vector<MacroAction>{
-                  {50, kKeyA, kKeyPress}, {50, kKeyA, kKeyRelease}, {0, kKeyB, kKeyPress}}));
-    Click(ids::kOk);
+              Shown({{50, kKeyA, kKeyPress}, {50, kKeyA, kKeyRelease}, {0, kKeyB, kKeyPress}}));
+    Click("CONTROL_OK");
     std::lock_guard lock(ModelLock());
     ASSERT_EQ(WorkingModel().macros.size(), 2u);
     EXPECT_EQ(std::vector<MacroAction>(MacroActions(WorkingModel().macros[0]).begin(),
@@ -487,7 +538,7 @@ TEST_F(Editor, DelaysAreEditedInPlaceAndRowsMoveWithTheirDelays) {
     SetModelMacros({Macro(
         1, u"Fire", {{10, kKeyA, kKeyPress}, {20, kKeyA, kKeyRelease}, {30, kKeyB, kKeyPress}})});
     Open(kRowA, true);
-    ActionListView& view = editor->ActionView();
+    ActionListView& view = ActionView();
     const auto editDelay = [&](int row, const QString& text) {
         const QModelIndex at = view.model()->index(row, ActionListModel::kDelayColumn);
         view.setCurrentIndex(at);
@@ -498,31 +549,32 @@ TEST_F(Editor, DelaysAreEditedInPlaceAndRowsMoveWithTheirDelays) {
         view.EndEdit();
         QApplication::processEvents();
     };
+    const auto delay = [&](int row) {
+        return view.model()->index(row, ActionListModel::kDelayColumn).data().toString();
+    };
     editDelay(0, "12345");
-    EXPECT_EQ(Rows()[0].delay, 12340u);
+    EXPECT_EQ(delay(0), "12340");
     EXPECT_TRUE(messages.empty());
     editDelay(1, "50000");
-    EXPECT_EQ(Rows()[1].delay, 40000u);
+    EXPECT_EQ(delay(1), "40000");
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], FormatText(LookupText("MACRO_ACTION_ERR_DELAY_MAX", 0), 40000));
-    EXPECT_EQ(view.model()->index(1, ActionListModel::kDelayColumn).data().toString(), "40000");
 
     view.setCurrentIndex(view.model()->index(0, 0));
-    Click(ids::kMoveBottom);
-    EXPECT_EQ(Rows(),
-              (std::vector<MacroAction>{
-                  {40000, kKeyA, kKeyRelease}, {30, kKeyB, kKeyPress}, {12340, kKeyA, kKeyPress}}));
-    EXPECT_EQ(editor->Actions().Selection(), 2u);
+    Click("FUNC_MACRO_DOWN_BOTTOM");
+    EXPECT_EQ(
+        Rows(),
+        Shown({{40000, kKeyA, kKeyRelease}, {30, kKeyB, kKeyPress}, {12340, kKeyA, kKeyPress}}));
+    EXPECT_EQ(SelectedRows(), std::vector<int>{2});
     view.setCurrentIndex(view.model()->index(1, 0));
-    Click(ids::kDeleteAction);
-    EXPECT_EQ(Rows(),
-              (std::vector<MacroAction>{{40000, kKeyA, kKeyRelease}, {12340, kKeyA, kKeyPress}}));
+    Click("FUNC_MACRO_DELETE2");
+    EXPECT_EQ(Rows(), Shown({{40000, kKeyA, kKeyRelease}, {12340, kKeyA, kKeyPress}}));
 
     answer = false;
-    Click(ids::kClearActions);
+    Click("FUNC_MACRO_CLEAR");
     EXPECT_EQ(Rows().size(), 2u);
     answer = true;
-    Click(ids::kClearActions);
+    Click("FUNC_MACRO_CLEAR");
     EXPECT_TRUE(Rows().empty());
     EXPECT_EQ(questions.size(), 2u);
 }
@@ -534,20 +586,20 @@ TEST_F(Editor, CopyAndPasteCarryAMacroAsText) {
                                                         {0, 0x047, kKeyRelease}};
     SetModelMacros({Macro(1, u"Fire", actions)});
     Open(kRowA, true);
-    Click(ids::kCopyMacro);
+    Click("FUNC_MACRO_COPY");
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(),
               "A down 120, A up 0, Num 7 down 40000, Num 7 up 0");
-    Click(ids::kAddMacro);
-    Click(ids::kPasteMacro);
-    EXPECT_EQ(Rows(), std::vector<MacroAction>(actions));
+    Click("FUNC_MACRO_ADD");
+    Click("FUNC_MACRO_PASTE");
+    EXPECT_EQ(Rows(), Shown(actions));
 
     // Text that does not read changes nothing and says why.
     QGuiApplication::clipboard()->setText("A sideways 10");
-    Click(ids::kPasteMacro);
+    Click("FUNC_MACRO_PASTE");
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].find("A sideways 10"), std::string::npos) << messages[0];
-    EXPECT_EQ(Rows(), std::vector<MacroAction>(actions));
-    Click(ids::kOk);
+    EXPECT_EQ(Rows(), Shown(actions));
+    Click("CONTROL_OK");
     std::lock_guard lock(ModelLock());
     ASSERT_EQ(WorkingModel().macros.size(), 2u);
     EXPECT_EQ(WorkingModel().macros[1].actionCount, 4);

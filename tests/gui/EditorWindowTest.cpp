@@ -2,6 +2,7 @@
 // key's click and the macro-edit button open it, removal of the keyboard
 // cancels it, Apply takes its record to the keyboard, and the profile file
 // it leaves is the one t740ctl's assign leaves for the same choice.
+#include "EditorWidgets.h"
 #include "RunProgram.h"
 #include "SimHarness.h"
 #include "WindowHarness.h"
@@ -12,7 +13,6 @@
 #include "core/text/TextKeys.h"
 #include "core/text/TextTables.h"
 #include "core/util/AtomicFile.h"
-#include "gui/editors/EditorIds.h"
 #include "gui/editors/KeyEditor.h"
 #include "gui/main/EditorCommands.h"
 #include "gui/main/MainWindow.h"
@@ -32,13 +32,14 @@
 using namespace t740;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-namespace eids = t740::editor_ids;
 
 namespace {
 
 constexpr KeyRow kRowA = 0x01E;
 constexpr KeyCode kKeyB = 0x030;
 
+using guitest::EditorWidget;
+using guitest::ShownPage;
 using guitest::WaitUntil;
 
 std::string Contents(const fs::path& file) {
@@ -101,7 +102,7 @@ TEST_F(EditorWindow, AKeysClickOpensTheEditorBesideItAndApplyTakesTheChoiceToThe
         messages.clear();
         EXPECT_FALSE(session->Worker().Busy());
         EXPECT_EQ(Profile(), profile);
-        EXPECT_EQ(editor.ShownPage(), KeyEditor::Page::Key);
+        EXPECT_EQ(ShownPage(editor), "CONTROL_KEY");
         // Below and to the right of the key, where the screen has room.
         const QPoint keyCorner = a->mapToGlobal(QPoint(a->width(), a->height()));
         const QRect screen = a->screen()->geometry();
@@ -110,7 +111,7 @@ TEST_F(EditorWindow, AKeysClickOpensTheEditorBesideItAndApplyTakesTheChoiceToThe
             EXPECT_EQ(editor.pos(), keyCorner);
         }
         Press(editor, KEY_B);
-        QTest::mouseClick(editor.Button(eids::kOk), Qt::LeftButton);
+        QTest::mouseClick(EditorWidget(editor, "CONTROL_OK"), Qt::LeftButton);
     });
     QTest::mouseClick(a, Qt::LeftButton); // returns once the editor closed
     ASSERT_TRUE(inside);
@@ -132,13 +133,13 @@ TEST_F(EditorWindow, TheMacroButtonEditsG9OnTheMacroPageCentred) {
     bool inside = false;
     WhileOpen([&](KeyEditor& editor) {
         inside = true;
-        EXPECT_EQ(editor.ShownPage(), KeyEditor::Page::Macro);
-        EXPECT_FALSE(editor.Button(eids::kPageKey)->isEnabled());
+        EXPECT_EQ(ShownPage(editor), "CONTROL_MACRO");
+        EXPECT_FALSE(EditorWidget(editor, "CONTROL_KEY")->isEnabled());
         const QRect screen = window->screen()->geometry();
         EXPECT_EQ(editor.pos(), screen.topLeft() + QPoint((screen.width() - editor.width()) / 2,
                                                           (screen.height() - editor.height()) / 2));
-        QTest::mouseClick(editor.Button(eids::kAddMacro), Qt::LeftButton);
-        QTest::mouseClick(editor.Button(eids::kOk), Qt::LeftButton);
+        QTest::mouseClick(EditorWidget(editor, "FUNC_MACRO_ADD"), Qt::LeftButton);
+        QTest::mouseClick(EditorWidget(editor, "CONTROL_OK"), Qt::LeftButton);
     });
     QTest::mouseClick(Button("FUNC_MACRO"), Qt::LeftButton);
     ASSERT_TRUE(inside);
@@ -170,14 +171,14 @@ TEST_F(EditorWindow, TheEditorAndTheCommandLineLeaveTheSameProfileFile) {
     // The window: A becomes B, B plays Mute; then Apply stores and uploads.
     WhileOpen([&](KeyEditor& editor) {
         Press(editor, KEY_B);
-        QTest::mouseClick(editor.Button(eids::kOk), Qt::LeftButton);
+        QTest::mouseClick(EditorWidget(editor, "CONTROL_OK"), Qt::LeftButton);
     });
     QTest::mouseClick(ButtonOfKey(0x01E), Qt::LeftButton);
     WhileOpen([&](KeyEditor& editor) {
-        QTest::mouseClick(editor.Button(eids::kPageMedia), Qt::LeftButton);
-        auto* media = static_cast<QComboBox*>(editor.Control(eids::kMediaCombo));
+        QTest::mouseClick(EditorWidget(editor, "CONTROL_MEDIA"), Qt::LeftButton);
+        auto* media = EditorWidget<QComboBox>(editor, "FUNC_MEDIA_SELECT");
         media->setCurrentIndex(7); // Mute
-        QTest::mouseClick(editor.Button(eids::kOk), Qt::LeftButton);
+        QTest::mouseClick(EditorWidget(editor, "CONTROL_OK"), Qt::LeftButton);
     });
     QTest::mouseClick(ButtonOfKey(kKeyB), Qt::LeftButton);
     ASSERT_TRUE(ApplyAndWait());

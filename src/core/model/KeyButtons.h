@@ -157,6 +157,9 @@ inline constexpr std::array<GButton, kGButtonCount> GButtonTable = {{
     {1143, kNoPosition},
 }};
 
+// G9's button also stands for the macro-edit command: its record, macro page only.
+inline constexpr uint16_t kMacroEditButton = GButtonTable[8].button;
+
 // The Fn key has a position and a light but no key code.
 inline constexpr uint16_t kFnButton = 1174;
 inline constexpr KeyPosition kFnPosition = 105;

@@ -19,16 +19,6 @@ ImageButton* DialogButtons::Add(QWidget& parent, std::string_view skinKey,
     return b;
 }
 
-ImageButton* DialogButtons::Add(QWidget& parent, int id, std::string_view skinKey,
-                                std::function<void()> command) {
-    return byId_[id] = Add(parent, skinKey, std::move(command));
-}
-
-ImageButton* DialogButtons::Button(int id) const {
-    const auto it = byId_.find(id);
-    return it == byId_.end() ? nullptr : it->second;
-}
-
 void DialogButtons::Place(const SkinnedDialog& dialog, const SheetSet& sheets) const {
     for (ImageButton* b : buttons_)
         PlaceImageButton(*b, dialog.Skin(), skin::kButtonSection, b->objectName().toStdString(),

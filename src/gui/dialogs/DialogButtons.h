@@ -5,7 +5,6 @@
 #include "gui/skin/PictureSheet.h"
 
 #include <functional>
-#include <map>
 #include <string_view>
 #include <vector>
 
@@ -19,17 +18,12 @@ class ImageButton;
 class DialogButtons {
 public:
     ImageButton* Add(QWidget& parent, std::string_view skinKey, std::function<void()> command);
-    // Until the key editor names its buttons too.
-    ImageButton* Add(QWidget& parent, int id, std::string_view skinKey,
-                     std::function<void()> command);
-    ImageButton* Button(int id) const;
     // Places each button from the dialog's skin and gives it the sheets.
     void Place(const SkinnedDialog& dialog, const SheetSet& sheets) const;
     void SetEnabled(bool enabled) const;
 
 private:
     std::vector<ImageButton*> buttons_;
-    std::map<int, ImageButton*> byId_;
 };
 
 // Puts a dialog in the middle of its visible parent, else of the screen:

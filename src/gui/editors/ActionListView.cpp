@@ -4,6 +4,7 @@
 #include "core/model/KeyTable.h"
 #include "core/text/TextKeys.h"
 #include "core/text/TextTables.h"
+#include "gui/editors/EditorLook.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -22,10 +23,6 @@ constexpr int kListedKeys = 106;
 constexpr int kKeyListRows = 20;
 constexpr int kActionListRows = 6;
 
-QString Text(std::string_view key, int language) {
-    return QString::fromStdString(LookupText(key, language));
-}
-
 } // namespace
 
 ActionListModel::ActionListModel(ActionList& list, QObject* parent)
@@ -33,9 +30,9 @@ ActionListModel::ActionListModel(ActionList& list, QObject* parent)
 
 void ActionListModel::SetLanguage(int language) {
     language_ = language;
-    headers_[kKeyColumn] = Text(TextKey("MACRO_KEYS_TISHI"), language);
-    headers_[kActionColumn] = Text(TextKey("MACRO_ACTION_TISHI"), language);
-    headers_[kDelayColumn] = Text(TextKey("MACRO_DELAY_MS"), language);
+    headers_[kKeyColumn] = EditorText(TextKey("MACRO_KEYS_TISHI"), language);
+    headers_[kActionColumn] = EditorText(TextKey("MACRO_ACTION_TISHI"), language);
+    headers_[kDelayColumn] = EditorText(TextKey("MACRO_DELAY_MS"), language);
     emit headerDataChanged(Qt::Horizontal, 0, 2);
     if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, 0));
 }

@@ -4,6 +4,7 @@
 #include "core/model/KeyTable.h"
 #include "core/text/TextKeys.h"
 #include "core/text/TextTables.h"
+#include "gui/editors/EditorLook.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -20,18 +21,16 @@ namespace {
 // The selectable keys: list positions 0-105 (96 is an empty line).
 constexpr int kListedKeys = 106;
 
-QString Text(std::string_view key, int language) {
-    return QString::fromStdString(LookupText(key, language));
-}
-
 } // namespace
 
 KeyPicker::KeyPicker(int language, QWidget* parent) : QDialog(parent) {
-    setWindowTitle(Text(TextKey("KEY_PICKER_TITLE"), language));
+    setWindowTitle(EditorText(TextKey("KEY_PICKER_TITLE"), language));
     filter_ = new QLineEdit(this);
-    filter_->setPlaceholderText(Text(TextKey("KEY_PICKER_FILTER"), language));
+    filter_->setObjectName("filter");
+    filter_->setPlaceholderText(EditorText(TextKey("KEY_PICKER_FILTER"), language));
     filter_->setClearButtonEnabled(true);
     list_ = new QListWidget(this);
+    list_->setObjectName("keys");
     list_->setUniformItemSizes(true);
     const LanguageTexts texts(language);
     for (int i = 0; i < kListedKeys; ++i) {
@@ -41,9 +40,9 @@ KeyPicker::KeyPicker(int language, QWidget* parent) : QDialog(parent) {
         item->setData(Qt::UserRole, int(key));
     }
     list_->setCurrentRow(0);
-    ok_ = new QPushButton(Text(TextKey("MACRO_OK"), language), this);
+    ok_ = new QPushButton(EditorText(TextKey("MACRO_OK"), language), this);
     ok_->setAutoDefault(false);
-    auto* cancel = new QPushButton(Text(TextKey("MACRO_CANCLE"), language), this);
+    auto* cancel = new QPushButton(EditorText(kCancelCaption, language), this);
     cancel->setAutoDefault(false);
 
     connect(filter_, &QLineEdit::textChanged, this, &KeyPicker::SetFilter);

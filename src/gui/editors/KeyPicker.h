@@ -1,7 +1,7 @@
 // The program's own key picker (the editor's keyboard button): every key a
 // key can be given, by name in the current language, with a filter box. It
 // stands in for keys that cannot be typed: the desktop keeps them, or the
-// user's keyboard has none.
+// user's keyboard has none. Its filter box is named "filter", its list "keys".
 #pragma once
 
 #include "core/model/KeyCode.h"
@@ -21,8 +21,6 @@ public:
 
     // The chosen key; 0 until one is chosen.
     KeyCode Chosen() const { return chosen_; }
-    QLineEdit* Filter() const { return filter_; }
-    QListWidget* List() const { return list_; }
 
     // Shows only the keys whose name holds every word of `text`.
     void SetFilter(const QString& text);

@@ -1,5 +1,9 @@
 #include "gui/editors/Placement.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
 namespace t740 {
 
 QPoint EditorPlacement(const QRect& key, QSize dialog, const QRect& screen, bool centred) {
@@ -20,6 +24,15 @@ QPoint EditorPlacement(const QRect& key, QSize dialog, const QRect& screen, bool
     else if (left >= w && top >= h)
         at = {left - w, top - h};
     return screen.topLeft() + at;
+}
+
+void PlaceEditor(QWidget& dialog, const QRect& key, bool centred) {
+    QScreen* screen = nullptr;
+    if (!key.isEmpty()) screen = QGuiApplication::screenAt(key.center());
+    if (!screen && dialog.parentWidget()) screen = dialog.parentWidget()->screen();
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    dialog.move(EditorPlacement(key, dialog.size(), screen->geometry(), centred));
 }
 
 } // namespace t740

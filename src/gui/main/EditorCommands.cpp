@@ -1,7 +1,6 @@
 #include "gui/main/EditorCommands.h"
 
 #include "core/util/Settings.h"
-#include "gui/editors/EditorIds.h"
 #include "gui/editors/KeyEditor.h"
 #include "gui/main/CommandHost.h"
 
@@ -39,7 +38,7 @@ void EditorCommands::Open(const KeyboardView::EditorRequest& request) {
 }
 
 void EditorCommands::OpenMacroEditor() {
-    view_.OpenAssignmentEditor(editor_ids::kMacroOnlyButton);
+    view_.OpenAssignmentEditor(kMacroEditButton);
 }
 
 void EditorCommands::CancelIfOpen() {

@@ -147,7 +147,7 @@ void KeyboardView::OnKeyButton(int buttonId) {
 
 int KeyboardView::OpenAssignmentEditor(int buttonId) {
     EditorRequest request;
-    request.macroOnly = buttonId == GButtonTable[kGButtonCount - 1].button; // G9
+    request.macroOnly = buttonId == kMacroEditButton;
     const int row = KeyRowOfButton(buttonId);
     if (row < 0) return -1;
     request.row = KeyRow(row);
