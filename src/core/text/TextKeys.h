@@ -362,6 +362,12 @@ consteval std::string_view LightKey(std::string_view key) {
     throw "not a listed LIGHT key: add it to kLightKeys and to the language files";
 }
 
+// Keys the language files spell otherwise than their meaning: the code names
+// them by what they say.
+inline constexpr std::string_view kMainCancelKey = TextKey("PROFILE_CANCLE");
+inline constexpr std::string_view kEditorCancelKey = TextKey("MACRO_CANCLE");
+inline constexpr std::string_view kEditorOpenOnSwitchKey = TextKey("PROFILE_SEELCT_PROMPT2");
+
 // For tables that hold keys (the key table, the function names): check their
 // entries where the table is written, with static_assert(IsTextKey(...)).
 constexpr bool IsTextKey(std::string_view key) {

@@ -21,7 +21,7 @@ class IniFile;
 class ImageButton;
 
 // Spelt as the language files spell it.
-inline constexpr std::string_view kCancelCaption = TextKey("MACRO_CANCLE");
+inline constexpr std::string_view kCancelCaption = kEditorCancelKey;
 
 // The dialog's style sheet; it reaches every widget of the editor.
 extern const char* const kEditorStyle;

@@ -1,7 +1,7 @@
 // The progress picture of Apply: ten frames shown one after the other every
-// 50 ms in control 1177 while an Apply runs. It shows 100 ms after the start
-// and hides 100 ms after the end, so even an Apply with nothing to write
-// shows it briefly. The frame carries over from one Apply to the next.
+// 50 ms while an Apply runs. It shows 100 ms after the start and hides
+// 100 ms after the end, so even an Apply with nothing to write shows it
+// briefly. The frame carries over from one Apply to the next.
 #pragma once
 
 #include <QObject>

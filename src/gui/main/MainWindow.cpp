@@ -147,8 +147,9 @@ void MainWindow::SetUpControls() {
     MakeLightingPanel();
 
     SetToolWindow(true);
-    QMetaObject::invokeMethod(this, &MainWindow::OnInit, Qt::QueuedConnection); // UM_INIT
-    OnLanguage(CurrentLanguageIndex());                                         // UM_LANG
+    // The rest once the event loop runs, so that the window is laid out first.
+    QMetaObject::invokeMethod(this, &MainWindow::FinishStart, Qt::QueuedConnection);
+    OnLanguage(CurrentLanguageIndex());
     UpdatePreviewTimer();
 }
 
@@ -272,7 +273,7 @@ QString MainWindow::Text(std::string_view key) const {
 
 // ---------------------------------------------------------------- what the session reports
 
-void MainWindow::OnInit() {
+void MainWindow::FinishStart() {
     if (!session_.Bound() || initDone_) return;
     initDone_ = true;
     emit initialised();
@@ -298,10 +299,14 @@ void MainWindow::OnLanguage(int index) {
     if (reportLabel_)
         reportLabel_->setText(QString::fromStdString(LookupLightText(LightKey("Usb"), index)));
     const std::pair<ImageButton*, std::string_view> captions[] = {
-        {b.profiles[0], TextKey("PROFILE_1")},    {b.profiles[1], TextKey("PROFILE_2")},
-        {b.profiles[2], TextKey("PROFILE_3")},    {b.macro, TextKey("PROFILE_MACRO")},
-        {b.defaults, TextKey("PROFILE_DEFAULT")}, {b.ok, TextKey("PROFILE_OK")},
-        {b.cancel, TextKey("PROFILE_CANCLE")},    {b.apply, TextKey("PROFILE_APPLY")}};
+        {b.profiles[0], TextKey("PROFILE_1")},
+        {b.profiles[1], TextKey("PROFILE_2")},
+        {b.profiles[2], TextKey("PROFILE_3")},
+        {b.macro, TextKey("PROFILE_MACRO")},
+        {b.defaults, TextKey("PROFILE_DEFAULT")},
+        {b.ok, TextKey("PROFILE_OK")},
+        {b.cancel, kMainCancelKey},
+        {b.apply, TextKey("PROFILE_APPLY")}};
     for (const auto& [button, key] : captions) {
         if (!button) continue;
         button->setText(Text(key));
@@ -600,7 +605,7 @@ void MainWindow::SelectProfile(int profile) {
     if (session_.Worker().Busy() || !session_.Connected()) return;
     if (editorCommands_->IsOpen()) {
         // The editor holds a record of the profile shown.
-        ShowMessage(Text(TextKey("PROFILE_SEELCT_PROMPT2")), FrontEnd::MessageStyle::Error);
+        ShowMessage(Text(kEditorOpenOnSwitchKey), FrontEnd::MessageStyle::Error);
         return;
     }
     // The profile's lighting is read first, and the view turned off, even

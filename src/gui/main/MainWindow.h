@@ -142,7 +142,7 @@ private:
     void LayoutCommandButtons();
     ImageButton* PlaceButton(std::string_view key, const SheetSet& sheets);
     void SetToolWindow(bool tool);
-    void OnInit();
+    void FinishStart();
     void OnApplied(const ApplyResult& result);
     void OnProfileSwitched(bool switched, int profile, const ApplyResult& apply);
     void OnBusy(bool busy);
