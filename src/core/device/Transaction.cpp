@@ -23,12 +23,12 @@ Transaction::~Transaction() {
     (void)End();
 }
 
-int Transaction::Note(int result) {
+DeviceResult Transaction::Note(DeviceResult result) {
     if (result != kResultOk && result_ == kResultOk) result_ = result;
     return result;
 }
 
-int Transaction::End() {
+DeviceResult Transaction::End() {
     if (open_) {
         open_ = false;
         Note(SendEnd(link_));

@@ -348,7 +348,7 @@ void DeviceSession::CheckFirmware() {
 void DeviceSession::SendBoot() {
     worker_->Post(
         DeviceWorker::Kind::Part, this, [this] { return SendBootPacket(*link_); },
-        [this](int r) { emit bootSent(r); });
+        [this](DeviceResult r) { emit bootSent(r); });
 }
 
 // ---------------------------------------------------------------- shutdown

@@ -139,7 +139,7 @@ signals:
     // The lighting of the profile switched to.
     void lightingChanged(const LightingState& lighting);
     void firmwareChecked(const FirmwareCheck& check);
-    void bootSent(int result);
+    void bootSent(DeviceResult result);
 
 private:
     friend class SessionFrontEnd;
