@@ -129,6 +129,17 @@ TEST_F(Sync, UploadOfAllProfilesWritesThreeMaps) {
     EXPECT_EQ(maps, 24);
 }
 
+TEST_F(Sync, AnUploadWhoseEndTheKeyboardRefusesFails) {
+    context.currentProfile = 1;
+    fake.SetResponder([this](const Packet& r) {
+        return PacketCommand(r.data()) == CMD_END ? fake::ReplyWith(r, kStatusBusy)
+                                                  : keyboard.Answer(r);
+    });
+    EXPECT_FALSE(UploadImage(context, false).ok);
+    EXPECT_EQ(link.LastFailure(), kResultBusy);
+    EXPECT_EQ(Sent().back().first, CMD_END);
+}
+
 TEST_F(Sync, NoCapacityRefusesWithoutAPacket) {
     context.macroCapacity = 0;
     context.currentProfile = 1;

@@ -20,7 +20,7 @@ Transaction::Transaction(DeviceLink& link, std::chrono::milliseconds wait)
 }
 
 Transaction::~Transaction() {
-    (void)End();
+    Close();
 }
 
 DeviceResult Transaction::Note(DeviceResult result) {
@@ -28,11 +28,14 @@ DeviceResult Transaction::Note(DeviceResult result) {
     return result;
 }
 
+void Transaction::Close() {
+    if (!open_) return;
+    open_ = false;
+    Note(SendEnd(link_));
+}
+
 DeviceResult Transaction::End() {
-    if (open_) {
-        open_ = false;
-        Note(SendEnd(link_));
-    }
+    Close();
     return result_;
 }
 

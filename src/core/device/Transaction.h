@@ -46,9 +46,13 @@ public:
     // Records the result of a command sent within the transaction; returns it.
     DeviceResult Note(DeviceResult result);
     // Sends CMD_END now; the destructor then sends nothing. Returns Result().
-    DeviceResult End();
+    // A caller that reports the transfer's result ends it with this: the
+    // destructor's end has no one to tell.
+    [[nodiscard]] DeviceResult End();
 
 private:
+    void Close();
+
     DeviceLink& link_;
     TransferScope lock_;
     bool open_ = false;
