@@ -26,6 +26,7 @@ struct KeyTexts : TextSource {
     std::string Text(std::string_view key) const override {
         if (key == "MACRO_NEW_PREFIX") return "Macro ";
         if (key == "PROFILE_FORMAT_ERROR") return "Bad file %s!";
+        if (key == "FILE_WRITE_FAILED") return "Cannot write %s!";
         return std::string(key);
     }
     std::string LightText(std::string_view key) const override { return std::string(key); }
@@ -289,6 +290,52 @@ TEST_F(Sync, ImportLoadsStoresAndUploadsAllProfiles) {
     ImageModel stored;
     ASSERT_TRUE(LoadImageFile(ProfileFilePath(context.storeFolder, 0), stored));
     EXPECT_EQ(stored.Record(2, 0x030).kind, kAssignDisabled);
+}
+
+TEST_F(Sync, ImportSaysWhatItCouldNotKeep) {
+    enum class Store { Missing, File, Unwritable };
+    const struct {
+        Store store;
+        bool keyboard;
+        ImportResult result;
+    } cases[] = {
+        {Store::Missing, true, ImportResult::Imported}, // the caller makes the store
+        {Store::File, false, ImportResult::NotUploaded},
+        {Store::Unwritable, true, ImportResult::NotStored},
+        {Store::Unwritable, false, ImportResult::OnlyLoaded},
+    };
+    ImageModel m;
+    m.image = BlankImage();
+    m.Record(2, 0x030).kind = kAssignDisabled;
+    const fs::path file = dir / "backup.kbp";
+    const fs::path store = ProfileFilePath(dir / "T740LMX", 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.store) * 2 + c.keyboard);
+        fs::remove_all(dir);
+        EnsureStoreFolder(context);
+        ASSERT_TRUE(ExportImageFile(file, m));
+        if (c.store == Store::File) {
+            ASSERT_TRUE(CreateBlankImageFile(store));
+        }
+        if (c.store == Store::Unwritable) fs::create_directory(store); // no file can go there
+        fake.SetDeviceCount(c.keyboard ? 1 : 0);
+        context.currentProfile = 1;
+        frontEnd.Clear();
+        EXPECT_EQ(ImportProfileFile(context, file), c.result);
+        const Calls said = frontEnd.Calls();
+        const bool saidUnwritable =
+            std::find(said.begin(), said.end(), "error: Cannot write " + store.string() + "!") !=
+            said.end();
+        EXPECT_EQ(saidUnwritable, c.store == Store::Unwritable);
+        EXPECT_EQ(fs::exists(store), c.store != Store::Missing);
+        if (c.store == Store::File) {
+            ImageModel stored;
+            ASSERT_TRUE(LoadImageFile(store, stored));
+            EXPECT_EQ(stored.Record(2, 0x030).kind, kAssignDisabled);
+        }
+        std::lock_guard lock(ModelLock());
+        EXPECT_EQ(WorkingModel().Record(2, 0x030).kind, kAssignDisabled);
+    }
 }
 
 TEST_F(Sync, SwitchingAskesFirstAndNoDiscardsTheChanges) {

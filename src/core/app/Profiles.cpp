@@ -147,20 +147,26 @@ ImportResult ImportProfileFile(AppContext& context, const std::filesystem::path&
         Show(context, Text(context, TextKey("MAIN_PROMPT_INPORT")));
         return ImportResult::Invalid;
     }
+    const std::filesystem::path store = ProfileFilePath(context.storeFolder, 0);
+    bool stored;
     {
         std::lock_guard lock(ModelLock());
         ImageModel& model = WorkingModel();
         model = std::move(loaded);
-        (void)SaveImageFile(ProfileFilePath(context.storeFolder, 0), model);
+        std::error_code ec;
+        stored = !std::filesystem::exists(store, ec) || SaveImageFile(store, model);
         if (context.frontEnd) context.frontEnd->RefreshKeyButtons();
     }
+    if (!stored)
+        Show(context, FormatText(Text(context, TextKey("FILE_WRITE_FAILED")), store.string()));
     const uint64_t changes = context.ChangeCount();
     const UploadResult upload = UploadImage(context, true);
     if (context.frontEnd)
         for (const std::string& message : upload.messages)
             context.frontEnd->ShowMessage(message, FrontEnd::MessageStyle::TopMost);
     context.ClearSettingsModified(changes);
-    return upload.ok ? ImportResult::Imported : ImportResult::NotUploaded;
+    if (stored) return upload.ok ? ImportResult::Imported : ImportResult::NotUploaded;
+    return upload.ok ? ImportResult::NotStored : ImportResult::OnlyLoaded;
 }
 
 bool ExportProfileFile(const std::filesystem::path& path, std::string* error) {

@@ -73,9 +73,13 @@ FirmwareCheck CheckFirmware(AppContext& context);
 enum class ImportResult {
     Imported,    // loaded, stored and uploaded
     NotUploaded, // loaded and stored; the keyboard did not take it
+    NotStored,   // loaded and uploaded; the profile store could not be written
+    OnlyLoaded,  // loaded into the working model, but neither stored nor uploaded
     Invalid,     // refused; nothing changed
 };
-// Validates, loads, stores and uploads all three profiles.
+// Validates, loads, stores and uploads all three profiles. It stores into a
+// profile store that exists; a caller without one makes it. A store that
+// could not be written is said in a message.
 ImportResult ImportProfileFile(AppContext& context, const std::filesystem::path& path);
 // Writes the working model to a file.
 bool ExportProfileFile(const std::filesystem::path& path, std::string* error = nullptr);

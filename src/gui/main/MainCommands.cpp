@@ -98,7 +98,7 @@ bool MainCommands::Restore(const QString& file) {
         },
         [this, result] {
             if (*result != ImportResult::Invalid) window_.RefreshProfileState();
-            if (*result == ImportResult::NotUploaded)
+            if (*result == ImportResult::NotUploaded || *result == ImportResult::OnlyLoaded)
                 window_.ShowMessage(Text(TextKey("MAIN_APPLY_FAILED"), window_.LanguageIndex()),
                                     FrontEnd::MessageStyle::TopMost);
             emit restored(*result);
