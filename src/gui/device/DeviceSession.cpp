@@ -335,7 +335,7 @@ void DeviceSession::SwitchProfile(int profile, PendingChanges changes) {
         },
         [this](std::pair<SwitchOutcome, LightingState> r) {
             emit lightingChanged(r.second);
-            emit profileSwitched(r.first.switched, context_.currentProfile.load(), r.first.apply);
+            emit profileSwitched(r.first);
         });
 }
 

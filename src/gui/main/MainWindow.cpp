@@ -135,7 +135,7 @@ void MainWindow::ConnectSession() {
     });
     connect(s, &DeviceSession::lightingChangedOnKeyboard, this, [this] { refreshTimer_.start(); });
     connect(s, &DeviceSession::applied, this, &MainWindow::OnApplied);
-    connect(s, &DeviceSession::profileSwitched, this, &MainWindow::OnProfileSwitched);
+    connect(s, &DeviceSession::profileSwitched, this, &MainWindow::ShowSwitchOutcome);
     connect(s, &DeviceSession::lightingChanged, this, [this](const LightingState& l) {
         lighting_ = l;
         if (panel_) panel_->SetState(l);
@@ -291,9 +291,9 @@ void MainWindow::CheckProfile(std::function<void(bool)> done) {
     if (profile < 0) return done(false);
     auto once = std::make_shared<QMetaObject::Connection>();
     *once = connect(&session_, &DeviceSession::profileSwitched, this,
-                    [once, done = std::move(done)](bool switched, int, const ApplyResult&) {
+                    [once, done = std::move(done)](const SwitchOutcome& outcome) {
                         QObject::disconnect(*once);
-                        done(switched);
+                        done(outcome.switched);
                     });
     session_.SwitchProfile(profile, PendingChangesAnswer());
 }
@@ -716,21 +716,17 @@ void MainWindow::SelectProfile(int profile) {
     session_.SwitchProfile(profile, changes);
 }
 
-void MainWindow::OnProfileSwitched(bool switched, int profile, const ApplyResult& apply) {
-    ShowResultMessages(apply.messages);
-    if (apply.needed && !apply.Ok())
-        ShowMessage(Text(TextKey("MAIN_APPLY_FAILED")), FrontEnd::MessageStyle::TopMost);
-    // What the keyboard holds: the new profile, or the one read back after
-    // a switch it did not take.
-    if (profile >= 0) HighlightProfile(profile);
+void MainWindow::ShowSwitchOutcome(const SwitchOutcome& outcome) {
+    ShowResultMessages(outcome.messages);
+    if (outcome.profile >= 0) HighlightProfile(outcome.profile);
     ShowPrompts();
     UpdateCommandStates();
-    if (!switched)
-        ShowMessage(Text(TextKey("PROFILE_SWITCH_FAILED")), FrontEnd::MessageStyle::Error);
+    if (!outcome.switched)
+        ShowMessage(QString::fromStdString(outcome.failure), FrontEnd::MessageStyle::Error);
     else if (ProfileManagerDialog* manager = mainCommands_->ProfileManager();
              manager && manager->IsOpen() && !manager->IsChanged())
-        manager->MarkActiveRow(profile); // the profile manager marks its row
-    emit profileSelected(switched);
+        manager->MarkActiveRow(outcome.profile); // the profile manager marks its row
+    emit profileSelected(outcome.switched);
     if (exitPending_ && !session_.Worker().Busy()) {
         exitPending_ = false;
         Exit();

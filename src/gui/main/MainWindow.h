@@ -159,7 +159,7 @@ private:
     void SetToolWindow(bool tool);
     void OnInit();
     void OnApplied(const ApplyResult& result);
-    void OnProfileSwitched(bool switched, int profile, const ApplyResult& apply);
+    void ShowSwitchOutcome(const SwitchOutcome& outcome);
     void OnBusy(bool busy);
     void UpdateCommandStates();
     void HighlightProfile(int profile);
