@@ -257,6 +257,12 @@ void RunRestore(Session& s, const std::string& given) {
         if (!ExportProfileFile(store, &error))
             Fail(kExitFile, "cannot write the profile store " + store.string() + ": " + error);
     }
+    // As apply: the store's failure decides the status, and says where the
+    // keyboard stands.
+    if (result == ImportResult::NotStored || result == ImportResult::OnlyLoaded)
+        Fail(kExitFile, "not restored into the profile store " + store.string() +
+                            (result == ImportResult::NotStored ? "; the keyboard has it"
+                                                               : " nor uploaded to the keyboard"));
     if (result == ImportResult::NotUploaded)
         s.DeviceFailed("restored into the profile store but not uploaded to the keyboard",
                        s.CommandLine("apply", false) + " uploads it again");

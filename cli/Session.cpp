@@ -200,7 +200,7 @@ void Session::CheckTransfer(const std::string& what, const std::string& remedy) 
 }
 
 void Session::DeviceFailed(const std::string& what, const std::string& remedy) {
-    const int r = link_.LastFailure();
+    const DeviceResult r = link_.LastFailure();
     std::string reason =
         r == kResultOk ? std::string("the keyboard did not take it")
                        : std::string(DeviceResultName(r)) + " (result " + std::to_string(r) + ")";

@@ -26,6 +26,7 @@ struct KeyTexts : TextSource {
     std::string Text(std::string_view key) const override {
         if (key == "MACRO_NEW_PREFIX") return "Macro ";
         if (key == "PROFILE_FORMAT_ERROR") return "Bad file %s!";
+        if (key == "FILE_WRITE_FAILED") return "Cannot write %s!";
         return std::string(key);
     }
     std::string LightText(std::string_view key) const override { return std::string(key); }
@@ -127,6 +128,17 @@ TEST_F(Sync, UploadOfAllProfilesWritesThreeMaps) {
     int maps = 0;
     for (const auto& [command, address] : Sent()) maps += command == CMD_WRITE_KEYMAP;
     EXPECT_EQ(maps, 24);
+}
+
+TEST_F(Sync, AnUploadWhoseEndTheKeyboardRefusesFails) {
+    context.currentProfile = 1;
+    fake.SetResponder([this](const Packet& r) {
+        return PacketCommand(r.data()) == CMD_END ? fake::ReplyWith(r, kStatusBusy)
+                                                  : keyboard.Answer(r);
+    });
+    EXPECT_FALSE(UploadImage(context, false).ok);
+    EXPECT_EQ(link.LastFailure(), kResultBusy);
+    EXPECT_EQ(Sent().back().first, CMD_END);
 }
 
 TEST_F(Sync, NoCapacityRefusesWithoutAPacket) {
@@ -280,6 +292,52 @@ TEST_F(Sync, ImportLoadsStoresAndUploadsAllProfiles) {
     EXPECT_EQ(stored.Record(2, 0x030).kind, kAssignDisabled);
 }
 
+TEST_F(Sync, ImportSaysWhatItCouldNotKeep) {
+    enum class Store { Missing, File, Unwritable };
+    const struct {
+        Store store;
+        bool keyboard;
+        ImportResult result;
+    } cases[] = {
+        {Store::Missing, true, ImportResult::Imported}, // the caller makes the store
+        {Store::File, false, ImportResult::NotUploaded},
+        {Store::Unwritable, true, ImportResult::NotStored},
+        {Store::Unwritable, false, ImportResult::OnlyLoaded},
+    };
+    ImageModel m;
+    m.image = BlankImage();
+    m.Record(2, 0x030).kind = kAssignDisabled;
+    const fs::path file = dir / "backup.kbp";
+    const fs::path store = ProfileFilePath(dir / "T740LMX", 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.store) * 2 + c.keyboard);
+        fs::remove_all(dir);
+        EnsureStoreFolder(context);
+        ASSERT_TRUE(ExportImageFile(file, m));
+        if (c.store == Store::File) {
+            ASSERT_TRUE(CreateBlankImageFile(store));
+        }
+        if (c.store == Store::Unwritable) fs::create_directory(store); // no file can go there
+        fake.SetDeviceCount(c.keyboard ? 1 : 0);
+        context.currentProfile = 1;
+        frontEnd.Clear();
+        EXPECT_EQ(ImportProfileFile(context, file), c.result);
+        const Calls said = frontEnd.Calls();
+        const bool saidUnwritable =
+            std::find(said.begin(), said.end(), "error: Cannot write " + store.string() + "!") !=
+            said.end();
+        EXPECT_EQ(saidUnwritable, c.store == Store::Unwritable);
+        EXPECT_EQ(fs::exists(store), c.store != Store::Missing);
+        if (c.store == Store::File) {
+            ImageModel stored;
+            ASSERT_TRUE(LoadImageFile(store, stored));
+            EXPECT_EQ(stored.Record(2, 0x030).kind, kAssignDisabled);
+        }
+        std::lock_guard lock(ModelLock());
+        EXPECT_EQ(WorkingModel().Record(2, 0x030).kind, kAssignDisabled);
+    }
+}
+
 TEST_F(Sync, SwitchingAskesFirstAndNoDiscardsTheChanges) {
     EnsureStoreFolder(context);
     ASSERT_TRUE(CreateBlankImageFile(ProfileFilePath(context.storeFolder, 0)));
@@ -297,6 +355,116 @@ TEST_F(Sync, SwitchingAskesFirstAndNoDiscardsTheChanges) {
     EXPECT_EQ(frontEnd.Calls(), (Calls{"ask: PROFILE_SELECT_PROMPT", "refresh"}));
     std::lock_guard lock(ModelLock());
     EXPECT_EQ(WorkingModel().Record(1, 0x01E).kind, kAssignDefault);
+}
+
+// The switch as the window runs it: the request on its thread, then the
+// device work with the answer. On profile 1, A is disabled in the working
+// model when it holds changes; the store and the keyboard have A as A.
+TEST_F(Sync, ASwitchFollowsOneRule) {
+    const struct Case {
+        const char* name;
+        OpenDialogs dialogs{};
+        bool modelChanged = false, yes = false, refuseMaps = false, refuseSwitch = false;
+        // What comes of it.
+        std::string refusal{}, question{};
+        bool switched = false;
+        int profile = -1;
+        Calls messages{};
+        std::string failure{};
+        AssignmentKind model = kAssignDefault, stored = kAssignDefault, uploaded = kAssignDefault;
+    } cases[] = {
+        {.name = "nothing pending", .switched = true, .profile = 2},
+        {.name = "pending, applied",
+         .modelChanged = true,
+         .yes = true,
+         .question = "PROFILE_SELECT_PROMPT",
+         .switched = true,
+         .profile = 2,
+         .model = kAssignDisabled,
+         .stored = kAssignDisabled,
+         .uploaded = kAssignDisabled},
+        {.name = "pending, discarded",
+         .modelChanged = true,
+         .question = "PROFILE_SELECT_PROMPT",
+         .switched = true,
+         .profile = 2},
+        {.name = "the profile manager's changes",
+         .dialogs = {.changedProfileManager = true},
+         .yes = true,
+         .question = "PROFILE_SELECT_PROMPT",
+         .switched = true,
+         .profile = 2},
+        {.name = "the apply fails, the switch goes on",
+         .modelChanged = true,
+         .yes = true,
+         .refuseMaps = true,
+         .question = "PROFILE_SELECT_PROMPT",
+         .switched = true,
+         .profile = 2,
+         .messages = {"MAIN_APPLY_FAILED"},
+         .model = kAssignDisabled,
+         .stored = kAssignDisabled},
+        {.name = "the keyboard refuses the switch",
+         .refuseSwitch = true,
+         .profile = 1, // read back
+         .failure = "PROFILE_SWITCH_FAILED"},
+        {.name = "the editor is open",
+         .dialogs = {.assignmentEditor = true},
+         .modelChanged = true,
+         .refusal = "PROFILE_SEELCT_PROMPT2",
+         .model = kAssignDisabled},
+    };
+    const fs::path store = ProfileFilePath(dir / "T740LMX", 0);
+    const size_t a = size_t(512 + PositionOf(0x01E) * 3);
+    EnsureStoreFolder(context);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(CreateBlankImageFile(store));
+        std::copy(keyboard.defaultKeyMap.begin(), keyboard.defaultKeyMap.end(),
+                  keyboard.keyMaps.begin() + 512);
+        keyboard.info[10] = 1;
+        context.currentProfile = -1;
+        fake.SetResponder([&](const Packet& r) {
+            const uint8_t command = PacketCommand(r.data());
+            if ((c.refuseMaps && command == CMD_WRITE_KEYMAP) ||
+                (c.refuseSwitch && command == CMD_WRITE_INFO))
+                return fake::ReplyWith(r, kStatusBusy);
+            return keyboard.Answer(r);
+        });
+        DiscardChanges(context);
+        if (c.modelChanged) {
+            std::lock_guard lock(ModelLock());
+            WorkingModel().Record(1, 0x01E).kind = kAssignDisabled;
+        }
+        context.SetSettingsModified(c.modelChanged);
+
+        const SwitchRequest request = RequestProfileSwitch(context, 2, c.dialogs);
+        EXPECT_EQ(request.refusal, c.refusal);
+        EXPECT_EQ(request.question, c.question);
+        std::string asked;
+        if (!request.Refused()) {
+            const SwitchOutcome outcome =
+                SwitchProfileWith(context, request.profile, request.Answer([&](const auto& q) {
+                    asked = q;
+                    return c.yes;
+                }));
+            EXPECT_EQ(outcome.switched, c.switched);
+            EXPECT_EQ(outcome.profile, c.profile);
+            EXPECT_EQ(outcome.messages, c.messages);
+            EXPECT_EQ(outcome.failure, c.failure);
+            EXPECT_EQ(keyboard.info[10], c.switched ? 2 : 1);
+        }
+        EXPECT_EQ(asked, c.question);
+        ImageModel saved;
+        ASSERT_TRUE(LoadImageFile(store, saved));
+        EXPECT_EQ(saved.Record(1, 0x01E).kind, c.stored);
+        EXPECT_EQ(keyboard.keyMaps[a] == 0, c.uploaded == kAssignDisabled);
+        // The flag stays set only with changes not yet on the keyboard.
+        EXPECT_EQ(context.SettingsModified(), c.model != c.uploaded);
+        std::lock_guard lock(ModelLock());
+        EXPECT_EQ(WorkingModel().Record(1, 0x01E).kind, c.model);
+    }
+    fake.SetResponder(keyboard.AsResponder());
 }
 
 TEST_F(Sync, ProfileMenuChecksTheCurrentProfile) {

@@ -436,6 +436,22 @@ TEST_F(CliCommands, BackupRestoreExportAndConvert) {
     EXPECT_EQ(Stored().Record(0, 0x1E).kind, kAssignKey);
 }
 
+TEST_F(CliCommands, ARestoreTheStoreCannotTakeEndsWithFour) {
+    ASSERT_EQ(Run({"assign", "A", "key:B"}).status, 0);
+    const fs::path backup = dir / "backup.kbp";
+    ASSERT_EQ(Run({"backup", backup.string()}).status, 0);
+    fs::remove(Store());
+    fs::create_directory(Store()); // no file can go there
+    const size_t writes = Sent(CMD_WRITE_KEYMAP).size();
+    const Result r = Run({"restore", backup.string()});
+    EXPECT_EQ(r.status, 4);
+    EXPECT_NE(r.err.find("The file " + Store().string() + " could not be written."),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("the keyboard has it"), std::string::npos) << r.err;
+    EXPECT_EQ(Sent(CMD_WRITE_KEYMAP).size() - writes, 24u);
+}
+
 TEST_F(CliCommands, ProfileShowsAndSwitches) {
     ASSERT_EQ(Run({"profile", "2"}).status, 0);
     EXPECT_EQ(keyboard.info[10], 2);

@@ -129,7 +129,7 @@ TEST_F(Commands, BeginRequestChecksumIsOne) {
 }
 
 TEST_F(Commands, BootPacketHasNoChecksumAndAwaitsNoReply) {
-    EXPECT_EQ(SendBootPacket(link), 1);
+    EXPECT_EQ(SendBootPacket(link), kResultOk);
     Packet expected{};
     expected[0] = 4;
     expected[3] = 0xEE;
@@ -137,6 +137,13 @@ TEST_F(Commands, BootPacketHasNoChecksumAndAwaitsNoReply) {
     ASSERT_EQ(fake.Writes().size(), 1u);
     EXPECT_EQ(fake.Writes()[0].packet, expected);
     EXPECT_EQ(fake.DeviceCountCalls(), 1); // only binding asked
+}
+
+TEST_F(Commands, ABootWriteNotTakenIsRefusedAndNoLinkIsNoKeyboard) {
+    fake.Script({fake::Refuse()});
+    EXPECT_EQ(SendBootPacket(link), kResultWriteRefused);
+    DeviceLink unbound;
+    EXPECT_EQ(SendBootPacket(unbound), kResultNoDevice);
 }
 
 TEST_F(Commands, ReadParamsCopiesAllFiftySixBytes) {

@@ -51,12 +51,6 @@ public:
 
     // The modified flag changed: the Apply button follows it.
     virtual void SettingsModifiedChanged(bool /*modified*/) {}
-    // Profile switching asks these of the desktop program's dialogs; a front
-    // end without them keeps the defaults.
-    virtual bool AssignmentEditorOpen() { return false; }
-    virtual bool ProfileManagerChanged() { return false; }
-    // A switch made n current: the profile manager marks its row.
-    virtual void ProfileSwitched(int /*profile*/) {}
 };
 
 } // namespace t740

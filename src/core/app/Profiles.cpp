@@ -65,41 +65,63 @@ void EnsureStoreFolder(AppContext& context) {
     InstallColorSetFiles(context.storeFolder, ColorSetTemplatePath(context));
 }
 
+namespace {
+
+int ProfileToSwitchTo(int profile) {
+    return profile >= kProfileCount ? 0 : profile;
+}
+
+} // namespace
+
+PendingChanges SwitchRequest::Answer(const std::function<bool(const std::string&)>& ask) const {
+    if (question.empty()) return PendingChanges::None;
+    return ask(question) ? PendingChanges::Apply : PendingChanges::Discard;
+}
+
+SwitchRequest RequestProfileSwitch(const AppContext& context, int profile, OpenDialogs dialogs) {
+    SwitchRequest request;
+    request.profile = ProfileToSwitchTo(profile);
+    if (dialogs.assignmentEditor) {
+        // The editor holds a record of the profile shown.
+        request.refusal = Text(context, kEditorOpenOnSwitchKey);
+    } else if (context.SettingsModified() || dialogs.changedProfileManager) {
+        request.question = Text(context, TextKey("PROFILE_SELECT_PROMPT"));
+    }
+    return request;
+}
+
 SwitchOutcome SwitchProfileWith(AppContext& context, int profile, PendingChanges changes) {
-    const int n = profile >= kProfileCount ? 0 : profile;
+    const int n = ProfileToSwitchTo(profile);
     SwitchOutcome outcome;
+    ApplyResult apply;
     if (changes == PendingChanges::Apply) {
-        outcome.apply = Apply(context);
+        apply = Apply(context);
     } else if (changes == PendingChanges::Discard) {
         context.SetSettingsModified(false);
         if (GetCurrentProfile(context) >= 0) DiscardChanges(context);
     }
     outcome.switched = SetCurrentProfile(context, n);
-    if (!outcome.switched) GetCurrentProfile(context); // what the keyboard holds now
-    std::lock_guard lock(ModelLock());
-    if (context.frontEnd) context.frontEnd->RefreshKeyButtons();
+    outcome.profile = outcome.switched ? n : GetCurrentProfile(context);
+    {
+        std::lock_guard lock(ModelLock());
+        if (context.frontEnd) context.frontEnd->RefreshKeyButtons();
+    }
+    outcome.messages = std::move(apply.messages);
+    if (!apply.Ok()) outcome.messages.push_back(Text(context, TextKey("MAIN_APPLY_FAILED")));
+    if (!outcome.switched) outcome.failure = Text(context, TextKey("PROFILE_SWITCH_FAILED"));
     return outcome;
 }
 
 SwitchResult SwitchProfile(AppContext& context, int profile) {
-    const int n = profile >= kProfileCount ? 0 : profile;
     FrontEnd* ui = context.frontEnd;
-    if (ui && ui->AssignmentEditorOpen()) {
-        Show(context, Text(context, TextKey("PROFILE_SEELCT_PROMPT2")));
-        return SwitchResult::EditorOpen;
-    }
-    PendingChanges changes = PendingChanges::None;
-    if (context.SettingsModified() || (ui && ui->ProfileManagerChanged()))
-        changes = ui && ui->Ask(Text(context, TextKey("PROFILE_SELECT_PROMPT")))
-                      ? PendingChanges::Apply
-                      : PendingChanges::Discard;
-    const SwitchOutcome outcome = SwitchProfileWith(context, n, changes);
+    const SwitchRequest request = RequestProfileSwitch(context, profile);
+    const PendingChanges changes =
+        request.Answer([ui](const std::string& question) { return ui && ui->Ask(question); });
+    const SwitchOutcome outcome = SwitchProfileWith(context, request.profile, changes);
     if (ui)
-        for (const std::string& message : outcome.apply.messages)
+        for (const std::string& message : outcome.messages)
             ui->ShowMessage(message, FrontEnd::MessageStyle::TopMost);
-    if (!outcome.switched) return SwitchResult::Failed;
-    if (ui && changes == PendingChanges::None) ui->ProfileSwitched(n);
-    return SwitchResult::Switched;
+    return outcome.switched ? SwitchResult::Switched : SwitchResult::Failed;
 }
 
 bool ApplyProfileChoice(AppContext& context, int profile) {
@@ -147,20 +169,26 @@ ImportResult ImportProfileFile(AppContext& context, const std::filesystem::path&
         Show(context, Text(context, TextKey("MAIN_PROMPT_INPORT")));
         return ImportResult::Invalid;
     }
+    const std::filesystem::path store = ProfileFilePath(context.storeFolder, 0);
+    bool stored;
     {
         std::lock_guard lock(ModelLock());
         ImageModel& model = WorkingModel();
         model = std::move(loaded);
-        (void)SaveImageFile(ProfileFilePath(context.storeFolder, 0), model);
+        std::error_code ec;
+        stored = !std::filesystem::exists(store, ec) || SaveImageFile(store, model);
         if (context.frontEnd) context.frontEnd->RefreshKeyButtons();
     }
+    if (!stored)
+        Show(context, FormatText(Text(context, TextKey("FILE_WRITE_FAILED")), store.string()));
     const uint64_t changes = context.ChangeCount();
     const UploadResult upload = UploadImage(context, true);
     if (context.frontEnd)
         for (const std::string& message : upload.messages)
             context.frontEnd->ShowMessage(message, FrontEnd::MessageStyle::TopMost);
     context.ClearSettingsModified(changes);
-    return upload.ok ? ImportResult::Imported : ImportResult::NotUploaded;
+    if (stored) return upload.ok ? ImportResult::Imported : ImportResult::NotUploaded;
+    return upload.ok ? ImportResult::NotStored : ImportResult::OnlyLoaded;
 }
 
 bool ExportProfileFile(const std::filesystem::path& path, std::string* error) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,22 +26,56 @@ int GetCurrentProfile(AppContext& context);
 void EnsureStoreFolder(AppContext& context);
 std::filesystem::path ColorSetTemplatePath(const AppContext& context);
 
+// A profile switch, in two halves: RequestProfileSwitch on the front end's
+// thread says what the user must be told or asked first, and
+// SwitchProfileWith, where device work runs, switches with the answer.
+// Both front ends go through them: the window posts the second half as a
+// job, t740ctl runs both at once with SwitchProfile.
+
 // What becomes of the working model's changes when the profile switches.
 enum class PendingChanges { None, Apply, Discard };
-struct SwitchOutcome {
-    bool switched = false; // false: the keyboard's profile is read again
-    ApplyResult apply;     // of PendingChanges::Apply
+
+// The desktop program's dialogs that bear on a switch; t740ctl has none.
+struct OpenDialogs {
+    bool assignmentEditor = false;      // holds a record of the profile shown
+    bool changedProfileManager = false; // open, with changes of its own
 };
-// The device work of a switch, with the question already answered: the
-// changes applied or dropped, then on-board profile n made current (3 and
-// more become 0), then the key buttons refreshed.
+
+struct SwitchRequest {
+    int profile = 0;      // the profile to switch to: 3 and more are 0
+    std::string refusal;  // not empty: the switch is refused, and this says why
+    std::string question; // not empty: ask it first; Yes applies the changes, No drops them
+    bool Refused() const { return !refusal.empty(); }
+    // Asks the question, if there is one, and gives the answer as the switch
+    // takes it.
+    PendingChanges Answer(const std::function<bool(const std::string&)>& ask) const;
+};
+// Refused while the assignment editor is open; asks first when the working
+// model or the profile manager holds changes.
+SwitchRequest RequestProfileSwitch(const AppContext& context, int profile,
+                                   OpenDialogs dialogs = {});
+
+struct SwitchOutcome {
+    bool switched = false;
+    // What the keyboard holds now: the profile switched to, or the one read
+    // back after a switch it did not take; -1 when that cannot be read.
+    int profile = -1;
+    // To show above every window, in order: the upload's, then that the
+    // changes could not be applied.
+    std::vector<std::string> messages;
+    std::string failure; // that the switch failed; empty when it did not
+};
+// The device work of a switch, with the question answered: the changes
+// applied or dropped, then on-board profile n made current (3 and more
+// become 0), then the key buttons refreshed. A failed apply does not stop
+// the switch.
 SwitchOutcome SwitchProfileWith(AppContext& context, int profile, PendingChanges changes);
 
-// A switch for a front end that can be asked on the calling thread: refused
-// while the assignment editor is open, asking first when the model holds
-// changes; the upload's messages are shown. Failed when the keyboard did not
-// take the switch.
-enum class SwitchResult { Switched, EditorOpen, Failed };
+// Both halves for a front end without dialogs that asks and shows messages
+// on the calling thread (t740ctl): the question asked, the outcome's
+// messages shown. A failed switch is the caller's to word: it knows the
+// cause.
+enum class SwitchResult { Switched, Failed };
 [[nodiscard]] SwitchResult SwitchProfile(AppContext& context, int profile);
 
 // The profile manager's Apply on the keyboard: makes `profile` current
@@ -73,9 +108,13 @@ FirmwareCheck CheckFirmware(AppContext& context);
 enum class ImportResult {
     Imported,    // loaded, stored and uploaded
     NotUploaded, // loaded and stored; the keyboard did not take it
+    NotStored,   // loaded and uploaded; the profile store could not be written
+    OnlyLoaded,  // loaded into the working model, but neither stored nor uploaded
     Invalid,     // refused; nothing changed
 };
-// Validates, loads, stores and uploads all three profiles.
+// Validates, loads, stores and uploads all three profiles. It stores into a
+// profile store that exists; a caller without one makes it. A store that
+// could not be written is said in a message.
 ImportResult ImportProfileFile(AppContext& context, const std::filesystem::path& path);
 // Writes the working model to a file.
 bool ExportProfileFile(const std::filesystem::path& path, std::string* error = nullptr);

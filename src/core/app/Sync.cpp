@@ -67,9 +67,9 @@ std::optional<UploadBytes> PrepareUpload(AppContext& context, int current, bool 
     return bytes;
 }
 
-// True only when the macro area and every key map arrived, and with
-// `verify` when the keyboard reads back what was written (else `problem`
-// says where it differs).
+// True only when the macro area and every key map arrived and the transfer
+// ended, and with `verify` when the keyboard reads back what was written
+// (else `problem` says where it differs).
 bool SendUpload(DeviceLink& link, const UploadBytes& bytes, bool verify, std::string& problem) {
     Transaction transaction(link);
     if (!transaction.Held()) return false;
@@ -78,10 +78,10 @@ bool SendUpload(DeviceLink& link, const UploadBytes& bytes, bool verify, std::st
     bool ok = WriteMacroArea(link, bytes.area) == kResultOk;
     for (const auto& [p, map] : bytes.maps)
         if (ok) ok = WriteKeyMap(link, map, p) == kResultOk;
+    // The keyboard keeps what it took once the transfer has ended.
+    ok = transaction.End() == kResultOk && ok;
     if (!ok || !verify) return ok;
-    // After the end, when the keyboard has kept what it took; still under
-    // the transfer lock.
-    transaction.End();
+    // Still under the transfer lock.
     const VerifyResult check = VerifyUpload(link, bytes.area, bytes.maps);
     if (!check.Ok()) problem = DescribeVerifyFailure(check);
     return check.Ok();

@@ -27,7 +27,7 @@ struct UploadMismatch {
 };
 
 struct VerifyResult {
-    int result = kResultOk; // of the reads
+    DeviceResult result = kResultOk; // of the reads
     std::optional<UploadMismatch> mismatch;
     bool Ok() const { return result == kResultOk && !mismatch; }
 };

@@ -14,10 +14,10 @@ namespace t740 {
 namespace {
 
 // Exchanges a sealed request; turns a busy status into its code.
-int ExchangeResult(DeviceLink& link, const Packet& request, Packet& reply) {
+DeviceResult ExchangeResult(DeviceLink& link, const Packet& request, Packet& reply) {
     reply.fill(0);
     uint32_t received = 0;
-    const int r =
+    const DeviceResult r =
         link.ExchangePacket(request.data(), request.size(), reply.data(), reply.size(), &received);
     if (r != kResultOk) return r;
     if (reply[packet::kStatus] == kStatusBusy) return kResultBusy;
@@ -25,21 +25,21 @@ int ExchangeResult(DeviceLink& link, const Packet& request, Packet& reply) {
     return kResultOk;
 }
 
-int Exchange(DeviceLink& link, const Packet& request, Packet& reply) {
-    const int r = ExchangeResult(link, request, reply);
+DeviceResult Exchange(DeviceLink& link, const Packet& request, Packet& reply) {
+    const DeviceResult r = ExchangeResult(link, request, reply);
     if (r != kResultOk) link.NoteFailure(r);
     return r;
 }
 
-int Single(DeviceLink& link, uint8_t command, uint8_t length, uint16_t address,
-           std::span<const uint8_t> payload, uint8_t* out, size_t outLength) {
+DeviceResult Single(DeviceLink& link, uint8_t command, uint8_t length, uint16_t address,
+                    std::span<const uint8_t> payload, uint8_t* out, size_t outLength) {
     const Packet request = MakeRequest(command, length, address, payload);
     // The keyboard needs a moment after the last write before it takes the
     // closing command.
     if (command == CMD_END || command == 12)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     Packet reply;
-    const int r = Exchange(link, request, reply);
+    const DeviceResult r = Exchange(link, request, reply);
     if (r == kResultOk && out) std::memcpy(out, reply.data() + packet::kPayload, outLength);
     return r;
 }
@@ -47,8 +47,8 @@ int Single(DeviceLink& link, uint8_t command, uint8_t length, uint16_t address,
 // Chunked transfer of count bytes at base + offset. For writes the request
 // buffer is reused between chunks, so a short last chunk still carries the
 // previous chunk's bytes past its length; the keyboard has always seen that.
-int Chunked(DeviceLink& link, uint8_t command, uint16_t base, const uint8_t* in, uint8_t* out,
-            size_t count) {
+DeviceResult Chunked(DeviceLink& link, uint8_t command, uint16_t base, const uint8_t* in,
+                     uint8_t* out, size_t count) {
     Packet request{};
     request[packet::kReport] = kReportId;
     request[packet::kCommand] = command;
@@ -62,7 +62,7 @@ int Chunked(DeviceLink& link, uint8_t command, uint16_t base, const uint8_t* in,
         if (in) std::memcpy(request.data() + packet::kPayload, in + offset, length);
         SealPacket(request.data());
         Packet reply;
-        const int r = Exchange(link, request, reply);
+        const DeviceResult r = Exchange(link, request, reply);
         if (r != kResultOk) return r;
         if (out) std::memcpy(out + offset, reply.data() + packet::kPayload, length);
     }
@@ -71,72 +71,74 @@ int Chunked(DeviceLink& link, uint8_t command, uint16_t base, const uint8_t* in,
 
 } // namespace
 
-int SendBegin(DeviceLink& link) {
+DeviceResult SendBegin(DeviceLink& link) {
     return Single(link, CMD_BEGIN, 0, 0, {}, nullptr, 0);
 }
-int SendEnd(DeviceLink& link) {
+DeviceResult SendEnd(DeviceLink& link) {
     return Single(link, CMD_END, 0, 0, {}, nullptr, 0);
 }
-int SendBareCommand(DeviceLink& link, uint8_t command) {
+DeviceResult SendBareCommand(DeviceLink& link, uint8_t command) {
     return Single(link, command, 0, 0, {}, nullptr, 0);
 }
 
-int ReadInfoBlock(DeviceLink& link, std::span<uint8_t, kInfoBlockSize> out) {
+DeviceResult ReadInfoBlock(DeviceLink& link, std::span<uint8_t, kInfoBlockSize> out) {
     return Single(link, CMD_READ_INFO, kInfoBlockSize, 0, {}, out.data(), kInfoBlockSize);
 }
 
-int WriteInfoBlock(DeviceLink& link, std::span<const uint8_t, kInfoBlockSize> info) {
+DeviceResult WriteInfoBlock(DeviceLink& link, std::span<const uint8_t, kInfoBlockSize> info) {
     return Single(link, CMD_WRITE_INFO, kInfoBlockSize, 0, info, nullptr, 0);
 }
 
-int ReadParams(DeviceLink& link, std::span<uint8_t, 56> out, uint8_t length, uint16_t address) {
+DeviceResult ReadParams(DeviceLink& link, std::span<uint8_t, 56> out, uint8_t length,
+                        uint16_t address) {
     return Single(link, CMD_READ_PARAM, length, address, {}, out.data(), out.size());
 }
 
-int WriteParams(DeviceLink& link, std::span<const uint8_t> data, uint16_t address) {
+DeviceResult WriteParams(DeviceLink& link, std::span<const uint8_t> data, uint16_t address) {
     const size_t n = std::min(data.size(), kPacketPayloadSize);
     return Single(link, CMD_WRITE_PARAM, uint8_t(n), address, data.first(n), nullptr, 0);
 }
 
-int ReadKeyMap(DeviceLink& link, std::span<uint8_t, kKeyMapSize> out, int profile) {
+DeviceResult ReadKeyMap(DeviceLink& link, std::span<uint8_t, kKeyMapSize> out, int profile) {
     if (profile < 0 || profile >= kProfileCount) return kResultBadProfile;
     return Chunked(link, CMD_READ_KEYMAP, uint16_t(profile * kKeyMapStride), nullptr, out.data(),
                    kKeyMapSize);
 }
 
-int WriteKeyMap(DeviceLink& link, std::span<const uint8_t, kKeyMapSize> map, int profile) {
+DeviceResult WriteKeyMap(DeviceLink& link, std::span<const uint8_t, kKeyMapSize> map, int profile) {
     if (profile < 0 || profile >= kProfileCount) return kResultBadProfile;
     return Chunked(link, CMD_WRITE_KEYMAP, uint16_t(profile * kKeyMapStride), map.data(), nullptr,
                    kKeyMapSize);
 }
 
-int ReadDefaultKeyMap(DeviceLink& link, std::span<uint8_t, kKeyMapSize> out) {
+DeviceResult ReadDefaultKeyMap(DeviceLink& link, std::span<uint8_t, kKeyMapSize> out) {
     return Chunked(link, CMD_READ_DEFAULT_KEYMAP, 0, nullptr, out.data(), kKeyMapSize);
 }
 
-int ReadMacroArea(DeviceLink& link, std::span<uint8_t> out) {
+DeviceResult ReadMacroArea(DeviceLink& link, std::span<uint8_t> out) {
     if (out.empty()) return kResultOk;
     return Chunked(link, CMD_READ_MACROS, 0, nullptr, out.data(), out.size());
 }
 
-int WriteMacroArea(DeviceLink& link, std::span<const uint8_t> area) {
+DeviceResult WriteMacroArea(DeviceLink& link, std::span<const uint8_t> area) {
     if (area.empty()) return kResultOk;
     return Chunked(link, CMD_WRITE_MACROS, 0, area.data(), nullptr, area.size());
 }
 
-int ReadKeyColors(DeviceLink& link, std::span<uint8_t, 56> out, uint8_t length, int position,
-                  int page) {
+DeviceResult ReadKeyColors(DeviceLink& link, std::span<uint8_t, 56> out, uint8_t length,
+                           int position, int page) {
     const auto address = uint16_t(page * kKeyColorPageStride + position * 3);
     return Single(link, CMD_READ_KEYCOLORS, length, address, {}, out.data(), out.size());
 }
 
-int WriteKeyColors(DeviceLink& link, std::span<const uint8_t> data, int position, int set) {
+DeviceResult WriteKeyColors(DeviceLink& link, std::span<const uint8_t> data, int position,
+                            int set) {
     const size_t n = std::min(data.size(), kPacketPayloadSize);
     const auto address = uint16_t(set * kKeyColorPageStride + position * 3);
     return Single(link, CMD_WRITE_KEYCOLORS, uint8_t(n), address, data.first(n), nullptr, 0);
 }
 
-int SendBootPacket(DeviceLink& link) {
+DeviceResult SendBootPacket(DeviceLink& link) {
     Packet boot{};
     boot[packet::kReport] = kReportId;
     boot[packet::kCommand] = CMD_BOOT;

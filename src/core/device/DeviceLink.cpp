@@ -162,8 +162,9 @@ int DeviceLink::DeviceCount() {
     return count > 0 ? count : 0;
 }
 
-int DeviceLink::ExchangePacket(const uint8_t* request, size_t requestLength, uint8_t* reply,
-                               size_t replyCapacity, uint32_t* receivedLength) {
+DeviceResult DeviceLink::ExchangePacket(const uint8_t* request, size_t requestLength,
+                                        uint8_t* reply, size_t replyCapacity,
+                                        uint32_t* receivedLength) {
     if (receivedLength) *receivedLength = 0;
     std::lock_guard serial(exchangeMutex_);
     if (DeviceCount() == 0) {
@@ -238,14 +239,15 @@ int DeviceLink::ExchangePacket(const uint8_t* request, size_t requestLength, uin
     }
 }
 
-int DeviceLink::PostPacket(const uint8_t* request, size_t requestLength) {
-    if (!attached_) return 0;
+DeviceResult DeviceLink::PostPacket(const uint8_t* request, size_t requestLength) {
+    if (!attached_) return kResultNoDevice;
     uint8_t packet[kPacketBytes] = {};
     std::memcpy(packet, request, std::min(requestLength, kPacketBytes));
     const uint32_t checksum = RequestChecksumOf(kSelectorCtrl, nullptr, 0, packet, kPacketBytes);
     Notify(kTagCtrl, PacketObserver::Direction::ToDevice, packet, kPacketBytes);
-    return api_.RequestWriteOne(&kSelectorCtrl, nullptr, 0, packet, kPacketBytes, checksum,
-                                nullptr);
+    const int written =
+        api_.RequestWriteOne(&kSelectorCtrl, nullptr, 0, packet, kPacketBytes, checksum, nullptr);
+    return written == 1 ? kResultOk : kResultWriteRefused;
 }
 
 void DeviceLink::WriteStatus(const uint8_t* data, size_t length) {

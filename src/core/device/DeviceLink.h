@@ -87,10 +87,12 @@ public:
     // Writes one 64-byte request on CTRL and waits for the reply with the
     // same command byte: up to three attempts of 1000 ms each. Exchanges from
     // different threads are serialised.
-    [[nodiscard]] int ExchangePacket(const uint8_t* request, size_t requestLength, uint8_t* reply,
-                                     size_t replyCapacity, uint32_t* receivedLength);
-    // Writes one request without waiting; returns the library's result.
-    [[nodiscard]] int PostPacket(const uint8_t* request, size_t requestLength);
+    [[nodiscard]] DeviceResult ExchangePacket(const uint8_t* request, size_t requestLength,
+                                              uint8_t* reply, size_t replyCapacity,
+                                              uint32_t* receivedLength);
+    // Writes one request without waiting. The library takes a write when it
+    // answers exactly 1; anything else is kResultWriteRefused.
+    [[nodiscard]] DeviceResult PostPacket(const uint8_t* request, size_t requestLength);
     // The short status write on the LED interface; replaces the previous
     // LED registration.
     void WriteStatus(const uint8_t* data, size_t length);
@@ -98,9 +100,9 @@ public:
     // The last result other than kResultOk that a command on this link gave
     // (kResultOk when none since ClearLastFailure). Operations that report
     // only success or failure name their cause with it.
-    int LastFailure() const { return lastFailure_.load(); }
+    DeviceResult LastFailure() const { return lastFailure_.load(); }
     void ClearLastFailure() { lastFailure_ = kResultOk; }
-    void NoteFailure(int result) { lastFailure_ = result; }
+    void NoteFailure(DeviceResult result) { lastFailure_ = result; }
 
     void SetObserver(PacketObserver* observer);
     void SetEventSink(DeviceEventSink* sink);
@@ -134,7 +136,7 @@ private:
 
     std::mutex statusMutex_;
 
-    std::atomic<int> lastFailure_{kResultOk};
+    std::atomic<DeviceResult> lastFailure_{kResultOk};
     std::atomic<PacketObserver*> observer_{nullptr};
     std::atomic<DeviceEventSink*> sink_{nullptr};
 };

@@ -82,7 +82,7 @@ std::string DescribePacket(const uint8_t* p, size_t length) {
     return text;
 }
 
-const char* DeviceResultName(int result) {
+const char* DeviceResultName(DeviceResult result) {
     switch (result) {
     case kResultOk:
         return "done";

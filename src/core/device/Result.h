@@ -1,5 +1,6 @@
 // Result codes of device operations, shared by every layer that talks to
-// the keyboard. Callers compare against these names, never bare numbers.
+// the keyboard. kResultOk is the one success; callers compare against these
+// names, never bare numbers.
 #pragma once
 
 namespace t740 {
@@ -14,6 +15,6 @@ enum DeviceResult : int {
     kResultBadProfile = -201, // profile index above 2; nothing sent
 };
 
-const char* DeviceResultName(int result);
+const char* DeviceResultName(DeviceResult result);
 
 } // namespace t740

@@ -20,19 +20,22 @@ Transaction::Transaction(DeviceLink& link, std::chrono::milliseconds wait)
 }
 
 Transaction::~Transaction() {
-    (void)End();
+    Close();
 }
 
-int Transaction::Note(int result) {
+DeviceResult Transaction::Note(DeviceResult result) {
     if (result != kResultOk && result_ == kResultOk) result_ = result;
     return result;
 }
 
-int Transaction::End() {
-    if (open_) {
-        open_ = false;
-        Note(SendEnd(link_));
-    }
+void Transaction::Close() {
+    if (!open_) return;
+    open_ = false;
+    Note(SendEnd(link_));
+}
+
+DeviceResult Transaction::End() {
+    Close();
     return result_;
 }
 

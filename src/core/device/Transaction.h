@@ -42,17 +42,21 @@ public:
     [[nodiscard]] bool Held() const { return lock_.Held(); }
     // The first failure of the transaction so far: its begin, a Note, or (once
     // ended) its end; kResultOk when none.
-    [[nodiscard]] int Result() const { return result_; }
+    [[nodiscard]] DeviceResult Result() const { return result_; }
     // Records the result of a command sent within the transaction; returns it.
-    int Note(int result);
+    DeviceResult Note(DeviceResult result);
     // Sends CMD_END now; the destructor then sends nothing. Returns Result().
-    int End();
+    // A caller that reports the transfer's result ends it with this: the
+    // destructor's end has no one to tell.
+    [[nodiscard]] DeviceResult End();
 
 private:
+    void Close();
+
     DeviceLink& link_;
     TransferScope lock_;
     bool open_ = false;
-    int result_ = kResultOk;
+    DeviceResult result_ = kResultOk;
 };
 
 } // namespace t740

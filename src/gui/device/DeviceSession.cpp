@@ -335,7 +335,7 @@ void DeviceSession::SwitchProfile(int profile, PendingChanges changes) {
         },
         [this](std::pair<SwitchOutcome, LightingState> r) {
             emit lightingChanged(r.second);
-            emit profileSwitched(r.first.switched, context_.currentProfile.load(), r.first.apply);
+            emit profileSwitched(r.first);
         });
 }
 
@@ -348,7 +348,7 @@ void DeviceSession::CheckFirmware() {
 void DeviceSession::SendBoot() {
     worker_->Post(
         DeviceWorker::Kind::Part, this, [this] { return SendBootPacket(*link_); },
-        [this](int r) { emit bootSent(r); });
+        [this](DeviceResult r) { emit bootSent(r); });
 }
 
 // ---------------------------------------------------------------- shutdown

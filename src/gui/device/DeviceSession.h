@@ -84,7 +84,8 @@ public:
     void Apply();
     // Restore: the current profile's default assignments, then Apply.
     void RestoreDefaults();
-    // A profile switch with the question about changes already answered.
+    // A profile switch with the question about changes already answered
+    // (see RequestProfileSwitch); profileSwitched() tells.
     void SwitchProfile(int profile, PendingChanges changes);
     void CheckFirmware();
     void SendBoot();
@@ -135,11 +136,12 @@ signals:
     void storeChanged();
     // Results of jobs.
     void applied(const ApplyResult& result);
-    void profileSwitched(bool switched, int profile, const ApplyResult& apply);
+    // The window shows what the outcome says; it decides none of it.
+    void profileSwitched(const SwitchOutcome& outcome);
     // The lighting of the profile switched to.
     void lightingChanged(const LightingState& lighting);
     void firmwareChecked(const FirmwareCheck& check);
-    void bootSent(int result);
+    void bootSent(DeviceResult result);
 
 private:
     friend class SessionFrontEnd;

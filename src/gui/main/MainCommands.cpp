@@ -82,7 +82,7 @@ bool MainCommands::Restore(const QString& file) {
         },
         [this, result] {
             if (*result != ImportResult::Invalid) emit profileStateChanged();
-            if (*result == ImportResult::NotUploaded)
+            if (*result == ImportResult::NotUploaded || *result == ImportResult::OnlyLoaded)
                 host_.ShowMessage(Text(TextKey("MAIN_APPLY_FAILED"), host_.LanguageIndex()),
                                   FrontEnd::MessageStyle::TopMost);
             emit restored(*result);

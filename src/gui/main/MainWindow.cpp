@@ -112,7 +112,7 @@ void MainWindow::ConnectSession() {
     });
     connect(s, &DeviceSession::lightingChangedOnKeyboard, this, [this] { refreshTimer_.start(); });
     connect(s, &DeviceSession::applied, this, &MainWindow::OnApplied);
-    connect(s, &DeviceSession::profileSwitched, this, &MainWindow::OnProfileSwitched);
+    connect(s, &DeviceSession::profileSwitched, this, &MainWindow::ShowSwitchOutcome);
     connect(s, &DeviceSession::lightingChanged, this, [this](const LightingState& l) {
         lighting_ = l;
         if (panel_) panel_->SetState(l);
@@ -242,19 +242,23 @@ void MainWindow::CheckProfile(std::function<void(bool)> done) {
     if (profile < 0) return done(false);
     auto once = std::make_shared<QMetaObject::Connection>();
     *once = connect(&session_, &DeviceSession::profileSwitched, this,
-                    [once, done = std::move(done)](bool switched, int, const ApplyResult&) {
+                    [once, done = std::move(done)](const SwitchOutcome& outcome) {
                         QObject::disconnect(*once);
-                        done(switched);
+                        done(outcome.switched);
                     });
-    session_.SwitchProfile(profile, PendingChangesAnswer());
+    // The editor is modal: it cannot be open while the lighting view turns on.
+    const SwitchRequest request = RequestSwitch(profile, false);
+    session_.SwitchProfile(request.profile, AnswerOf(request));
 }
 
-PendingChanges MainWindow::PendingChangesAnswer() {
+SwitchRequest MainWindow::RequestSwitch(int profile, bool editorOpen) const {
     const ProfileManagerDialog* manager = mainCommands_->ProfileManager();
-    const bool managerChanged = manager && manager->IsOpen() && manager->IsChanged();
-    if (!session_.Context().SettingsModified() && !managerChanged) return PendingChanges::None;
-    return Ask(Text(TextKey("PROFILE_SELECT_PROMPT"))) ? PendingChanges::Apply
-                                                       : PendingChanges::Discard;
+    return RequestProfileSwitch(session_.Context(), profile,
+                                {editorOpen, manager && manager->IsOpen() && manager->IsChanged()});
+}
+
+PendingChanges MainWindow::AnswerOf(const SwitchRequest& request) {
+    return request.Answer([this](const std::string& q) { return Ask(QString::fromStdString(q)); });
 }
 
 void MainWindow::SetToolWindow(bool tool) {
@@ -603,34 +607,29 @@ void MainWindow::RestoreDefaults() {
 
 void MainWindow::SelectProfile(int profile) {
     if (session_.Worker().Busy() || !session_.Connected()) return;
-    if (editorCommands_->IsOpen()) {
-        // The editor holds a record of the profile shown.
-        ShowMessage(Text(kEditorOpenOnSwitchKey), FrontEnd::MessageStyle::Error);
+    const SwitchRequest request = RequestSwitch(profile, editorCommands_->IsOpen());
+    if (request.Refused()) {
+        ShowMessage(QString::fromStdString(request.refusal), FrontEnd::MessageStyle::Error);
         return;
     }
     // The profile's lighting is read first, and the view turned off, even
     // when the keyboard is on that profile already; then the worker switches.
-    panel_->ReadProfileLighting(profile, nullptr);
-    if (session_.Context().currentProfile.load() == profile) return;
-    const PendingChanges changes = PendingChangesAnswer();
-    session_.SwitchProfile(profile, changes);
+    panel_->ReadProfileLighting(request.profile, nullptr);
+    if (session_.Context().currentProfile.load() == request.profile) return;
+    session_.SwitchProfile(request.profile, AnswerOf(request));
 }
 
-void MainWindow::OnProfileSwitched(bool switched, int profile, const ApplyResult& apply) {
-    ShowResultMessages(apply.messages);
-    if (apply.needed && !apply.Ok())
-        ShowMessage(Text(TextKey("MAIN_APPLY_FAILED")), FrontEnd::MessageStyle::TopMost);
-    // What the keyboard holds: the new profile, or the one read back after
-    // a switch it did not take.
-    if (profile >= 0) HighlightProfile(profile);
+void MainWindow::ShowSwitchOutcome(const SwitchOutcome& outcome) {
+    ShowResultMessages(outcome.messages);
+    if (outcome.profile >= 0) HighlightProfile(outcome.profile);
     ShowPrompts();
     UpdateCommandStates();
-    if (!switched)
-        ShowMessage(Text(TextKey("PROFILE_SWITCH_FAILED")), FrontEnd::MessageStyle::Error);
+    if (!outcome.switched)
+        ShowMessage(QString::fromStdString(outcome.failure), FrontEnd::MessageStyle::Error);
     else if (ProfileManagerDialog* manager = mainCommands_->ProfileManager();
              manager && manager->IsOpen() && !manager->IsChanged())
-        manager->MarkActiveRow(profile); // the profile manager marks its row
-    emit profileSelected(switched);
+        manager->MarkActiveRow(outcome.profile); // the profile manager marks its row
+    emit profileSelected(outcome.switched);
 }
 
 void MainWindow::ShowMessage(const QString& text, FrontEnd::MessageStyle style) {

@@ -144,7 +144,7 @@ private:
     void SetToolWindow(bool tool);
     void FinishStart();
     void OnApplied(const ApplyResult& result);
-    void OnProfileSwitched(bool switched, int profile, const ApplyResult& apply);
+    void ShowSwitchOutcome(const SwitchOutcome& outcome);
     void OnBusy(bool busy);
     void UpdateCommandStates();
     void HighlightProfile(int profile);
@@ -163,8 +163,10 @@ private:
     void MakeLightingPanel();
     // The profile check before the lighting view turns on.
     void CheckProfile(std::function<void(bool)> done);
-    // Asks what becomes of changes not yet applied, when there are any.
-    PendingChanges PendingChangesAnswer();
+    // What a switch to `profile` needs first, by the core's rule; and what
+    // the user answers to its question.
+    SwitchRequest RequestSwitch(int profile, bool editorOpen) const;
+    PendingChanges AnswerOf(const SwitchRequest& request);
 
     ProgramPaths paths_;
     DeviceSession& session_;
