@@ -13,6 +13,7 @@
 #include "gui/dialogs/UserPrompts.h"
 #include "gui/lighting/LightingPanel.h"
 #include "gui/main/ApplyProgress.h"
+#include "gui/main/CommandButtons.h"
 #include "gui/main/EditorCommands.h"
 #include "gui/main/MainCommands.h"
 #include "gui/skin/ImageButton.h"
@@ -33,10 +34,6 @@ namespace {
 
 constexpr int kPreviewFirstMs = 100;
 constexpr int kPreviewMs = 50;
-
-// The caption style of the buttons that carry a text of the language file.
-constexpr Color kCaptionColors[5] = {0xFFFFFF, 0x0082FF, 0x049BFF, 0x7F7F7F, 0xFF6400};
-constexpr int kCaptionSize = 10;
 
 } // namespace
 
@@ -153,52 +150,25 @@ void MainWindow::SetUpControls() {
     UpdatePreviewTimer();
 }
 
-ImageButton* MainWindow::PlaceButton(std::string_view key, const SheetSet& sheets) {
-    auto* b = new ImageButton(this);
-    b->setObjectName(SkinKeyName(key));
-    b->setFocusPolicy(Qt::NoFocus);
-    PlaceImageButton(*b, Skin(), skin::kButtonSection, key, sheets);
-    return b;
-}
-
 void MainWindow::LayoutCommandButtons() {
-    const SheetRef &normal = sheets_.normal, &hover = sheets_.hover, &pressed = sheets_.pressed,
-                   &highlighted = sheets_.highlighted;
-    const SheetSet chooser{normal, hover, pressed, normal, highlighted};
-    const SheetSet plain{normal, hover, pressed, normal, normal};
-    const auto on = [this](ImageButton* b, auto slot) {
-        connect(b, &QAbstractButton::clicked, this, slot);
-        return b;
+    buttons_ = new CommandButtons(
+        *this, Skin(), {sheets_.normal, sheets_.hover, sheets_.pressed, sheets_.highlighted});
+    const CommandButtons& b = *buttons_;
+    const auto on = [this](ImageButton* button, auto slot) {
+        connect(button, &QAbstractButton::clicked, this, slot);
     };
-    Buttons& b = buttons_;
-    for (int n = 0; n < 3; ++n)
-        b.profiles[size_t(n)] = on(PlaceButton("FUNC_PROFILE" + std::to_string(n + 1), chooser),
-                                   [this, n] { SelectProfile(n); });
-    for (int i = 0; i < 4; ++i)
-        b.reportRates[size_t(i)] = PlaceButton("FUNC_REPORT" + std::to_string(i + 1), chooser);
-    b.defaults = on(PlaceButton("FUNC_DEFAULT", chooser), &MainWindow::RestoreDefaults);
-    b.apply = on(PlaceButton("CONTROL2_APPLY", {normal, hover, pressed, highlighted, normal}),
-                 &MainWindow::Apply);
-    b.menu = on(PlaceButton("CONTROL_MENU", plain), &MainWindow::ShowButtonMenu);
-    b.macro = on(PlaceButton("FUNC_MACRO", plain), [this] { editorCommands_->OpenMacroEditor(); });
-    b.profileManager = on(PlaceButton("FUNC_PROFILES", plain), &MainWindow::OpenProfileManager);
-    b.link = on(PlaceButton("SOLVEN_LINK", {normal, hover, highlighted, normal, normal}),
-                &MainWindow::OpenLink);
-    b.version = PlaceButton("SOLVEN_VER", {normal, normal, normal, normal, normal});
-    b.version->setEnabled(false);
-    b.ok = on(PlaceButton("CONTROL_OK", plain), &MainWindow::ApplyAndHide);
-    b.cancel = on(PlaceButton("CONTROL_CANCEL", plain), &QWidget::hide);
-    b.help = on(PlaceButton("CONTROL_HELP", plain), &MainWindow::Help);
-    b.minimize = on(PlaceButton("CONTROL_MINIMIZE", plain), &QWidget::showMinimized);
-    b.close = on(PlaceButton("CONTROL_CLOSE", plain), &MainWindow::ExitAsked);
-    b.lightingSwitch = PlaceButton("FUNC_SWITCH", chooser);
-    b.lightingSwitch->hide();
-
-    reportLabel_ = new QLabel(this);
-    reportLabel_->setObjectName(QStringLiteral("CONTROL_UsbStatic"));
-    reportLabel_->setStyleSheet("color: #e4e4e4; background: transparent; font-size: 8pt;");
-    reportLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    PlaceControl(*reportLabel_, Skin(), skin::kButtonSection, "CONTROL_UsbStatic");
+    for (int n = 0; n < 3; ++n) on(b.profiles[size_t(n)], [this, n] { SelectProfile(n); });
+    on(b.defaults, &MainWindow::RestoreDefaults);
+    on(b.apply, &MainWindow::Apply);
+    on(b.menu, &MainWindow::ShowButtonMenu);
+    on(b.macro, [this] { editorCommands_->OpenMacroEditor(); });
+    on(b.profileManager, &MainWindow::OpenProfileManager);
+    on(b.link, &MainWindow::OpenLink);
+    on(b.ok, &MainWindow::ApplyAndHide);
+    on(b.cancel, &QWidget::hide);
+    on(b.help, &MainWindow::Help);
+    on(b.minimize, &QWidget::showMinimized);
+    on(b.close, &MainWindow::ExitAsked);
 
     progressPicture_ = new QLabel(this);
     progressPicture_->setObjectName(QStringLiteral("CONTROL_JDTStatic"));
@@ -216,7 +186,7 @@ void MainWindow::MakeLightingPanel() {
     setup.storeFolder = session_.Context().storeFolder;
     setup.view = view_;
     setup.jobs = jobs_.get();
-    setup.reportRates = buttons_.reportRates;
+    setup.reportRates = buttons_->reportRates;
     panel_ = new LightingPanel(std::move(setup));
     panel_->SetProfileCheck(
         [this](std::function<void(bool)> done) { CheckProfile(std::move(done)); });
@@ -282,8 +252,8 @@ void MainWindow::FinishStart() {
     initDone_ = true;
     emit initialised();
     // A right click on the profile manager button shows the profile menu.
-    buttons_.profileManager->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(buttons_.profileManager, &QWidget::customContextMenuRequested, this,
+    buttons_->profileManager->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(buttons_->profileManager, &QWidget::customContextMenuRequested, this,
             &MainWindow::ShowProfileMenu);
     RefreshProfileState();
     session_.SetInitialised();
@@ -293,32 +263,7 @@ void MainWindow::FinishStart() {
 void MainWindow::OnLanguage(int index) {
     languageIndex_ = index;
     if (about_) about_->OnLanguage(index);
-    const Buttons& b = buttons_;
-    const std::pair<ImageButton*, std::string_view> tooltips[] = {
-        {b.minimize, TextKey("MAIN_MINIMIZE_PROMPT")},
-        {b.menu, TextKey("MAIN_MENU_PROMPT")},
-        {b.close, TextKey("MAIN_CLOSE_PROMPT")}};
-    for (const auto& [button, key] : tooltips)
-        if (button) button->SetTooltip(Text(key), true);
-    if (reportLabel_)
-        reportLabel_->setText(QString::fromStdString(LookupLightText(LightKey("Usb"), index)));
-    const std::pair<ImageButton*, std::string_view> captions[] = {
-        {b.profiles[0], TextKey("PROFILE_1")},
-        {b.profiles[1], TextKey("PROFILE_2")},
-        {b.profiles[2], TextKey("PROFILE_3")},
-        {b.macro, TextKey("PROFILE_MACRO")},
-        {b.defaults, TextKey("PROFILE_DEFAULT")},
-        {b.ok, TextKey("PROFILE_OK")},
-        {b.cancel, kMainCancelKey},
-        {b.apply, TextKey("PROFILE_APPLY")}};
-    for (const auto& [button, key] : captions) {
-        if (!button) continue;
-        button->setText(Text(key));
-        button->SetCaptionStyle(true, kCaptionSize, QStringLiteral("Arial Unicode MS"),
-                                kCaptionColors[0], kCaptionColors[1], kCaptionColors[2],
-                                kCaptionColors[3], kCaptionColors[4],
-                                ImageButton::kDefaultCaptionFlags);
-    }
+    if (buttons_) buttons_->Retranslate(index);
     setWindowTitle(Text(TextKey("MAIN_CAPTION")));
     if (panel_) panel_->OnLanguage(index);
     // Key names and the prompt texts are in the language too.
@@ -345,15 +290,11 @@ void MainWindow::OnLayer(int layer) {
 }
 
 void MainWindow::HighlightProfile(int profile) {
-    for (int n = 0; n < 3; ++n)
-        if (ImageButton* b = buttons_.profiles[size_t(n)]) b->SetHighlighted(n == profile);
     view_->ApplyFlip();
     const ProfileMenuContent menu = ProfileMenu(session_.Context());
-    if (ImageButton* b = buttons_.profileManager) {
-        // The button shows its picture only; the caption is kept as its text.
-        b->setText(QString::fromStdString(menu.buttonCaption));
-        b->SetTooltip(QString::fromStdString(menu.buttonTooltip), true);
-    }
+    if (buttons_)
+        buttons_->ShowProfile(profile, QString::fromStdString(menu.buttonCaption),
+                              QString::fromStdString(menu.buttonTooltip));
 }
 
 void MainWindow::RefreshProfileState() {
@@ -383,14 +324,9 @@ void MainWindow::OnBusy(bool busy) {
 }
 
 void MainWindow::UpdateCommandStates() {
-    // While a job that changes the whole keyboard runs, nothing starts another.
-    const bool idle = !session_.Worker().Busy() && session_.Connected();
-    const Buttons& b = buttons_;
-    if (b.apply)
-        b.apply->setEnabled(idle && session_.Context().SettingsModified() && !closedForExit_);
-    for (ImageButton* button :
-         {b.profiles[0], b.profiles[1], b.profiles[2], b.defaults, b.ok, b.menu})
-        if (button) button->setEnabled(idle);
+    if (buttons_)
+        buttons_->ShowStates(!session_.Worker().Busy() && session_.Connected(),
+                             session_.Context().SettingsModified() && !closedForExit_);
 }
 
 void MainWindow::OnRefreshTimer() {

@@ -32,6 +32,7 @@ namespace t740 {
 
 class AboutDialog;
 class ApplyProgress;
+class CommandButtons;
 class DeviceJobs;
 class DeviceSession;
 class EditorCommands;
@@ -114,25 +115,6 @@ protected:
     void reject() override;
 
 private:
-    // The window's own buttons, each named after its skin key.
-    struct Buttons {
-        std::array<ImageButton*, 3> profiles{};
-        std::array<ImageButton*, 4> reportRates{};
-        ImageButton* defaults = nullptr;
-        ImageButton* apply = nullptr;
-        ImageButton* menu = nullptr;
-        ImageButton* macro = nullptr;
-        ImageButton* profileManager = nullptr;
-        ImageButton* link = nullptr;
-        ImageButton* version = nullptr;
-        ImageButton* ok = nullptr;
-        ImageButton* cancel = nullptr;
-        ImageButton* help = nullptr;
-        ImageButton* minimize = nullptr;
-        ImageButton* close = nullptr;
-        ImageButton* lightingSwitch = nullptr;
-    };
-
     // CommandHost.
     bool RunTransfer(std::function<void()> job, std::function<void()> done) override;
     QWidget* DialogParent() override { return this; }
@@ -140,7 +122,6 @@ private:
     void ConnectSession();
     void ConnectCommands();
     void LayoutCommandButtons();
-    ImageButton* PlaceButton(std::string_view key, const SheetSet& sheets);
     void SetToolWindow(bool tool);
     void FinishStart();
     void OnApplied(const ApplyResult& result);
@@ -180,11 +161,10 @@ private:
     std::unique_ptr<DeviceJobs> jobs_; // the panel's writes, on the session's worker
     LightingPanel* panel_ = nullptr;
     KeyboardView::Sheets sheets_; // loaded once, shared by every button
-    Buttons buttons_;
+    CommandButtons* buttons_ = nullptr;
     QLabel* progressPicture_ = nullptr;
     QWidget* shield_ = nullptr; // eats input until the first reads are done
     bool progressShown_ = false;
-    QLabel* reportLabel_ = nullptr;
     ApplyProgress* progress_ = nullptr;
     QString linkText_;
 

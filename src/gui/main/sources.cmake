@@ -1,5 +1,6 @@
 target_sources(t740gui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ApplyProgress.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CommandButtons.cpp
   ${CMAKE_CURRENT_LIST_DIR}/EditorCommands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Flip.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KeyboardView.cpp
