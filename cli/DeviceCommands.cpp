@@ -54,17 +54,15 @@ LightingState ReadLighting(Session& s) {
     return state;
 }
 
-// What the direction means in a mode: the pictures of its two buttons.
+// What the direction means in a mode: the pictures of its two buttons, by
+// DirectionWords.
 constexpr std::array<std::array<const char*, 2>, 3> kDirectionWords = {{
     {"left", "right"}, // most modes
-    {"up", "down"},    // mode 12
-    {"out", "in"},     // mode 18
+    {"up", "down"},    // the vertical wave
+    {"out", "in"},     // the radial wave
 }};
-size_t DirectionWordsOf(LightingMode mode) {
-    return mode == 12 ? 1 : mode == 18 ? 2 : 0;
-}
 std::string DirectionName(LightingMode mode, int direction) {
-    const auto& words = kDirectionWords[DirectionWordsOf(mode)];
+    const auto& words = kDirectionWords[size_t(ControlsOfMode(mode).directionWords)];
     if (direction == 255) return words[0];
     if (direction == 0) return words[1];
     return std::to_string(direction);

@@ -17,6 +17,24 @@ namespace t740 {
 class DeviceLink;
 
 using LightingMode = int; // 1-20; the tool knows 1-18 and 20 (per-key colours)
+inline constexpr LightingMode kWaveMode = 1;
+inline constexpr LightingMode kFlowMode = 2;
+inline constexpr LightingMode kSnakeMode = 3;
+inline constexpr LightingMode kSpectrumMode = 4;
+inline constexpr LightingMode kBreathingMode = 5;
+inline constexpr LightingMode kStaticMode = 6;
+inline constexpr LightingMode kReactiveMode = 7;
+inline constexpr LightingMode kCrossMode = 8;
+inline constexpr LightingMode kLaserMode = 9;
+inline constexpr LightingMode kStarlightMode = 10;
+inline constexpr LightingMode kRainbowMode = 11;
+inline constexpr LightingMode kVerticalWaveMode = 12;
+inline constexpr LightingMode kRippleMode = 13;
+inline constexpr LightingMode kFireworksMode = 14;
+inline constexpr LightingMode kRaindropsMode = 15;
+inline constexpr LightingMode kContinuousRippleMode = 16;
+inline constexpr LightingMode kPresetColorsMode = 17;
+inline constexpr LightingMode kRadialWaveMode = 18;
 inline constexpr LightingMode kPerKeyMode = 20;
 
 // One profile's parameter block, at parameter address profile * 42.
@@ -47,9 +65,11 @@ inline constexpr uint16_t BlockAddress(int profile, uint16_t offset) {
     return uint16_t(profile * kLightingBlockSize + offset);
 }
 
-// What a lighting restore writes from offset 0: mode 1, brightness 5, speed
-// 3, direction 0, multicolour on, white, everything else 0.
-inline constexpr std::array<uint8_t, 35> kDefaultLightingBlock = {1, 5, 3, 0, 255, 255, 255, 255};
+// What a lighting restore writes from offset 0: the wave, brightness 5,
+// speed 3, direction 0, multicolour on, white, everything else 0.
+inline constexpr std::array<uint8_t, 35> kDefaultLightingBlock = {
+    kWaveMode, 5, 3, 0, 255, 255, 255, 255, // the rest 0
+};
 
 // The modes in the order the mode list shows them: list index -> mode.
 class ModeTable {
