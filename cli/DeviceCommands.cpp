@@ -43,7 +43,7 @@ fs::path WskbIni(Session& s) {
 LightingState ReadLighting(Session& s) {
     DeviceLink& link = s.Keyboard();
     LightingState state;
-    if (s.Transfer([&] { return ReadLightingState(link, state, WskbIni(s)); }) != 0)
+    if (s.Transfer([&] { return ReadLightingState(link, state, WskbIni(s)); }) != kResultOk)
         s.DeviceFailed("reading the keyboard's information block");
     // A block that could not be read would show as zeros.
     s.CheckTransfer("reading the lighting parameters");
@@ -258,7 +258,7 @@ void RunKeyColor(Session& s, const std::string& key, const std::string& color, b
     if (!c.file.SaveColorSetSettings(c.set.set, c.set.settings))
         Fail(kExitFile, c.file.SaveError());
     std::optional<KeyColorEntry> painted;
-    int result = kResultOk;
+    DeviceResult result = kResultOk;
     s.Transfer([&] {
         painted =
             PaintKey(s.Keyboard(), c.lighting, c.set, c.file, c.table, target->position, &result);
@@ -302,7 +302,7 @@ void RunBaseColor(Session& s, const std::string& color) {
         UploadColors(s, c, again);
         return;
     }
-    int result = kResultOk;
+    DeviceResult result = kResultOk;
     s.Transfer([&] {
         ChangeBaseColor(s.Keyboard(), c.lighting.currentProfile, c.set, c.file, c.table,
                         LightPositions(), base, &result);

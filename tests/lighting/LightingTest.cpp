@@ -59,7 +59,7 @@ TEST_F(Lighting, ReadsTheCurrentProfilesBlockAndTheModeList) {
     b1[42 + 15] = 7; // report rate past the buttons
     b1[42 + 23] = 2; // colour set
     LightingState s;
-    ASSERT_EQ(ReadLightingState(link, s, wskb), 0);
+    ASSERT_EQ(ReadLightingState(link, s, wskb), kResultOk);
     EXPECT_EQ(s.currentProfile, 1);
     EXPECT_EQ(s.modeTable.Modes(), (std::vector<LightingMode>{1, 5, 20}));
     EXPECT_EQ(s.modeTable.ModeOfIndex(1), 5);
@@ -86,7 +86,7 @@ TEST_F(Lighting, FailedInfoReadEmptiesOnlyTheModeList) {
     s.blocks[0][0] = 9;
     s.supportedModes[0] = 3;
     keyboard.failInfo = true;
-    EXPECT_EQ(ReadLightingState(link, s, wskb), -1);
+    EXPECT_EQ(ReadLightingState(link, s, wskb), kResultBusy); // the reply said busy
     EXPECT_EQ(s.modeTable.Count(), 0);
     EXPECT_EQ(s.supportedModes[0], 0);
     EXPECT_EQ(s.mode, 9);
@@ -138,12 +138,12 @@ TEST_F(Lighting, ViewFlagRefreshSetsOnlyOnWhileReloadFollowsTheFile) {
     LightingState s;
     s.lightingViewOn = true;
     ASSERT_TRUE(WriteLightingViewFlag(wskb, false));
-    ASSERT_EQ(ReadLightingState(link, s, wskb, LightingRead::Refresh), 0);
+    ASSERT_EQ(ReadLightingState(link, s, wskb, LightingRead::Refresh), kResultOk);
     EXPECT_TRUE(s.lightingViewOn); // a stored "0" leaves it as it was
-    ASSERT_EQ(ReadLightingState(link, s, wskb, LightingRead::ProfileReload), 0);
+    ASSERT_EQ(ReadLightingState(link, s, wskb, LightingRead::ProfileReload), kResultOk);
     EXPECT_FALSE(s.lightingViewOn);
     ASSERT_TRUE(WriteLightingViewFlag(wskb, true));
-    ASSERT_EQ(ReadLightingState(link, s, wskb, LightingRead::Refresh), 0);
+    ASSERT_EQ(ReadLightingState(link, s, wskb, LightingRead::Refresh), kResultOk);
     EXPECT_TRUE(s.lightingViewOn);
 }
 
@@ -151,9 +151,9 @@ TEST_F(Lighting, ProfileReloadKeepsTheColorSetIndex) {
     keyboard.params[23] = 3;
     LightingState s;
     s.colorSet = 1;
-    ASSERT_EQ(ReadLightingState(link, s, wskb, LightingRead::ProfileReload), 0);
+    ASSERT_EQ(ReadLightingState(link, s, wskb, LightingRead::ProfileReload), kResultOk);
     EXPECT_EQ(s.colorSet, 1);
-    ASSERT_EQ(ReadLightingState(link, s, wskb, LightingRead::Refresh), 0);
+    ASSERT_EQ(ReadLightingState(link, s, wskb, LightingRead::Refresh), kResultOk);
     EXPECT_EQ(s.colorSet, 3);
 }
 

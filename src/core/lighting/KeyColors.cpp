@@ -32,8 +32,9 @@ void LoadColorSetNames(const ColorSetFile& file, ColorSetState& state) {
     for (int n = 0; n < kColorSetCount; ++n) state.names[size_t(n)] = file.SetName(n);
 }
 
-int LoadColorSet(DeviceLink& link, const ColorSetFile& file, int profile,
-                 std::span<const int> positions, ColorSetState& state, KeyColorTable& table) {
+DeviceResult LoadColorSet(DeviceLink& link, const ColorSetFile& file, int profile,
+                          std::span<const int> positions, ColorSetState& state,
+                          KeyColorTable& table) {
     const size_t p = size_t(profile);
     state.set = file.PresentSet();
     state.settings = file.Settings(state.set);
@@ -44,16 +45,16 @@ int LoadColorSet(DeviceLink& link, const ColorSetFile& file, int profile,
         table.followsBase[p][size_t(position)] = e.followsBase;
     }
     Transaction transaction(link);
-    return transaction.End();
+    return DeviceResult(transaction.End());
 }
 
-int PaintKeyColor(DeviceLink& link, ColorSetFile& file, int profile, int set, int position,
-                  const KeyColorEntry& entry, KeyColorTable& table) {
+DeviceResult PaintKeyColor(DeviceLink& link, ColorSetFile& file, int profile, int set, int position,
+                           const KeyColorEntry& entry, KeyColorTable& table) {
     if (!ValidPosition(position)) return kResultOk;
     const uint8_t rgb[3] = {Red(entry.color), Green(entry.color), Blue(entry.color)};
     Transaction transaction(link);
     if (transaction.Held()) transaction.Note(WriteKeyColors(link, rgb, position, set));
-    if (transaction.End() != kResultOk) return transaction.Result();
+    if (transaction.End() != kResultOk) return DeviceResult(transaction.Result());
     table.colors[size_t(profile)][size_t(position)] = entry.color;
     table.followsBase[size_t(profile)][size_t(position)] = entry.followsBase;
     file.SaveKeyColor(set, position, entry);
@@ -62,7 +63,7 @@ int PaintKeyColor(DeviceLink& link, ColorSetFile& file, int profile, int set, in
 
 std::optional<KeyColorEntry> PaintKey(DeviceLink& link, const LightingState& lighting,
                                       const ColorSetState& state, ColorSetFile& file,
-                                      KeyColorTable& table, int position, int* result) {
+                                      KeyColorTable& table, int position, DeviceResult* result) {
     if (result) *result = kResultOk;
     if (!lighting.modeTable.Contains(kPerKeyMode) || !ValidPosition(position)) return std::nullopt;
     KeyColorEntry entry;
@@ -72,7 +73,7 @@ std::optional<KeyColorEntry> PaintKey(DeviceLink& link, const LightingState& lig
         entry = KeyColorEntry{state.settings.brushColor, false};
     else
         return std::nullopt;
-    const int r =
+    const DeviceResult r =
         PaintKeyColor(link, file, lighting.currentProfile, state.set, position, entry, table);
     if (result) *result = r;
     if (r != kResultOk) return std::nullopt;
@@ -81,7 +82,8 @@ std::optional<KeyColorEntry> PaintKey(DeviceLink& link, const LightingState& lig
 
 std::vector<int> ChangeBaseColor(DeviceLink& link, int profile, ColorSetState& state,
                                  ColorSetFile& file, KeyColorTable& table,
-                                 std::span<const int> positions, Color color, int* result) {
+                                 std::span<const int> positions, Color color,
+                                 DeviceResult* result) {
     if (result) *result = kResultOk;
     std::vector<int> repainted;
     if (color == state.settings.baseColor) return repainted;
@@ -95,14 +97,15 @@ std::vector<int> ChangeBaseColor(DeviceLink& link, int profile, ColorSetState& s
         repainted.push_back(position);
     }
     if (!repainted.empty()) file.Save();
-    const int r = UploadColorSet(link, state.set, table.colors[p]);
+    const DeviceResult r = UploadColorSet(link, state.set, table.colors[p]);
     if (result) *result = r;
     return repainted;
 }
 
-int UploadColorSet(DeviceLink& link, int set, const std::array<Color, kKeyPositions>& colors) {
+DeviceResult UploadColorSet(DeviceLink& link, int set,
+                            const std::array<Color, kKeyPositions>& colors) {
     Transaction transaction(link);
-    if (!transaction.Held()) return transaction.Result();
+    if (!transaction.Held()) return DeviceResult(transaction.Result());
     for (int k = 0; k < 8; ++k) {
         std::array<uint8_t, 54> chunk{};
         for (int i = 0; i < 18; ++i) {
@@ -115,7 +118,7 @@ int UploadColorSet(DeviceLink& link, int set, const std::array<Color, kKeyPositi
         }
         transaction.Note(WriteKeyColors(link, chunk, 18 * k, set));
     }
-    return transaction.End();
+    return DeviceResult(transaction.End());
 }
 
 void RecomputeFollowsBase(const LightingState& state, std::span<const int> positions,

@@ -33,15 +33,16 @@ const std::vector<int>& LightPositions();
 // Loads the set the profile's file names as present, its settings and the
 // entries of the given light positions, then sends an empty begin/end pair.
 // Nothing reaches the keyboard's colour page. Returns that pair's result.
-[[nodiscard]] int LoadColorSet(DeviceLink& link, const ColorSetFile& file, int profile,
-                               std::span<const int> positions, ColorSetState& state,
-                               KeyColorTable& table);
+[[nodiscard]] DeviceResult LoadColorSet(DeviceLink& link, const ColorSetFile& file, int profile,
+                                        std::span<const int> positions, ColorSetState& state,
+                                        KeyColorTable& table);
 void LoadColorSetNames(const ColorSetFile& file, ColorSetState& state);
 
 // One key painted: the keyboard's page of `set` gets the 3 bytes; once it
 // took them, the table and the file get the colour and its base flag.
-[[nodiscard]] int PaintKeyColor(DeviceLink& link, ColorSetFile& file, int profile, int set,
-                                int position, const KeyColorEntry& entry, KeyColorTable& table);
+[[nodiscard]] DeviceResult PaintKeyColor(DeviceLink& link, ColorSetFile& file, int profile, int set,
+                                         int position, const KeyColorEntry& entry,
+                                         KeyColorTable& table);
 
 // A click on a key in the lighting view: paints with the brush or the base
 // colour by the set's tool. Nothing happens unless the keyboard offers the
@@ -50,7 +51,8 @@ void LoadColorSetNames(const ColorSetFile& file, ColorSetState& state);
 // did not take paints nothing; `result` gets its code.
 std::optional<KeyColorEntry> PaintKey(DeviceLink& link, const LightingState& lighting,
                                       const ColorSetState& state, ColorSetFile& file,
-                                      KeyColorTable& table, int position, int* result = nullptr);
+                                      KeyColorTable& table, int position,
+                                      DeviceResult* result = nullptr);
 
 // A new base colour: every key that follows the base takes it, on screen,
 // in the file and on the keyboard. Returns the positions repainted, in the
@@ -59,13 +61,13 @@ std::optional<KeyColorEntry> PaintKey(DeviceLink& link, const LightingState& lig
 std::vector<int> ChangeBaseColor(DeviceLink& link, int profile, ColorSetState& state,
                                  ColorSetFile& file, KeyColorTable& table,
                                  std::span<const int> positions, Color color,
-                                 int* result = nullptr);
+                                 DeviceResult* result = nullptr);
 
 // The whole page of `set`: 8 writes of 54 bytes (18 positions each). The
 // last one covers positions 126-143; the four past the table go as zeros.
 // Every chunk is sent; returns the first failure, or kResultOk.
-[[nodiscard]] int UploadColorSet(DeviceLink& link, int set,
-                                 const std::array<Color, kKeyPositions>& colors);
+[[nodiscard]] DeviceResult UploadColorSet(DeviceLink& link, int set,
+                                          const std::array<Color, kKeyPositions>& colors);
 
 // After a connection: a key follows the base colour when its colour equals
 // the base colour the keyboard holds for that profile.

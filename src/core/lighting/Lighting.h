@@ -2,6 +2,7 @@
 // state the lighting controls show, and the writes of single fields.
 #pragma once
 
+#include "core/device/Result.h"
 #include "core/lighting/Color.h"
 #include "core/lighting/InfoBlock.h"
 
@@ -110,13 +111,13 @@ enum class LightingRead {
 };
 
 // Reads the information block and the three parameter blocks into state.
-// 0, or -1 when the information block cannot be read (state then keeps all
-// but the emptied mode list). A parameter block that cannot be read keeps
-// its previous copy; the link's LastFailure names the cause. wskbIni is the
-// lighting view flag file.
-[[nodiscard]] int ReadLightingState(DeviceLink& link, LightingState& state,
-                                    const std::filesystem::path& wskbIni,
-                                    LightingRead kind = LightingRead::Refresh);
+// kResultOk, or the failure of the information block's read (state then
+// keeps all but the emptied mode list). A parameter block that cannot be
+// read keeps its previous copy; the link's LastFailure names the cause.
+// wskbIni is the lighting view flag file.
+[[nodiscard]] DeviceResult ReadLightingState(DeviceLink& link, LightingState& state,
+                                             const std::filesystem::path& wskbIni,
+                                             LightingRead kind = LightingRead::Refresh);
 
 // Decodes the current profile's local block copy into the state's fields.
 void DecodeCurrentBlock(LightingState& state, bool keepColorSet);
@@ -129,10 +130,10 @@ struct BlockField {
 // profile's block. Every field is sent whatever the ones before it gave; the
 // local copy takes the fields the keyboard accepted. Returns the first
 // failure, or kResultOk.
-[[nodiscard]] int WriteBlockBytes(DeviceLink& link, LightingState& state,
-                                  std::vector<BlockField> fields);
-[[nodiscard]] int WriteBlockBytes(DeviceLink& link, LightingState& state, uint16_t offset,
-                                  std::initializer_list<uint8_t> bytes);
+[[nodiscard]] DeviceResult WriteBlockBytes(DeviceLink& link, LightingState& state,
+                                           std::vector<BlockField> fields);
+[[nodiscard]] DeviceResult WriteBlockBytes(DeviceLink& link, LightingState& state, uint16_t offset,
+                                           std::initializer_list<uint8_t> bytes);
 
 // The file beside the profile store that keeps the lighting view flag.
 inline constexpr const char* kLightingViewFile = "wskb.ini";

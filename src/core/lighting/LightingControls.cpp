@@ -111,7 +111,7 @@ LightingRestore RestoreDefaultLighting(DeviceLink& link, LightingState& state,
         restore.result = LoadColorSet(link, ColorSetFile(file), state.currentProfile,
                                       LightPositions(), set, table);
     }
-    const int written =
+    const DeviceResult written =
         WriteBlockBytes(link, state,
                         {BlockField{0, std::vector<uint8_t>(kDefaultLightingBlock.begin(),
                                                             kDefaultLightingBlock.end())}});

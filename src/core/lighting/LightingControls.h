@@ -60,7 +60,7 @@ BlockField ReportRateField(int rate);    // 0-3
 BlockField ColorSetField(int set);       // 0-3
 
 struct LightingRestore {
-    int result = kResultOk;               // the keyboard's, of the first write that failed
+    DeviceResult result = kResultOk;      // the keyboard's, of the first write that failed
     std::filesystem::path unwritableFile; // a colour set file that could not be replaced
     std::string fileError;                // and why ("cannot write PATH: the disk is full")
 };

@@ -3,6 +3,8 @@
 // Jobs run one after the other in the order posted.
 #pragma once
 
+#include "core/device/Result.h"
+
 #include <QPointer>
 #include <functional>
 
@@ -15,10 +17,10 @@ class DeviceWorker;
 
 class DeviceJobs {
 public:
-    // Runs on the worker; returns a device result code.
-    using Job = std::function<int(DeviceLink&)>;
+    // Runs on the worker.
+    using Job = std::function<DeviceResult(DeviceLink&)>;
     // Runs on the window's thread with the job's result.
-    using Done = std::function<void(int result)>;
+    using Done = std::function<void(DeviceResult result)>;
 
     virtual ~DeviceJobs() = default;
     virtual void Post(Job job, Done done) = 0;

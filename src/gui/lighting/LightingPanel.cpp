@@ -254,7 +254,7 @@ void LightingPanel::Write(std::vector<BlockField> fields) {
         [target, fields = std::move(fields)](DeviceLink& link) mutable {
             return WriteBlockBytes(link, target, std::move(fields));
         },
-        [this](int result) {
+        [this](DeviceResult result) {
             if (result == kResultOk) return;
             // The controls show what the keyboard holds, not what it refused.
             emit writeFailed(result);
@@ -266,11 +266,8 @@ void LightingPanel::Reread(std::function<void()> then) {
     const auto wskb = setup_.storeFolder / kLightingViewFile;
     auto read = std::make_shared<LightingState>(state_);
     setup_.jobs->Post(
-        [read, wskb](DeviceLink& link) {
-            return ReadLightingState(link, *read, wskb) == 0 ? int(kResultOk)
-                                                             : int(kResultNoDevice);
-        },
-        [this, read, then = std::move(then)](int result) {
+        [read, wskb](DeviceLink& link) { return ReadLightingState(link, *read, wskb); },
+        [this, read, then = std::move(then)](DeviceResult result) {
             if (result == kResultOk) SetState(*read);
             if (then) then();
         });
@@ -300,11 +297,8 @@ void LightingPanel::ReadProfileLighting(int profile, std::function<void()> then)
     auto read = std::make_shared<LightingState>(state_);
     const auto wskb = setup_.storeFolder / kLightingViewFile;
     setup_.jobs->Post(
-        [read, wskb](DeviceLink& link) {
-            return ReadLightingState(link, *read, wskb) == 0 ? int(kResultOk)
-                                                             : int(kResultNoDevice);
-        },
-        [this, read, profile, then = std::move(then)](int result) {
+        [read, wskb](DeviceLink& link) { return ReadLightingState(link, *read, wskb); },
+        [this, read, profile, then = std::move(then)](DeviceResult result) {
             // The blocks of all three profiles were read; the one shown is
             // the profile chosen, whichever the keyboard has current.
             read->currentProfile = profile;
@@ -351,7 +345,7 @@ void LightingPanel::LoadColorSet() {
     setup_.jobs->Post(
         [](DeviceLink& link) {
             Transaction t(link);
-            return t.End();
+            return DeviceResult(t.End());
         },
         nullptr);
 }
@@ -614,11 +608,11 @@ void LightingPanel::PaintKey(int buttonId) {
         [set, position, color = entry.color](DeviceLink& link) {
             const uint8_t rgb[3] = {Red(color), Green(color), Blue(color)};
             Transaction t(link);
-            if (!t.Held()) return t.Result();
+            if (!t.Held()) return DeviceResult(t.Result());
             t.Note(WriteKeyColors(link, rgb, position, set));
-            return t.End();
+            return DeviceResult(t.End());
         },
-        [this, profile, set, position, entry, buttonId](int result) {
+        [this, profile, set, position, entry, buttonId](DeviceResult result) {
             if (result != kResultOk) return emit writeFailed(result);
             if (profile != Profile()) return; // the profile changed meanwhile
             keyColors_.colors[size_t(profile)][size_t(position)] = entry.color;
@@ -654,7 +648,7 @@ void LightingPanel::OnBaseColor() {
     emit colorSetsWritten();
     setup_.jobs->Post([set = sets_.set, colors = keyColors_.colors[p]](
                           DeviceLink& link) { return UploadColorSet(link, set, colors); },
-                      [this](int result) {
+                      [this](DeviceResult result) {
                           if (result != kResultOk) emit writeFailed(result);
                       });
 }
