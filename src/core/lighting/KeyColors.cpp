@@ -32,9 +32,8 @@ void LoadColorSetNames(const ColorSetFile& file, ColorSetState& state) {
     for (int n = 0; n < kColorSetCount; ++n) state.names[size_t(n)] = file.SetName(n);
 }
 
-DeviceResult LoadColorSet(DeviceLink& link, const ColorSetFile& file, int profile,
-                          std::span<const int> positions, ColorSetState& state,
-                          KeyColorTable& table) {
+void ReadColorSet(const ColorSetFile& file, int profile, std::span<const int> positions,
+                  ColorSetState& state, KeyColorTable& table) {
     const size_t p = size_t(profile);
     state.set = file.PresentSet();
     state.settings = file.Settings(state.set);
@@ -44,17 +43,34 @@ DeviceResult LoadColorSet(DeviceLink& link, const ColorSetFile& file, int profil
         table.colors[p][size_t(position)] = e.color;
         table.followsBase[p][size_t(position)] = e.followsBase;
     }
+}
+
+DeviceResult LoadColorSet(DeviceLink& link, const ColorSetFile& file, int profile,
+                          std::span<const int> positions, ColorSetState& state,
+                          KeyColorTable& table) {
+    ReadColorSet(file, profile, positions, state, table);
     Transaction transaction(link);
+    return DeviceResult(transaction.End());
+}
+
+std::optional<KeyColorEntry> ToolEntry(const ColorSetSettings& settings) {
+    if (settings.tool == 1) return KeyColorEntry{settings.baseColor, true};
+    if (settings.tool == 0) return KeyColorEntry{settings.brushColor, false};
+    return std::nullopt;
+}
+
+DeviceResult WriteKeyColor(DeviceLink& link, int set, int position, Color color) {
+    const uint8_t rgb[3] = {Red(color), Green(color), Blue(color)};
+    Transaction transaction(link);
+    if (transaction.Held()) transaction.Note(WriteKeyColors(link, rgb, position, set));
     return DeviceResult(transaction.End());
 }
 
 DeviceResult PaintKeyColor(DeviceLink& link, ColorSetFile& file, int profile, int set, int position,
                            const KeyColorEntry& entry, KeyColorTable& table) {
     if (!ValidPosition(position)) return kResultOk;
-    const uint8_t rgb[3] = {Red(entry.color), Green(entry.color), Blue(entry.color)};
-    Transaction transaction(link);
-    if (transaction.Held()) transaction.Note(WriteKeyColors(link, rgb, position, set));
-    if (transaction.End() != kResultOk) return DeviceResult(transaction.Result());
+    if (const DeviceResult r = WriteKeyColor(link, set, position, entry.color); r != kResultOk)
+        return r;
     table.colors[size_t(profile)][size_t(position)] = entry.color;
     table.followsBase[size_t(profile)][size_t(position)] = entry.followsBase;
     file.SaveKeyColor(set, position, entry);
@@ -66,18 +82,33 @@ std::optional<KeyColorEntry> PaintKey(DeviceLink& link, const LightingState& lig
                                       KeyColorTable& table, int position, DeviceResult* result) {
     if (result) *result = kResultOk;
     if (!lighting.modeTable.Contains(kPerKeyMode) || !ValidPosition(position)) return std::nullopt;
-    KeyColorEntry entry;
-    if (state.settings.tool == 1)
-        entry = KeyColorEntry{state.settings.baseColor, true};
-    else if (state.settings.tool == 0)
-        entry = KeyColorEntry{state.settings.brushColor, false};
-    else
-        return std::nullopt;
+    const std::optional<KeyColorEntry> entry = ToolEntry(state.settings);
+    if (!entry) return std::nullopt;
     const DeviceResult r =
-        PaintKeyColor(link, file, lighting.currentProfile, state.set, position, entry, table);
+        PaintKeyColor(link, file, lighting.currentProfile, state.set, position, *entry, table);
     if (result) *result = r;
     if (r != kResultOk) return std::nullopt;
     return entry;
+}
+
+std::vector<int> FollowBaseColor(int profile, ColorSetState& state, KeyColorTable& table,
+                                 std::span<const int> positions, Color color) {
+    state.settings.baseColor = color;
+    const size_t p = size_t(profile);
+    std::vector<int> repainted;
+    for (int position : positions) {
+        if (!ValidPosition(position) || !table.followsBase[p][size_t(position)]) continue;
+        table.colors[p][size_t(position)] = color;
+        repainted.push_back(position);
+    }
+    return repainted;
+}
+
+void StoreBaseColor(ColorSetFile& file, const ColorSetState& state,
+                    std::span<const int> repainted) {
+    file.StoreColorSetSettings(state.set, state.settings);
+    for (int position : repainted)
+        file.StoreKeyColor(state.set, position, KeyColorEntry{state.settings.baseColor, true});
 }
 
 std::vector<int> ChangeBaseColor(DeviceLink& link, int profile, ColorSetState& state,
@@ -85,19 +116,11 @@ std::vector<int> ChangeBaseColor(DeviceLink& link, int profile, ColorSetState& s
                                  std::span<const int> positions, Color color,
                                  DeviceResult* result) {
     if (result) *result = kResultOk;
-    std::vector<int> repainted;
-    if (color == state.settings.baseColor) return repainted;
-    state.settings.baseColor = color;
-    file.SaveColorSetSettings(state.set, state.settings);
-    const size_t p = size_t(profile);
-    for (int position : positions) {
-        if (!ValidPosition(position) || !table.followsBase[p][size_t(position)]) continue;
-        table.colors[p][size_t(position)] = color;
-        file.StoreKeyColor(state.set, position, KeyColorEntry{color, true});
-        repainted.push_back(position);
-    }
-    if (!repainted.empty()) file.Save();
-    const DeviceResult r = UploadColorSet(link, state.set, table.colors[p]);
+    if (color == state.settings.baseColor) return {};
+    std::vector<int> repainted = FollowBaseColor(profile, state, table, positions, color);
+    StoreBaseColor(file, state, repainted);
+    file.Save();
+    const DeviceResult r = UploadColorSet(link, state.set, table.colors[size_t(profile)]);
     if (result) *result = r;
     return repainted;
 }

@@ -28,4 +28,12 @@ void WorkerJobs::Post(Job job, Done done) {
         });
 }
 
+void WorkerJobs::PostFileWork(FileJob job, FileDone done) {
+    worker_.Post(
+        DeviceWorker::Kind::Part, receiver_.data(), [job = std::move(job)] { return job(); },
+        [done = std::move(done)](bool result) {
+            if (done) done(result);
+        });
+}
+
 } // namespace t740
