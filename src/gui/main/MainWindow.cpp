@@ -265,7 +265,7 @@ void MainWindow::MakeLightingPanel() {
     setup.view = view_;
     setup.jobs = jobs_.get();
     for (int i = 0; i < 4; ++i)
-        setup.reportRates[size_t(i)] = commands_[lighting_ids::kReportRates[i]];
+        setup.reportRates[size_t(i)] = commands_[i == 0 ? ids::kReport1 : ids::kReport1 + 20 + i];
     panel_ = new LightingPanel(std::move(setup));
     panel_->SetProfileCheck(
         [this](std::function<void(bool)> done) { CheckProfile(std::move(done)); });
