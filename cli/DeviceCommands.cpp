@@ -43,7 +43,7 @@ fs::path WskbIni(Session& s) {
 LightingState ReadLighting(Session& s) {
     DeviceLink& link = s.Keyboard();
     LightingState state;
-    if (s.Transfer([&] { return ReadLightingState(link, state, WskbIni(s)); }) != 0)
+    if (s.Transfer([&] { return ReadLightingState(link, state, WskbIni(s)); }) != kResultOk)
         s.DeviceFailed("reading the keyboard's information block");
     // A block that could not be read would show as zeros.
     s.CheckTransfer("reading the lighting parameters");
@@ -54,17 +54,15 @@ LightingState ReadLighting(Session& s) {
     return state;
 }
 
-// What the direction means in a mode: the pictures of its two buttons.
+// What the direction means in a mode: the pictures of its two buttons, by
+// DirectionWords.
 constexpr std::array<std::array<const char*, 2>, 3> kDirectionWords = {{
     {"left", "right"}, // most modes
-    {"up", "down"},    // mode 12
-    {"out", "in"},     // mode 18
+    {"up", "down"},    // the vertical wave
+    {"out", "in"},     // the radial wave
 }};
-size_t DirectionWordsOf(LightingMode mode) {
-    return mode == 12 ? 1 : mode == 18 ? 2 : 0;
-}
 std::string DirectionName(LightingMode mode, int direction) {
-    const auto& words = kDirectionWords[DirectionWordsOf(mode)];
+    const auto& words = kDirectionWords[size_t(ControlsOfMode(mode).directionWords)];
     if (direction == 255) return words[0];
     if (direction == 0) return words[1];
     return std::to_string(direction);
@@ -260,7 +258,7 @@ void RunKeyColor(Session& s, const std::string& key, const std::string& color, b
     if (!c.file.SaveColorSetSettings(c.set.set, c.set.settings))
         Fail(kExitFile, c.file.SaveError());
     std::optional<KeyColorEntry> painted;
-    int result = kResultOk;
+    DeviceResult result = kResultOk;
     s.Transfer([&] {
         painted =
             PaintKey(s.Keyboard(), c.lighting, c.set, c.file, c.table, target->position, &result);
@@ -304,7 +302,7 @@ void RunBaseColor(Session& s, const std::string& color) {
         UploadColors(s, c, again);
         return;
     }
-    int result = kResultOk;
+    DeviceResult result = kResultOk;
     s.Transfer([&] {
         ChangeBaseColor(s.Keyboard(), c.lighting.currentProfile, c.set, c.file, c.table,
                         LightPositions(), base, &result);

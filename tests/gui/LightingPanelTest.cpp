@@ -17,6 +17,8 @@
 #include "gui/lighting/PictureButton.h"
 #include "gui/main/MainWindow.h"
 #include "gui/skin/ColorButton.h"
+#include "gui/skin/ImageButton.h"
+#include "gui/skin/SkinNames.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -29,7 +31,6 @@
 #include <unistd.h>
 
 using namespace t740;
-using namespace t740::lighting_ids;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
@@ -50,6 +51,32 @@ std::ostream& operator<<(std::ostream& os, const Write& w) {
     return os << '}';
 }
 using Transfer = std::vector<Write>; // the writes between one begin and its end
+using Names = std::set<std::string>;
+
+
+// Counts the paint events the key buttons get.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(MainWindow& window) {
+        for (int slot = 0; slot < kPreviewButtonSlots; ++slot)
+            if (ImageButton* b = window.findChild<KeyboardView*>()->Button(kPreviewFirstButton + slot))
+                b->installEventFilter(this);
+    }
+    // The paints since the last call, once the window has drawn.
+    int Take() {
+        QCoreApplication::processEvents();
+        return std::exchange(count_, 0);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++count_;
+        return false;
+    }
+
+private:
+    int count_ = 0;
+};
 
 class LightingPanelTest : public ::testing::Test, public guitest::WindowHarness {
 protected:
@@ -59,17 +86,14 @@ protected:
         answer = true;
         ASSERT_TRUE(Launch());
         ASSERT_TRUE(Settled(1));
-        panel = Find<LightingPanel>();
+        panel = window->findChild<LightingPanel*>();
         ASSERT_TRUE(panel);
-        ASSERT_TRUE(WaitUntil([this] { return panel->ModeList()->count() > 0; }));
+        ASSERT_TRUE(WaitUntil([this] { return ModeList()->count() > 0; }));
     }
     void TearDown() override { Finish(); }
 
     // Waits until every job posted has run and its result came back.
     void Settle() { ASSERT_TRUE(Idle()); }
-    ImageButton* ReportRate(int i) {
-        return Button(("FUNC_REPORT" + std::to_string(i + 1)).c_str());
-    }
 
     // Sets block bytes of the keyboard's current profile behind the
     // program's back, then lets the panel read them.
@@ -83,9 +107,25 @@ protected:
         ASSERT_TRUE(WaitUntil([&] { return done; }));
     }
 
+    // A lighting control, by its skin key.
+    template <class W = QWidget> W* Find(const char* key) {
+        W* control = window->findChild<W*>(QString::fromLatin1(key));
+        if (!control) ADD_FAILURE() << "no control " << key;
+        return control;
+    }
+    PictureButton* Picture(const char* key) { return Find<PictureButton>(key); }
+    BitmapSlider* Slider(const char* key) { return Find<BitmapSlider>(key); }
+    ColorButton* ColorControl(const char* key) { return Find<ColorButton>(key); }
+    ImageButton* ReportRate(int i) {
+        return Find<ImageButton>(("FUNC_REPORT" + std::to_string(i + 1)).c_str());
+    }
+    QComboBox* ModeList() { return Find<QComboBox>("CONTROL_XGcombox"); }
+    QComboBox* SetList() { return Find<QComboBox>("CONTROL_umCombo"); }
+    void ClickSwitch() { Picture("CONTROL_DengStaPic")->click(); }
+
     void ViewOn() {
         // The profile check runs on the device worker first.
-        if (!panel->ViewOn()) panel->ToggleView();
+        if (!panel->ViewOn()) ClickSwitch();
         ASSERT_TRUE(WaitUntil([this] { return panel->ViewOn(); }));
         Settle();
     }
@@ -93,7 +133,7 @@ protected:
     void ChooseMode(LightingMode mode) {
         const int index = panel->State().modeTable.IndexOfMode(mode);
         ASSERT_GE(index, 0);
-        panel->ModeList()->setCurrentIndex(index);
+        ModeList()->setCurrentIndex(index);
         Settle();
     }
 
@@ -128,10 +168,16 @@ protected:
         return {params.begin() + profile * 42, params.begin() + profile * 42 + 42};
     }
 
-    std::set<int> VisibleControls() {
-        std::set<int> out;
-        for (int id = 1140; id <= 1215; ++id)
-            if (QWidget* c = panel->Control(id); c && c->isVisible()) out.insert(id);
+    // The lighting controls shown, by skin key.
+    Names VisibleControls() {
+        Names out;
+        const auto look = [&](std::string_view key) {
+            const QString name = QString::fromUtf8(key.data(), qsizetype(key.size()));
+            if (QWidget* c = window->findChild<QWidget*>(name); c && c->isVisible())
+                out.insert(std::string(key));
+        };
+        for (std::string_view key : skin::kLightingControls) look(key);
+        for (std::string_view key : {"COLOR_R", "COLOR_G", "COLOR_B"}) look(key);
         return out;
     }
 
@@ -142,49 +188,58 @@ Write Param(int address, std::vector<uint8_t> bytes) {
     return {CMD_WRITE_PARAM, address, std::move(bytes)};
 }
 
+const Names kAlwaysShown = {"CONTROL_DengStatic", "CONTROL_DengStaPic"};
+
+Names With(Names names) {
+    names.insert(kAlwaysShown.begin(), kAlwaysShown.end());
+    return names;
+}
+
 TEST_F(LightingPanelTest, EachModeShowsItsControls) {
     window->Open();
     ViewOn();
     ChooseMode(17);
-    EXPECT_EQ(VisibleControls(), (std::set<int>{kLabel, kSwitch, kModeList, kBrightnessLabel,
-                                                kBrightness, 1194, 1195, 1196, 1197}));
+    EXPECT_EQ(VisibleControls(),
+              With({"CONTROL_XGcombox", "CONTROL_LightStatic", "CONTROL_LightSlider",
+                    "CONTROL_HONGPIC", "CONTROL_HUANGPIC", "CONTROL_LVPIC", "CONTROL_LANPIC"}));
     ChooseMode(12);
     EXPECT_EQ(VisibleControls(),
-              (std::set<int>{kLabel, kSwitch, kModeList, kBrightnessLabel, kBrightness, kSpeedLabel,
-                             kSpeed, kDirectionLabel, kDirectionFirst, kDirectionSecond}));
-    EXPECT_EQ(panel->Picture(kDirectionFirst)->Picture().substr(0, 2), "up");
+              With({"CONTROL_XGcombox", "CONTROL_LightStatic", "CONTROL_LightSlider",
+                    "CONTROL_SpeedStatic", "CONTROL_SpeedSlider", "CONTROL_BLFXStatic",
+                    "CONTROL_BLFXLStaPic", "CONTROL_BLFXRStaPic"}));
+    EXPECT_EQ(Picture("CONTROL_BLFXLStaPic")->Picture().substr(0, 2), "up");
     ChooseMode(6);
-    EXPECT_TRUE(panel->Control(kColor1)->isVisible());
-    EXPECT_FALSE(panel->Control(kColor2)->isVisible());
-    EXPECT_FALSE(panel->Control(kSpeed)->isVisible());
+    EXPECT_TRUE(Find("CONTROL_FYYSButton")->isVisible());
+    EXPECT_FALSE(Find("CONTROL_HXysButton")->isVisible());
+    EXPECT_FALSE(Find("CONTROL_SpeedSlider")->isVisible());
     ChooseMode(20);
-    EXPECT_TRUE(panel->Control(kSetList)->isVisible());
-    EXPECT_TRUE(panel->Control(kTool1)->isVisible());
+    EXPECT_TRUE(Find("CONTROL_umCombo")->isVisible());
+    EXPECT_TRUE(Find("CONTROL_USERgjStaPic2")->isVisible());
 
     // A mode the program does not know hides everything but the switch.
-    panel->ShowModeControls(19);
-    EXPECT_EQ(VisibleControls(), (std::set<int>{kLabel, kSwitch}));
+    OnKeyboardSet(block::kMode, {19});
+    EXPECT_EQ(VisibleControls(), kAlwaysShown);
 
     // Off: only the label and the switch, which shows off.
-    panel->ToggleView();
-    EXPECT_EQ(VisibleControls(), (std::set<int>{kLabel, kSwitch}));
-    EXPECT_EQ(panel->Picture(kSwitch)->Picture(), "dengup.bmp");
+    ClickSwitch();
+    EXPECT_EQ(VisibleControls(), kAlwaysShown);
+    EXPECT_EQ(Picture("CONTROL_DengStaPic")->Picture(), "dengup.bmp");
 }
 
 TEST_F(LightingPanelTest, TheViewTurnsOnOnlyOverTheProfileTheKeyboardHolds) {
     // Changes not applied yet: the user is asked first, and No drops them.
     Context().SetSettingsModified(true);
     answer = false;
-    panel->ToggleView();
+    ClickSwitch();
     ASSERT_TRUE(WaitUntil([this] { return panel->ViewOn(); }));
     EXPECT_EQ(questions, std::vector{LookupText(TextKey("PROFILE_SELECT_PROMPT"), 0)});
     EXPECT_FALSE(Context().SettingsModified());
-    panel->ToggleView();
+    ClickSwitch();
     ASSERT_FALSE(panel->ViewOn());
 
     // A keyboard that does not take the profile keeps the view off.
     control.apply("refuse=1000");
-    panel->ToggleView();
+    ClickSwitch();
     Settle();
     EXPECT_FALSE(panel->ViewOn());
     EXPECT_FALSE(View().LightingView());
@@ -208,7 +263,7 @@ TEST_F(LightingPanelTest, SpeedRunsTheOtherWayRoundFromTheByte) {
     ViewOn();
     ChooseMode(1);
     OnKeyboardSet(block::kSpeed, {0});
-    BitmapSlider* speed = panel->Slider(kSpeed);
+    BitmapSlider* speed = Slider("CONTROL_SpeedSlider");
     EXPECT_EQ(speed->Position(), 5);
     EXPECT_EQ(speed->PictureNumber(), 15);
     Transfers();
@@ -221,7 +276,7 @@ TEST_F(LightingPanelTest, SpeedRunsTheOtherWayRoundFromTheByte) {
     QTest::mouseClick(speed, Qt::LeftButton, {}, QPoint(4, speed->height() / 2));
     EXPECT_TRUE(Transfers().empty());
 
-    BitmapSlider* brightness = panel->Slider(kBrightness);
+    BitmapSlider* brightness = Slider("CONTROL_LightSlider");
     const int target = panel->State().brightness == 1 ? 2 : 1;
     const int step = (brightness->width() - 20) / 5;
     QTest::mouseClick(brightness, Qt::LeftButton, {},
@@ -233,7 +288,7 @@ TEST_F(LightingPanelTest, SpeedRunsTheOtherWayRoundFromTheByte) {
 TEST_F(LightingPanelTest, TheColourBoxesStopAt255) {
     ViewOn();
     ChooseMode(20);
-    QLineEdit* red = panel->RgbBox(0);
+    QLineEdit* red = Find<QLineEdit>("COLOR_R");
     Transfers();
     QTest::keyClicks(red, "300");
     EXPECT_EQ(red->text(), "255");
@@ -248,14 +303,14 @@ TEST_F(LightingPanelTest, AnUnknownColourChoiceShowsRedAndWritesNothing) {
     OnKeyboardSet(block::kColorChoice, {9});
     Transfers();
     EXPECT_EQ(panel->State().colorChoice, 0);
-    EXPECT_EQ(panel->Picture(kChoiceRed)->Picture(), "hongok.bmp");
-    EXPECT_EQ(panel->Picture(kChoiceRed + 3)->Picture(), "lan.bmp");
+    EXPECT_EQ(Picture("CONTROL_HONGPIC")->Picture(), "hongok.bmp");
+    EXPECT_EQ(Picture("CONTROL_LANPIC")->Picture(), "lan.bmp");
     for (const Transfer& t : Transfers())
         for (const Write& w : t) EXPECT_NE(w.address % 42, block::kColorChoice);
     // A click on blue chooses it.
-    panel->Picture(kChoiceRed + 3)->click();
-    EXPECT_EQ(panel->Picture(kChoiceRed + 3)->Picture(), "lanok.bmp");
-    EXPECT_EQ(panel->Picture(kChoiceRed)->Picture(), "hong.bmp");
+    Picture("CONTROL_LANPIC")->click();
+    EXPECT_EQ(Picture("CONTROL_LANPIC")->Picture(), "lanok.bmp");
+    EXPECT_EQ(Picture("CONTROL_HONGPIC")->Picture(), "hong.bmp");
     EXPECT_EQ(Block(panel->State().currentProfile)[block::kColorChoice], 3);
 }
 
@@ -264,28 +319,29 @@ TEST_F(LightingPanelTest, EffectColourAndMulticolourWriteTheirBytes) {
     ChooseMode(1);
     const int p = panel->State().currentProfile;
     Transfers();
-    panel->Picture(kMulti2)->click();
+    PictureButton* multicolor = Picture("CONTROL_HXsjsStaPic");
+    multicolor->click();
     const bool multi = panel->State().multicolor;
-    EXPECT_EQ(panel->Picture(kMulti2)->Picture(), multi ? "sjsdown.bmp" : "sjsup.bmp");
+    EXPECT_EQ(multicolor->Picture(), multi ? "sjsdown.bmp" : "sjsup.bmp");
     EXPECT_EQ(Transfers(), (std::vector<Transfer>{{Param(42 * p + 4, {uint8_t(multi)})}}));
 
-    ColorButton* colour = panel->ColorControl(kColor2);
+    ColorButton* colour = ColorControl("CONTROL_HXysButton");
     colour->SetColor(MakeColor(10, 20, 30));
     emit colour->ColorChosen();
     EXPECT_FALSE(panel->State().multicolor);
-    EXPECT_EQ(panel->Picture(kMulti2)->Picture(), "sjsup.bmp");
+    EXPECT_EQ(multicolor->Picture(), "sjsup.bmp");
     EXPECT_EQ(Transfers(),
               (std::vector<Transfer>{{Param(42 * p + 4, {0}), Param(42 * p + 5, {10, 20, 30})}}));
 
-    panel->Picture(kDirectionFirst)->click();
-    EXPECT_EQ(panel->Picture(kDirectionFirst)->Picture(), "leftdown.bmp");
+    Picture("CONTROL_BLFXLStaPic")->click();
+    EXPECT_EQ(Picture("CONTROL_BLFXLStaPic")->Picture(), "leftdown.bmp");
     EXPECT_EQ(Transfers(), (std::vector<Transfer>{{Param(42 * p + 3, {255})}}));
 }
 
 TEST_F(LightingPanelTest, ReportRateButtonsHighlightOneAndWriteByte15) {
     const int p = panel->State().currentProfile;
     Transfers();
-    Button("FUNC_REPORT3")->click();
+    ReportRate(2)->click();
     for (int i = 0; i < 4; ++i) EXPECT_EQ(ReportRate(i)->Highlighted(), i == 2) << i;
     EXPECT_EQ(Transfers(), (std::vector<Transfer>{{Param(42 * p + 15, {2})}}));
     EXPECT_EQ(Block(p)[15], 2);
@@ -295,7 +351,7 @@ TEST_F(LightingPanelTest, ArrowKeysLeaveTheModeListAlone) {
     window->Open();
     ViewOn();
     ChooseMode(3);
-    QComboBox* list = panel->ModeList();
+    QComboBox* list = ModeList();
     list->setFocus();
     Transfers();
     for (Qt::Key key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_Left, Qt::Key_Right})
@@ -317,19 +373,19 @@ protected:
         ASSERT_EQ(panel->State().currentProfile, 1);
         ViewOn();
         ChooseMode(20);
-        panel->SetList()->setCurrentIndex(2);
+        SetList()->setCurrentIndex(2);
         Settle();
-        ASSERT_EQ(panel->Sets().set, 2);
+        ASSERT_EQ(SetList()->currentIndex(), 2) << "the set the file now names";
     }
     ColorSetFile File() { return ColorSetFile(ColorSetFilePath(folder / "store", 1)); }
 };
 
 TEST_F(PerKey, PaintingAWithTheBaseBrushWritesItsThreeBytesAndTheFile) {
     EXPECT_EQ(Block(1)[block::kColorSet], 2);
-    panel->Picture(kTool1)->click();
-    EXPECT_EQ(panel->Picture(kTool1)->Picture(), "user2down.bmp");
-    EXPECT_EQ(panel->Picture(kTool0)->Picture(), "user1up.bmp");
-    const Color base = panel->Sets().settings.baseColor;
+    Picture("CONTROL_USERgjStaPic2")->click();
+    EXPECT_EQ(Picture("CONTROL_USERgjStaPic2")->Picture(), "user2down.bmp");
+    EXPECT_EQ(Picture("CONTROL_USERgjStaPic1")->Picture(), "user1up.bmp");
+    const Color base = ColorControl("CONTROL_USERjsButton")->GetColor();
     Transfers();
     View().OnKeyButton(1058); // A
     const auto transfers = Transfers();
@@ -345,7 +401,7 @@ TEST_F(PerKey, PaintingAWithTheBaseBrushWritesItsThreeBytesAndTheFile) {
     EXPECT_EQ(page[61 * 3], Red(base));
 
     // A key without a light, and any key outside mode 20, paint nothing.
-    emit Button("D1")->clicked(); // no light under it
+    emit window->findChild<ImageButton*>("D1")->clicked(); // no light under it
     ChooseMode(5);
     Transfers();
     View().OnKeyButton(1058);
@@ -354,18 +410,17 @@ TEST_F(PerKey, PaintingAWithTheBaseBrushWritesItsThreeBytesAndTheFile) {
 
 TEST_F(PerKey, ABaseColourChangeRepaintsTheBaseKeysOnly) {
     // A with the brush, S with the base.
-    ColorButton* brush = panel->ColorControl(kBrush);
+    ColorButton* brush = ColorControl("CONTROL_USERysButton");
     brush->SetColor(MakeColor(0, 0, 200));
     emit brush->ColorChosen();
-    panel->Picture(kTool0)->click();
+    Picture("CONTROL_USERgjStaPic1")->click();
     View().OnKeyButton(1058);
-    panel->Picture(kTool1)->click();
+    Picture("CONTROL_USERgjStaPic2")->click();
     View().OnKeyButton(1059);
     Settle();
-    ColorButton* base = panel->ColorControl(kBase);
+    ColorButton* base = ColorControl("CONTROL_USERjsButton");
     Transfers();
-    base->SetColor(panel->Sets().settings.baseColor);
-    emit base->ColorChosen();
+    emit base->ColorChosen(); // the colour it shows, the set's already
     EXPECT_TRUE(Transfers().empty()) << "the colour it already has";
 
     base->SetColor(MakeColor(0, 255, 0));
@@ -384,28 +439,32 @@ TEST_F(PerKey, ABaseColourChangeRepaintsTheBaseKeysOnly) {
 
 TEST_F(PerKey, OnlyAnotherProgramsColourSetChangeRefillsThePanel) {
     QSignalSpy changed(session, &DeviceSession::storeChanged);
+    QSignalSpy written(panel, &LightingPanel::colorSetsWritten);
     View().OnKeyButton(1058); // A, painted: the panel writes the file
     Settle();
+    EXPECT_EQ(written.count(), 1) << "told once the file is written";
     QTest::qWait(400);
     Settle();
     EXPECT_EQ(changed.count(), 0) << "the panel's own write";
 
     ASSERT_TRUE(File().SetSetName(3, "Elsewhere")); // as t740ctl colorset would
     ASSERT_TRUE(WaitUntil([&] { return changed.count() == 1; }));
-    EXPECT_EQ(panel->SetList()->itemText(3).toStdString(), "Elsewhere");
+    Settle(); // the files are read again on the device worker
+    EXPECT_EQ(SetList()->itemText(3).toStdString(), "Elsewhere");
 }
 
 TEST_F(PerKey, RenamingTheSetListRenamesOnlyTheCurrentSet) {
     const std::string others[] = {File().SetName(0), File().SetName(1), File().SetName(3)};
-    QLineEdit* edit = panel->SetList()->lineEdit();
+    QLineEdit* edit = SetList()->lineEdit();
     edit->selectAll();
     QTest::keyClicks(edit, "Night");
+    Settle(); // the file is written on the device worker
     EXPECT_EQ(File().SetName(2), "Night");
-    EXPECT_EQ(panel->SetList()->itemText(2), "Night");
+    EXPECT_EQ(SetList()->itemText(2), "Night");
     EXPECT_EQ(File().SetName(0), others[0]);
     EXPECT_EQ(File().SetName(1), others[1]);
     EXPECT_EQ(File().SetName(3), others[2]);
-    EXPECT_EQ(panel->Sets().set, 2);
+    EXPECT_EQ(SetList()->currentIndex(), 2);
 }
 
 TEST_F(LightingPanelTest, TheHighlightedProfileButtonRereadsAndTurnsTheViewOff) {
@@ -419,25 +478,25 @@ TEST_F(LightingPanelTest, TheHighlightedProfileButtonRereadsAndTurnsTheViewOff) 
     ASSERT_EQ(SendEnd(Link()), kResultOk);
     control.clearLog();
     QSignalSpy view(panel, &LightingPanel::viewChanged);
-    Button(("FUNC_PROFILE" + std::to_string(p + 1)).c_str())->click();
+    window->findChild<ImageButton*>(QStringLiteral("FUNC_PROFILE%1").arg(p + 1))->click();
     ASSERT_TRUE(WaitUntil([&] { return view.count() == 1; }));
     Settle();
     EXPECT_FALSE(panel->ViewOn());
     EXPECT_FALSE(View().LightingView());
-    EXPECT_EQ(panel->Slider(kBrightness)->Position(), 2);
+    EXPECT_EQ(Slider("CONTROL_LightSlider")->Position(), 2);
     for (const auto& e : control.Log(T740SIM_LOG_RECEIVED))
         EXPECT_NE(PacketCommand(e.data), CMD_WRITE_INFO) << "no profile switch";
 }
 
 TEST_F(LightingPanelTest, DefaultRestoresTheLightingOnlyInTheLightingView) {
     const int p = panel->State().currentProfile;
-    Button("FUNC_REPORT4")->click();
+    ReportRate(3)->click();
     ViewOn();
     ChooseMode(9);
     Settle();
     ASSERT_EQ(Block(p)[block::kReportRate], 3);
     // View off: the assignments only.
-    panel->ToggleView();
+    ClickSwitch();
     QSignalSpy applied(window, &MainWindow::applied);
     window->RestoreDefaults();
     ASSERT_TRUE(WaitUntil([&] { return applied.count() == 1; }));
@@ -455,36 +514,37 @@ TEST_F(LightingPanelTest, DefaultRestoresTheLightingOnlyInTheLightingView) {
     EXPECT_EQ(panel->State().mode, 1);
     EXPECT_TRUE(ReportRate(0)->Highlighted());
     EXPECT_FALSE(ReportRate(3)->Highlighted());
-    EXPECT_EQ(panel->Slider(kSpeed)->PictureNumber(), 12);
+    EXPECT_EQ(Slider("CONTROL_SpeedSlider")->PictureNumber(), 12);
 }
 
 TEST_F(LightingPanelTest, ThePreviewRepaintsOnlyTheFramesThatChange) {
     window->Open();
     ViewOn();
     ChooseMode(6);
-    ColorButton* colour = panel->ColorControl(kColor1);
+    ColorButton* colour = ColorControl("CONTROL_FYYSButton");
     colour->SetColor(MakeColor(0, 0, 255));
     emit colour->ColorChosen();
-    panel->TakeRepaintCount();
-    panel->OnPreviewTick();
-    EXPECT_GT(panel->TakeRepaintCount(), 100);
+    PaintCounter paints(*window);
+    const auto tick = [this] { emit window->previewTick(); };
+    tick();
+    EXPECT_GT(paints.Take(), 100);
     EXPECT_EQ(KeyButton(1058)->FrameColor(), MakeColor(0, 0, 255));
-    panel->OnPreviewTick();
-    EXPECT_EQ(panel->TakeRepaintCount(), 0) << "a still effect repaints nothing";
+    tick();
+    EXPECT_EQ(paints.Take(), 0) << "a still effect repaints nothing";
     ChooseMode(4);
-    panel->OnPreviewTick();
-    panel->TakeRepaintCount();
-    panel->OnPreviewTick();
-    EXPECT_GT(panel->TakeRepaintCount(), 100) << "the whole keyboard changes colour";
+    tick();
+    paints.Take();
+    tick();
+    EXPECT_GT(paints.Take(), 100) << "the whole keyboard changes colour";
     ChooseMode(17);
-    panel->OnPreviewTick();
+    tick();
     EXPECT_FALSE(KeyButton(1058)->FrameOn());
     // The window's timer drives it while shown.
     QSignalSpy ticks(window, &MainWindow::previewTick);
-    EXPECT_TRUE(Find<QTimer>("previewTimer")->isActive());
+    EXPECT_TRUE(window->findChild<QTimer*>("previewTimer")->isActive());
     EXPECT_TRUE(WaitUntil([&] { return ticks.count() >= 2; }, 2000));
-    panel->ToggleView();
-    EXPECT_FALSE(Find<QTimer>("previewTimer")->isActive());
+    ClickSwitch();
+    EXPECT_FALSE(window->findChild<QTimer*>("previewTimer")->isActive());
 }
 
 } // namespace

@@ -30,6 +30,7 @@
 #include "gui/device/DeviceSession.h"
 #include "gui/dialogs/FirmwareUpdateDialog.h"
 #include "gui/dialogs/ProfileManagerDialog.h"
+#include "gui/lighting/BitmapSlider.h"
 #include "gui/lighting/LightingPanel.h"
 #include "gui/main/ApplyProgress.h"
 #include "gui/main/EditorCommands.h"
@@ -853,7 +854,7 @@ TEST_F(SlowKeyboard, ALightingRereadFromASilentKeyboardLeavesTheWindowAnswering)
     EXPECT_LE(watch.LongestMs(), kFreezeLimitMs);
     // Nothing was read: what was shown stays.
     EXPECT_EQ(Find<LightingPanel>()->State().modeTable.Count(), before);
-    EXPECT_EQ(Find<LightingPanel>()->ModeList()->count(), before);
+    EXPECT_EQ(Find<QComboBox>("CONTROL_XGcombox")->count(), before);
 }
 
 TEST_F(SlowKeyboard, AFailedLightingWriteShowsWhatTheKeyboardHoldsAndSaysSo) {
@@ -867,7 +868,7 @@ TEST_F(SlowKeyboard, AFailedLightingWriteShowsWhatTheKeyboardHoldsAndSaysSo) {
     ASSERT_TRUE(Idle());       // the refusals are the write's
     control.apply("refuse=2"); // the begin and the write
     LoopWatch watch;
-    panel->OnSlider(lighting_ids::kBrightness, brightness == 1 ? 2 : 1);
+    emit window->findChild<BitmapSlider*>("CONTROL_LightSlider")->moved(brightness == 1 ? 2 : 1);
     ASSERT_TRUE(WaitUntil([&] { return failed.count() == 1; }));
     EXPECT_EQ(failed.at(0).at(0).toInt(), kResultWriteRefused);
     // The controls go back to what the keyboard holds, read again.

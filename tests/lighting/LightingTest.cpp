@@ -59,7 +59,7 @@ TEST_F(Lighting, ReadsTheCurrentProfilesBlockAndTheModeList) {
     b1[42 + 15] = 7; // report rate past the buttons
     b1[42 + 23] = 2; // colour set
     LightingState s;
-    ASSERT_EQ(ReadLightingState(link, s, wskb), 0);
+    ASSERT_EQ(ReadLightingState(link, s, wskb), kResultOk);
     EXPECT_EQ(s.currentProfile, 1);
     EXPECT_EQ(s.modeTable.Modes(), (std::vector<LightingMode>{1, 5, 20}));
     EXPECT_EQ(s.modeTable.ModeOfIndex(1), 5);
@@ -86,7 +86,7 @@ TEST_F(Lighting, FailedInfoReadEmptiesOnlyTheModeList) {
     s.blocks[0][0] = 9;
     s.supportedModes[0] = 3;
     keyboard.failInfo = true;
-    EXPECT_EQ(ReadLightingState(link, s, wskb), -1);
+    EXPECT_EQ(ReadLightingState(link, s, wskb), kResultBusy); // the reply said busy
     EXPECT_EQ(s.modeTable.Count(), 0);
     EXPECT_EQ(s.supportedModes[0], 0);
     EXPECT_EQ(s.mode, 9);
@@ -138,12 +138,12 @@ TEST_F(Lighting, ViewFlagRefreshSetsOnlyOnWhileReloadFollowsTheFile) {
     LightingState s;
     s.lightingViewOn = true;
     ASSERT_TRUE(WriteLightingViewFlag(wskb, false));
-    ASSERT_EQ(ReadLightingState(link, s, wskb, LightingRead::Refresh), 0);
+    ASSERT_EQ(ReadLightingState(link, s, wskb, LightingRead::Refresh), kResultOk);
     EXPECT_TRUE(s.lightingViewOn); // a stored "0" leaves it as it was
-    ASSERT_EQ(ReadLightingState(link, s, wskb, LightingRead::ProfileReload), 0);
+    ASSERT_EQ(ReadLightingState(link, s, wskb, LightingRead::ProfileReload), kResultOk);
     EXPECT_FALSE(s.lightingViewOn);
     ASSERT_TRUE(WriteLightingViewFlag(wskb, true));
-    ASSERT_EQ(ReadLightingState(link, s, wskb, LightingRead::Refresh), 0);
+    ASSERT_EQ(ReadLightingState(link, s, wskb, LightingRead::Refresh), kResultOk);
     EXPECT_TRUE(s.lightingViewOn);
 }
 
@@ -151,9 +151,9 @@ TEST_F(Lighting, ProfileReloadKeepsTheColorSetIndex) {
     keyboard.params[23] = 3;
     LightingState s;
     s.colorSet = 1;
-    ASSERT_EQ(ReadLightingState(link, s, wskb, LightingRead::ProfileReload), 0);
+    ASSERT_EQ(ReadLightingState(link, s, wskb, LightingRead::ProfileReload), kResultOk);
     EXPECT_EQ(s.colorSet, 1);
-    ASSERT_EQ(ReadLightingState(link, s, wskb, LightingRead::Refresh), 0);
+    ASSERT_EQ(ReadLightingState(link, s, wskb, LightingRead::Refresh), kResultOk);
     EXPECT_EQ(s.colorSet, 3);
 }
 
@@ -240,3 +240,72 @@ TEST_F(Lighting, RestoreWritesTheDefaultBlockAndTheColorSetTemplate) {
     EXPECT_EQ(fake.Writes().size(), writes);
     EXPECT_EQ(keyboard.params, params);
 }
+
+namespace {
+
+// What each mode shows in the lighting view, and whether its mode write
+// carries the multicolour flag.
+struct ModeRow {
+    const char* name;
+    LightingMode mode;
+    unsigned groups;
+    DirectionPlace place;
+    DirectionWords words;
+    bool writesMulticolor;
+};
+std::ostream& operator<<(std::ostream& os, const ModeRow& r) {
+    return os << r.name;
+}
+
+constexpr unsigned kList = kModeGroup, kSpeed = kSpeedGroup, kDirection = kDirectionGroup,
+                   kFirst = kFirstColorGroup, kSecond = kSecondColorGroup,
+                   kChoice = kColorChoiceGroup, kPerKey = kPerKeyGroup;
+constexpr auto kPlace1 = DirectionPlace::kFirst, kPlace2 = DirectionPlace::kSecond,
+               kPlace3 = DirectionPlace::kThird;
+constexpr auto kLeftRight = DirectionWords::kLeftRight, kUpDown = DirectionWords::kUpDown,
+               kOutIn = DirectionWords::kOutIn;
+
+class ModeControlsOf : public ::testing::TestWithParam<ModeRow> {};
+
+TEST_P(ModeControlsOf, ShowsItsGroupsAndWritesItsFlag) {
+    const ModeRow& row = GetParam();
+    const ModeControls c = ControlsOfMode(row.mode);
+    EXPECT_EQ(c.groups, row.groups);
+    EXPECT_EQ(c.Known(), row.groups != 0);
+    EXPECT_EQ(c.directionPlace, row.place);
+    EXPECT_EQ(c.directionWords, row.words);
+    EXPECT_EQ(c.writesMulticolor, row.writesMulticolor);
+    LightingState s;
+    EXPECT_EQ(ModeFields(s, row.mode).size(), row.writesMulticolor ? 2u : 1u);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Modes, ModeControlsOf, ::testing::Values(
+    ModeRow{"wave",              1,  kList | kSpeed | kDirection | kSecond, kPlace2, kLeftRight, true},
+    ModeRow{"flow",              2,  kList | kSpeed | kDirection | kSecond, kPlace2, kLeftRight, true},
+    ModeRow{"snake",             3,  kList | kSpeed | kDirection | kSecond, kPlace2, kLeftRight, true},
+    ModeRow{"spectrum",          4,  kList | kSpeed,                        kPlace1, kLeftRight, false},
+    ModeRow{"breathing",         5,  kList | kSpeed | kSecond,              kPlace1, kLeftRight, true},
+    ModeRow{"static",            6,  kList | kFirst,                        kPlace1, kLeftRight, false},
+    ModeRow{"reactive",          7,  kList | kSpeed | kSecond,              kPlace1, kLeftRight, true},
+    ModeRow{"cross",             8,  kList | kSpeed | kSecond,              kPlace1, kLeftRight, true},
+    ModeRow{"laser",             9,  kList | kSpeed | kSecond,              kPlace1, kLeftRight, true},
+    ModeRow{"starlight",         10, kList | kSpeed | kSecond,              kPlace1, kLeftRight, false},
+    ModeRow{"rainbow",           11, kList | kSpeed,                        kPlace1, kLeftRight, false},
+    ModeRow{"vertical_wave",     12, kList | kSpeed | kDirection,           kPlace3, kUpDown,    false},
+    ModeRow{"ripple",            13, kList | kSpeed | kSecond,              kPlace1, kLeftRight, true},
+    ModeRow{"fireworks",         14, kList | kSpeed | kSecond,              kPlace1, kLeftRight, true},
+    ModeRow{"raindrops",         15, kList | kSpeed | kSecond,              kPlace1, kLeftRight, true},
+    ModeRow{"continuous_ripple", 16, kList | kFirst,                        kPlace1, kLeftRight, false},
+    ModeRow{"preset_colors",     17, kList | kChoice,                       kPlace1, kLeftRight, false},
+    ModeRow{"radial_wave",       18, kList | kDirection,                    kPlace1, kOutIn,     false},
+    ModeRow{"per_key",           20, kList | kPerKey,                       kPlace1, kLeftRight, false},
+    // Modes the tool does not know show nothing but the switch.
+    ModeRow{"none",              0,  0,                                     kPlace1, kLeftRight, false},
+    ModeRow{"unknown_19",        19, 0,                                     kPlace1, kLeftRight, false},
+    ModeRow{"unknown_21",        21, 0,                                     kPlace1, kLeftRight, false},
+    ModeRow{"byte_255",          255, 0,                                    kPlace1, kLeftRight, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
+
+} // namespace

@@ -72,8 +72,12 @@ int ColorSetFile::PresentSet() const {
 }
 
 bool ColorSetFile::SetPresentSet(int set) {
-    ini_.Set("PRESENTMODE", "mode", std::to_string(set));
+    StorePresentSet(set);
     return Save();
+}
+
+void ColorSetFile::StorePresentSet(int set) {
+    ini_.Set("PRESENTMODE", "mode", std::to_string(set));
 }
 
 std::string ColorSetFile::SetName(int set) const {
@@ -81,8 +85,12 @@ std::string ColorSetFile::SetName(int set) const {
 }
 
 bool ColorSetFile::SetSetName(int set, const std::string& name) {
-    ini_.Set("MODENAME", std::to_string(set), name);
+    StoreSetName(set, name);
     return Save();
+}
+
+void ColorSetFile::StoreSetName(int set, const std::string& name) {
+    ini_.Set("MODENAME", std::to_string(set), name);
 }
 
 ColorSetSettings ColorSetFile::Settings(int set) const {
@@ -95,11 +103,15 @@ ColorSetSettings ColorSetFile::Settings(int set) const {
 }
 
 bool ColorSetFile::SaveColorSetSettings(int set, const ColorSetSettings& s) {
+    StoreColorSetSettings(set, s);
+    return Save();
+}
+
+void ColorSetFile::StoreColorSetSettings(int set, const ColorSetSettings& s) {
     const std::string section = SetSection(set);
     ini_.Set(section, "tool", std::to_string(s.tool));
     ini_.Set(section, "jcolor", FormatColorValue(s.baseColor));
     ini_.Set(section, "color", FormatColorValue(s.brushColor));
-    return Save();
 }
 
 KeyColorEntry ColorSetFile::KeyEntry(int set, int position) const {

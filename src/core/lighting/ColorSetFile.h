@@ -26,8 +26,10 @@ struct KeyColorEntry {
 
 std::filesystem::path ColorSetFilePath(const std::filesystem::path& folder, int profile);
 
-// Reads the file once; every write saves it at once, atomically. A missing
-// or unreadable file reads as the defaults.
+// Reads the file once; every Set or Save write saves it at once,
+// atomically. A missing or unreadable file reads as the defaults. The Store
+// changes are made in memory only; Save, or Text for a writer elsewhere,
+// then takes them all.
 class ColorSetFile {
 public:
     explicit ColorSetFile(std::filesystem::path path);
@@ -36,15 +38,19 @@ public:
 
     int PresentSet() const;
     bool SetPresentSet(int set);
+    void StorePresentSet(int set);
     std::string SetName(int set) const;
     bool SetSetName(int set, const std::string& name);
+    void StoreSetName(int set, const std::string& name);
     ColorSetSettings Settings(int set) const;
     bool SaveColorSetSettings(int set, const ColorSetSettings& settings);
+    void StoreColorSetSettings(int set, const ColorSetSettings& settings);
     KeyColorEntry KeyEntry(int set, int position) const;
     bool SaveKeyColor(int set, int position, const KeyColorEntry& entry);
-    // Changes the entry in memory only, for many keys at once; then Save.
     void StoreKeyColor(int set, int position, const KeyColorEntry& entry);
     bool Save();
+    // What Save would write.
+    std::string Text() const { return ini_.Text(); }
     // Why the last save failed ("cannot write PATH: permission denied").
     const std::string& SaveError() const { return saveError_; }
 

@@ -32,8 +32,8 @@ void LoadColorSetNames(const ColorSetFile& file, ColorSetState& state) {
     for (int n = 0; n < kColorSetCount; ++n) state.names[size_t(n)] = file.SetName(n);
 }
 
-int LoadColorSet(DeviceLink& link, const ColorSetFile& file, int profile,
-                 std::span<const int> positions, ColorSetState& state, KeyColorTable& table) {
+void ReadColorSet(const ColorSetFile& file, int profile, std::span<const int> positions,
+                  ColorSetState& state, KeyColorTable& table) {
     const size_t p = size_t(profile);
     state.set = file.PresentSet();
     state.settings = file.Settings(state.set);
@@ -43,17 +43,34 @@ int LoadColorSet(DeviceLink& link, const ColorSetFile& file, int profile,
         table.colors[p][size_t(position)] = e.color;
         table.followsBase[p][size_t(position)] = e.followsBase;
     }
-    Transaction transaction(link);
-    return transaction.End();
 }
 
-int PaintKeyColor(DeviceLink& link, ColorSetFile& file, int profile, int set, int position,
-                  const KeyColorEntry& entry, KeyColorTable& table) {
-    if (!ValidPosition(position)) return kResultOk;
-    const uint8_t rgb[3] = {Red(entry.color), Green(entry.color), Blue(entry.color)};
+DeviceResult LoadColorSet(DeviceLink& link, const ColorSetFile& file, int profile,
+                          std::span<const int> positions, ColorSetState& state,
+                          KeyColorTable& table) {
+    ReadColorSet(file, profile, positions, state, table);
+    Transaction transaction(link);
+    return DeviceResult(transaction.End());
+}
+
+std::optional<KeyColorEntry> ToolEntry(const ColorSetSettings& settings) {
+    if (settings.tool == 1) return KeyColorEntry{settings.baseColor, true};
+    if (settings.tool == 0) return KeyColorEntry{settings.brushColor, false};
+    return std::nullopt;
+}
+
+DeviceResult WriteKeyColor(DeviceLink& link, int set, int position, Color color) {
+    const uint8_t rgb[3] = {Red(color), Green(color), Blue(color)};
     Transaction transaction(link);
     if (transaction.Held()) transaction.Note(WriteKeyColors(link, rgb, position, set));
-    if (transaction.End() != kResultOk) return transaction.Result();
+    return DeviceResult(transaction.End());
+}
+
+DeviceResult PaintKeyColor(DeviceLink& link, ColorSetFile& file, int profile, int set, int position,
+                           const KeyColorEntry& entry, KeyColorTable& table) {
+    if (!ValidPosition(position)) return kResultOk;
+    if (const DeviceResult r = WriteKeyColor(link, set, position, entry.color); r != kResultOk)
+        return r;
     table.colors[size_t(profile)][size_t(position)] = entry.color;
     table.followsBase[size_t(profile)][size_t(position)] = entry.followsBase;
     file.SaveKeyColor(set, position, entry);
@@ -62,47 +79,56 @@ int PaintKeyColor(DeviceLink& link, ColorSetFile& file, int profile, int set, in
 
 std::optional<KeyColorEntry> PaintKey(DeviceLink& link, const LightingState& lighting,
                                       const ColorSetState& state, ColorSetFile& file,
-                                      KeyColorTable& table, int position, int* result) {
+                                      KeyColorTable& table, int position, DeviceResult* result) {
     if (result) *result = kResultOk;
     if (!lighting.modeTable.Contains(kPerKeyMode) || !ValidPosition(position)) return std::nullopt;
-    KeyColorEntry entry;
-    if (state.settings.tool == 1)
-        entry = KeyColorEntry{state.settings.baseColor, true};
-    else if (state.settings.tool == 0)
-        entry = KeyColorEntry{state.settings.brushColor, false};
-    else
-        return std::nullopt;
-    const int r =
-        PaintKeyColor(link, file, lighting.currentProfile, state.set, position, entry, table);
+    const std::optional<KeyColorEntry> entry = ToolEntry(state.settings);
+    if (!entry) return std::nullopt;
+    const DeviceResult r =
+        PaintKeyColor(link, file, lighting.currentProfile, state.set, position, *entry, table);
     if (result) *result = r;
     if (r != kResultOk) return std::nullopt;
     return entry;
 }
 
-std::vector<int> ChangeBaseColor(DeviceLink& link, int profile, ColorSetState& state,
-                                 ColorSetFile& file, KeyColorTable& table,
-                                 std::span<const int> positions, Color color, int* result) {
-    if (result) *result = kResultOk;
-    std::vector<int> repainted;
-    if (color == state.settings.baseColor) return repainted;
+std::vector<int> FollowBaseColor(int profile, ColorSetState& state, KeyColorTable& table,
+                                 std::span<const int> positions, Color color) {
     state.settings.baseColor = color;
-    file.SaveColorSetSettings(state.set, state.settings);
     const size_t p = size_t(profile);
+    std::vector<int> repainted;
     for (int position : positions) {
         if (!ValidPosition(position) || !table.followsBase[p][size_t(position)]) continue;
         table.colors[p][size_t(position)] = color;
-        file.StoreKeyColor(state.set, position, KeyColorEntry{color, true});
         repainted.push_back(position);
     }
-    if (!repainted.empty()) file.Save();
-    const int r = UploadColorSet(link, state.set, table.colors[p]);
+    return repainted;
+}
+
+void StoreBaseColor(ColorSetFile& file, const ColorSetState& state,
+                    std::span<const int> repainted) {
+    file.StoreColorSetSettings(state.set, state.settings);
+    for (int position : repainted)
+        file.StoreKeyColor(state.set, position, KeyColorEntry{state.settings.baseColor, true});
+}
+
+std::vector<int> ChangeBaseColor(DeviceLink& link, int profile, ColorSetState& state,
+                                 ColorSetFile& file, KeyColorTable& table,
+                                 std::span<const int> positions, Color color,
+                                 DeviceResult* result) {
+    if (result) *result = kResultOk;
+    if (color == state.settings.baseColor) return {};
+    std::vector<int> repainted = FollowBaseColor(profile, state, table, positions, color);
+    StoreBaseColor(file, state, repainted);
+    file.Save();
+    const DeviceResult r = UploadColorSet(link, state.set, table.colors[size_t(profile)]);
     if (result) *result = r;
     return repainted;
 }
 
-int UploadColorSet(DeviceLink& link, int set, const std::array<Color, kKeyPositions>& colors) {
+DeviceResult UploadColorSet(DeviceLink& link, int set,
+                            const std::array<Color, kKeyPositions>& colors) {
     Transaction transaction(link);
-    if (!transaction.Held()) return transaction.Result();
+    if (!transaction.Held()) return DeviceResult(transaction.Result());
     for (int k = 0; k < 8; ++k) {
         std::array<uint8_t, 54> chunk{};
         for (int i = 0; i < 18; ++i) {
@@ -115,7 +141,7 @@ int UploadColorSet(DeviceLink& link, int set, const std::array<Color, kKeyPositi
         }
         transaction.Note(WriteKeyColors(link, chunk, 18 * k, set));
     }
-    return transaction.End();
+    return DeviceResult(transaction.End());
 }
 
 void RecomputeFollowsBase(const LightingState& state, std::span<const int> positions,

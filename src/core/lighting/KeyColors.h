@@ -30,18 +30,29 @@ struct ColorSetState {
 // buttons, G1-G5 and Fn, in that order.
 const std::vector<int>& LightPositions();
 
-// Loads the set the profile's file names as present, its settings and the
-// entries of the given light positions, then sends an empty begin/end pair.
-// Nothing reaches the keyboard's colour page. Returns that pair's result.
-[[nodiscard]] int LoadColorSet(DeviceLink& link, const ColorSetFile& file, int profile,
-                               std::span<const int> positions, ColorSetState& state,
-                               KeyColorTable& table);
+// Reads the set the file names as present, its settings and the entries of
+// the given light positions into state and the profile's row of the table.
+void ReadColorSet(const ColorSetFile& file, int profile, std::span<const int> positions,
+                  ColorSetState& state, KeyColorTable& table);
+// ReadColorSet, then an empty begin/end pair. Nothing reaches the keyboard's
+// colour page. Returns that pair's result.
+[[nodiscard]] DeviceResult LoadColorSet(DeviceLink& link, const ColorSetFile& file, int profile,
+                                        std::span<const int> positions, ColorSetState& state,
+                                        KeyColorTable& table);
 void LoadColorSetNames(const ColorSetFile& file, ColorSetState& state);
+
+// What a click on a key paints with the set's tool: the brush colour, or the
+// base colour, which the key then follows. Nothing for a tool not known.
+std::optional<KeyColorEntry> ToolEntry(const ColorSetSettings& settings);
 
 // One key painted: the keyboard's page of `set` gets the 3 bytes; once it
 // took them, the table and the file get the colour and its base flag.
-[[nodiscard]] int PaintKeyColor(DeviceLink& link, ColorSetFile& file, int profile, int set,
-                                int position, const KeyColorEntry& entry, KeyColorTable& table);
+[[nodiscard]] DeviceResult PaintKeyColor(DeviceLink& link, ColorSetFile& file, int profile, int set,
+                                         int position, const KeyColorEntry& entry,
+                                         KeyColorTable& table);
+// The keyboard's part of it: its page of `set` gets the 3 bytes, in one
+// begin/end pair.
+[[nodiscard]] DeviceResult WriteKeyColor(DeviceLink& link, int set, int position, Color color);
 
 // A click on a key in the lighting view: paints with the brush or the base
 // colour by the set's tool. Nothing happens unless the keyboard offers the
@@ -50,22 +61,30 @@ void LoadColorSetNames(const ColorSetFile& file, ColorSetState& state);
 // did not take paints nothing; `result` gets its code.
 std::optional<KeyColorEntry> PaintKey(DeviceLink& link, const LightingState& lighting,
                                       const ColorSetState& state, ColorSetFile& file,
-                                      KeyColorTable& table, int position, int* result = nullptr);
+                                      KeyColorTable& table, int position,
+                                      DeviceResult* result = nullptr);
 
-// A new base colour: every key that follows the base takes it, on screen,
-// in the file and on the keyboard. Returns the positions repainted, in the
-// order given; empty (and nothing written) when the colour is unchanged.
-// `result` gets the upload's code.
+// The set's base colour changed: its settings, and every key of the table
+// that follows the base, take it. Returns the positions repainted, in the
+// order given.
+std::vector<int> FollowBaseColor(int profile, ColorSetState& state, KeyColorTable& table,
+                                 std::span<const int> positions, Color color);
+// The same change in the file, in memory: the set's settings and the
+// entries of the keys repainted.
+void StoreBaseColor(ColorSetFile& file, const ColorSetState& state, std::span<const int> repainted);
+// A new base colour: FollowBaseColor and StoreBaseColor, the file saved and
+// the set's page uploaded. Returns the positions repainted; empty (and nothing written) when
+// the colour is unchanged. `result` gets the upload's code.
 std::vector<int> ChangeBaseColor(DeviceLink& link, int profile, ColorSetState& state,
                                  ColorSetFile& file, KeyColorTable& table,
                                  std::span<const int> positions, Color color,
-                                 int* result = nullptr);
+                                 DeviceResult* result = nullptr);
 
 // The whole page of `set`: 8 writes of 54 bytes (18 positions each). The
 // last one covers positions 126-143; the four past the table go as zeros.
 // Every chunk is sent; returns the first failure, or kResultOk.
-[[nodiscard]] int UploadColorSet(DeviceLink& link, int set,
-                                 const std::array<Color, kKeyPositions>& colors);
+[[nodiscard]] DeviceResult UploadColorSet(DeviceLink& link, int set,
+                                          const std::array<Color, kKeyPositions>& colors);
 
 // After a connection: a key follows the base colour when its colour equals
 // the base colour the keyboard holds for that profile.

@@ -44,16 +44,16 @@ void DecodeCurrentBlock(LightingState& s, bool keepColorSet) {
     if (!keepColorSet) s.colorSet = b[block::kColorSet];
 }
 
-int ReadLightingState(DeviceLink& link, LightingState& s, const std::filesystem::path& wskbIni,
-                      LightingRead kind) {
+DeviceResult ReadLightingState(DeviceLink& link, LightingState& s,
+                               const std::filesystem::path& wskbIni, LightingRead kind) {
     s.supportedModes.fill(0);
     s.modeTable = ModeTable{};
     // The information block and the parameter blocks are read as one: another
     // program's lighting write cannot land between them.
     const TransferScope lock(link);
-    if (!lock.Held()) return -1;
+    if (!lock.Held()) return kResultBusy;
     std::array<uint8_t, InfoBlock::kSize> raw{};
-    if (ReadInfoBlock(link, raw) != kResultOk) return -1;
+    if (const auto read = DeviceResult(ReadInfoBlock(link, raw)); read != kResultOk) return read;
     const InfoBlock info = InfoBlock::Decode(raw);
     s.supportedModes = info.modes;
     s.modeTable = ModeTable::FromSupported(s.supportedModes);
@@ -75,14 +75,14 @@ int ReadLightingState(DeviceLink& link, LightingState& s, const std::filesystem:
         s.lightingViewOn = viewOn;
     else if (viewOn)
         s.lightingViewOn = true;
-    return 0;
+    return kResultOk;
 }
 
-int WriteBlockBytes(DeviceLink& link, LightingState& s, std::vector<BlockField> fields) {
+DeviceResult WriteBlockBytes(DeviceLink& link, LightingState& s, std::vector<BlockField> fields) {
     std::sort(fields.begin(), fields.end(),
               [](const BlockField& a, const BlockField& b) { return a.offset < b.offset; });
     Transaction transaction(link);
-    if (!transaction.Held()) return transaction.Result();
+    if (!transaction.Held()) return DeviceResult(transaction.Result());
     for (const BlockField& f : fields) {
         // Every field is sent even after one failed, as the keyboard has
         // always been sent them; the copy takes only what the keyboard took.
@@ -93,11 +93,11 @@ int WriteBlockBytes(DeviceLink& link, LightingState& s, std::vector<BlockField> 
         for (size_t i = 0; i < f.bytes.size() && f.offset + i < copy.size(); ++i)
             copy[f.offset + i] = f.bytes[i];
     }
-    return transaction.End();
+    return DeviceResult(transaction.End());
 }
 
-int WriteBlockBytes(DeviceLink& link, LightingState& s, uint16_t offset,
-                    std::initializer_list<uint8_t> bytes) {
+DeviceResult WriteBlockBytes(DeviceLink& link, LightingState& s, uint16_t offset,
+                             std::initializer_list<uint8_t> bytes) {
     return WriteBlockBytes(link, s, {BlockField{offset, std::vector<uint8_t>(bytes)}});
 }
 

@@ -2,6 +2,7 @@
 // state the lighting controls show, and the writes of single fields.
 #pragma once
 
+#include "core/device/Result.h"
 #include "core/lighting/Color.h"
 #include "core/lighting/InfoBlock.h"
 
@@ -17,6 +18,24 @@ namespace t740 {
 class DeviceLink;
 
 using LightingMode = int; // 1-20; the tool knows 1-18 and 20 (per-key colours)
+inline constexpr LightingMode kWaveMode = 1;
+inline constexpr LightingMode kFlowMode = 2;
+inline constexpr LightingMode kSnakeMode = 3;
+inline constexpr LightingMode kSpectrumMode = 4;
+inline constexpr LightingMode kBreathingMode = 5;
+inline constexpr LightingMode kStaticMode = 6;
+inline constexpr LightingMode kReactiveMode = 7;
+inline constexpr LightingMode kCrossMode = 8;
+inline constexpr LightingMode kLaserMode = 9;
+inline constexpr LightingMode kStarlightMode = 10;
+inline constexpr LightingMode kRainbowMode = 11;
+inline constexpr LightingMode kVerticalWaveMode = 12;
+inline constexpr LightingMode kRippleMode = 13;
+inline constexpr LightingMode kFireworksMode = 14;
+inline constexpr LightingMode kRaindropsMode = 15;
+inline constexpr LightingMode kContinuousRippleMode = 16;
+inline constexpr LightingMode kPresetColorsMode = 17;
+inline constexpr LightingMode kRadialWaveMode = 18;
 inline constexpr LightingMode kPerKeyMode = 20;
 
 // One profile's parameter block, at parameter address profile * 42.
@@ -47,9 +66,11 @@ inline constexpr uint16_t BlockAddress(int profile, uint16_t offset) {
     return uint16_t(profile * kLightingBlockSize + offset);
 }
 
-// What a lighting restore writes from offset 0: mode 1, brightness 5, speed
-// 3, direction 0, multicolour on, white, everything else 0.
-inline constexpr std::array<uint8_t, 35> kDefaultLightingBlock = {1, 5, 3, 0, 255, 255, 255, 255};
+// What a lighting restore writes from offset 0: the wave, brightness 5,
+// speed 3, direction 0, multicolour on, white, everything else 0.
+inline constexpr std::array<uint8_t, 35> kDefaultLightingBlock = {
+    kWaveMode, 5, 3, 0, 255, 255, 255, 255, // the rest 0
+};
 
 // The modes in the order the mode list shows them: list index -> mode.
 class ModeTable {
@@ -90,13 +111,13 @@ enum class LightingRead {
 };
 
 // Reads the information block and the three parameter blocks into state.
-// 0, or -1 when the information block cannot be read (state then keeps all
-// but the emptied mode list). A parameter block that cannot be read keeps
-// its previous copy; the link's LastFailure names the cause. wskbIni is the
-// lighting view flag file.
-[[nodiscard]] int ReadLightingState(DeviceLink& link, LightingState& state,
-                                    const std::filesystem::path& wskbIni,
-                                    LightingRead kind = LightingRead::Refresh);
+// kResultOk, or the failure of the information block's read (state then
+// keeps all but the emptied mode list). A parameter block that cannot be
+// read keeps its previous copy; the link's LastFailure names the cause.
+// wskbIni is the lighting view flag file.
+[[nodiscard]] DeviceResult ReadLightingState(DeviceLink& link, LightingState& state,
+                                             const std::filesystem::path& wskbIni,
+                                             LightingRead kind = LightingRead::Refresh);
 
 // Decodes the current profile's local block copy into the state's fields.
 void DecodeCurrentBlock(LightingState& state, bool keepColorSet);
@@ -109,10 +130,10 @@ struct BlockField {
 // profile's block. Every field is sent whatever the ones before it gave; the
 // local copy takes the fields the keyboard accepted. Returns the first
 // failure, or kResultOk.
-[[nodiscard]] int WriteBlockBytes(DeviceLink& link, LightingState& state,
-                                  std::vector<BlockField> fields);
-[[nodiscard]] int WriteBlockBytes(DeviceLink& link, LightingState& state, uint16_t offset,
-                                  std::initializer_list<uint8_t> bytes);
+[[nodiscard]] DeviceResult WriteBlockBytes(DeviceLink& link, LightingState& state,
+                                           std::vector<BlockField> fields);
+[[nodiscard]] DeviceResult WriteBlockBytes(DeviceLink& link, LightingState& state, uint16_t offset,
+                                           std::initializer_list<uint8_t> bytes);
 
 // The file beside the profile store that keeps the lighting view flag.
 inline constexpr const char* kLightingViewFile = "wskb.ini";

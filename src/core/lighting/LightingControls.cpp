@@ -6,7 +6,6 @@
 #include "core/util/AtomicFile.h"
 
 #include <algorithm>
-#include <iterator>
 
 namespace t740 {
 
@@ -18,14 +17,52 @@ uint8_t StoredSpeed(int shown) {
     return uint8_t(kSpeedSteps - std::clamp(shown, 0, kSpeedSteps));
 }
 
-bool ModeWritesMulticolor(LightingMode mode) {
-    static constexpr LightingMode kModes[] = {1, 2, 3, 5, 7, 8, 9, 13, 14, 15};
-    return std::find(std::begin(kModes), std::end(kModes), mode) != std::end(kModes);
+namespace {
+
+struct ModeRow {
+    LightingMode mode;
+    ModeControls controls;
+};
+
+constexpr unsigned kSpeedAndSecondColor = kModeGroup | kSpeedGroup | kSecondColorGroup;
+constexpr unsigned kMoving = kSpeedAndSecondColor | kDirectionGroup;
+constexpr bool kCarriesMulticolor = true;
+
+// clang-format off
+constexpr ModeRow kModeRows[] = {
+    {kWaveMode,             {kMoving, DirectionPlace::kSecond, DirectionWords::kLeftRight, kCarriesMulticolor}},
+    {kFlowMode,             {kMoving, DirectionPlace::kSecond, DirectionWords::kLeftRight, kCarriesMulticolor}},
+    {kSnakeMode,            {kMoving, DirectionPlace::kSecond, DirectionWords::kLeftRight, kCarriesMulticolor}},
+    {kSpectrumMode,         {kModeGroup | kSpeedGroup}},
+    {kBreathingMode,        {kSpeedAndSecondColor, {}, {}, kCarriesMulticolor}},
+    {kStaticMode,           {kModeGroup | kFirstColorGroup}},
+    {kReactiveMode,         {kSpeedAndSecondColor, {}, {}, kCarriesMulticolor}},
+    {kCrossMode,            {kSpeedAndSecondColor, {}, {}, kCarriesMulticolor}},
+    {kLaserMode,            {kSpeedAndSecondColor, {}, {}, kCarriesMulticolor}},
+    {kStarlightMode,        {kSpeedAndSecondColor}},
+    {kRainbowMode,          {kModeGroup | kSpeedGroup}},
+    {kVerticalWaveMode,     {kModeGroup | kSpeedGroup | kDirectionGroup, DirectionPlace::kThird, DirectionWords::kUpDown}},
+    {kRippleMode,           {kSpeedAndSecondColor, {}, {}, kCarriesMulticolor}},
+    {kFireworksMode,        {kSpeedAndSecondColor, {}, {}, kCarriesMulticolor}},
+    {kRaindropsMode,        {kSpeedAndSecondColor, {}, {}, kCarriesMulticolor}},
+    {kContinuousRippleMode, {kModeGroup | kFirstColorGroup}},
+    {kPresetColorsMode,     {kModeGroup | kColorChoiceGroup}},
+    {kRadialWaveMode,       {kModeGroup | kDirectionGroup, DirectionPlace::kFirst, DirectionWords::kOutIn}},
+    {kPerKeyMode,           {kModeGroup | kPerKeyGroup}},
+};
+// clang-format on
+
+} // namespace
+
+ModeControls ControlsOfMode(LightingMode mode) {
+    for (const ModeRow& row : kModeRows)
+        if (row.mode == mode) return row.controls;
+    return {};
 }
 
 std::vector<BlockField> ModeFields(const LightingState& state, LightingMode mode) {
     std::vector<BlockField> fields{{block::kMode, {uint8_t(mode)}}};
-    if (ModeWritesMulticolor(mode)) fields.push_back(MulticolorField(state.multicolor));
+    if (ControlsOfMode(mode).writesMulticolor) fields.push_back(MulticolorField(state.multicolor));
     return fields;
 }
 
@@ -74,7 +111,7 @@ LightingRestore RestoreDefaultLighting(DeviceLink& link, LightingState& state,
         restore.result = LoadColorSet(link, ColorSetFile(file), state.currentProfile,
                                       LightPositions(), set, table);
     }
-    const int written =
+    const DeviceResult written =
         WriteBlockBytes(link, state,
                         {BlockField{0, std::vector<uint8_t>(kDefaultLightingBlock.begin(),
                                                             kDefaultLightingBlock.end())}});

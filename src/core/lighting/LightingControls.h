@@ -20,8 +20,33 @@ inline constexpr int kSpeedSteps = 5;
 int ShownSpeed(int stored);
 uint8_t StoredSpeed(int shown);
 
-// Modes whose mode write carries the multicolour flag along.
-bool ModeWritesMulticolor(LightingMode mode);
+// The groups of lighting controls a mode shows. Beside them the lighting
+// label and the view switch always show.
+enum ControlGroup : uint16_t {
+    kModeGroup = 1 << 0,        // the mode list and the brightness: every known mode
+    kSpeedGroup = 1 << 1,       // the speed
+    kDirectionGroup = 1 << 2,   // the direction's label and its two pictures
+    kFirstColorGroup = 1 << 3,  // the effect colour and multicolour, in the first place
+    kSecondColorGroup = 1 << 4, // the same two, in the second place
+    kColorChoiceGroup = 1 << 5, // red, yellow, green and blue
+    kPerKeyGroup = 1 << 6,      // brush, base colour, tools, colour sets, RGB boxes
+};
+// Which of the skin's three places the direction controls take.
+enum class DirectionPlace : uint8_t { kFirst, kSecond, kThird };
+// What the two ways of the direction are.
+enum class DirectionWords : uint8_t { kLeftRight, kUpDown, kOutIn };
+
+struct ModeControls {
+    unsigned groups = 0; // ControlGroup bits
+    DirectionPlace directionPlace = DirectionPlace::kFirst;
+    DirectionWords directionWords = DirectionWords::kLeftRight;
+    bool writesMulticolor = false; // a mode write carries the multicolour flag along
+
+    bool Shows(ControlGroup group) const { return (groups & group) != 0; }
+    bool Known() const { return Shows(kModeGroup); }
+};
+// What a mode shows; a mode the tool does not know shows no group.
+ModeControls ControlsOfMode(LightingMode mode);
 
 // The fields one control writes; WriteBlockBytes sends them.
 std::vector<BlockField> ModeFields(const LightingState& state, LightingMode mode);
@@ -35,7 +60,7 @@ BlockField ReportRateField(int rate);    // 0-3
 BlockField ColorSetField(int set);       // 0-3
 
 struct LightingRestore {
-    int result = kResultOk;               // the keyboard's, of the first write that failed
+    DeviceResult result = kResultOk;      // the keyboard's, of the first write that failed
     std::filesystem::path unwritableFile; // a colour set file that could not be replaced
     std::string fileError;                // and why ("cannot write PATH: the disk is full")
 };

@@ -126,7 +126,7 @@ using namespace preview;
 
 namespace {
 // clang-format off
-// The key list entries mode 10 lights, three a tick.
+// The key list entries the starlight lights, three a tick.
 constexpr std::array<uint8_t, kKeyListSize> kSparkleOrder = {
     88, 24, 101, 57, 16, 69, 35, 34, 36, 51, 78, 18, 12, 66, 97, 9, 33, 41, 55, 52,
     48, 95, 77, 70, 10, 23, 39, 3, 102, 17, 65, 22, 31, 4, 85, 76, 15, 60, 54, 21,
@@ -135,7 +135,7 @@ constexpr std::array<uint8_t, kKeyListSize> kSparkleOrder = {
     38, 53, 2, 62, 64, 90, 96, 74, 92, 40, 25, 26, 7, 30, 50, 84, 45, 67, 19, 103,
     100, 82, 11, 63, 0, 0, 0, 0, 0,
 };
-// Mode 14: rows of keys lit one row a tick, then pairs.
+// The fireworks: rows of keys lit one row a tick, then pairs.
 constexpr std::array<std::array<uint16_t, 6>, 20> kScriptRows = {{
     {1022, 1118, 255, 255, 255, 255},
     {1010, 1119, 255, 255, 255, 255},
@@ -263,14 +263,14 @@ int LightingPreview::Step(Phase phase, int step, int modulo, bool forward) {
 }
 
 void LightingPreview::Restart() {
-    glow10and15_ = {};
-    planes15_ = {};
-    SetInAll(planes15_, 9, 6);
-    seed15_ = 0;
-    glow16_ = {};
-    planes16_ = {};
-    SetInAll(planes16_, 1, 0);
-    script14_ = {};
+    dropGlow_ = {};
+    raindropPlanes_ = {};
+    SetInAll(raindropPlanes_, 9, 6);
+    raindropSeed_ = 0;
+    continuousGlow_ = {};
+    continuousPlanes_ = {};
+    SetInAll(continuousPlanes_, 1, 0);
+    fireworksScript_ = {};
 }
 
 const PreviewFrame& LightingPreview::Tick(const PreviewSettings& s) {
@@ -283,84 +283,84 @@ const PreviewFrame& LightingPreview::Tick(const PreviewSettings& s) {
     const bool fwd = s.direction == 255;
     const Color effect = s.effectColor;
     switch (s.mode) {
-    case 1:
+    case kWaveMode:
         if (s.multicolor) {
-            const int p = Step(kP1Multi, 9, 192, fwd);
+            const int p = Step(kWaveMulti, 9, 192, fwd);
             PaintColumns(frame_, [&](int c) { return RainbowTable[size_t((p + 9 * c) % 192)]; });
         } else {
-            const int p = Step(kP1Single, 7, 96, fwd);
+            const int p = Step(kWaveSingle, 7, 96, fwd);
             PaintColumns(frame_, [&](int c) {
                 return Scale(effect, BreathTable[size_t((p + 7 * c) % 96)]);
             });
         }
         break;
-    case 2:
+    case kFlowMode:
         if (s.multicolor) {
-            const int p = Step(kP2Multi, 4, 192, fwd);
+            const int p = Step(kFlowMulti, 4, 192, fwd);
             PaintColumns(frame_, [&](int c) { return RainbowTable[size_t((p + 5 * c) % 192)]; });
         } else {
-            const int p = Step(kP2Single, 4, 128, true);
+            const int p = Step(kFlowSingle, 4, 128, true);
             PaintColumns(frame_, [&](int c) {
                 const int at = fwd ? p + 5 * (c + 1) : p - 5 * (c + 1);
                 return Scale(effect, PulseTable[size_t((at % 128 + 128) % 128)]);
             });
         }
         break;
-    case 3:
+    case kSnakeMode:
         if (s.multicolor) {
-            const int p = Step(kP3Multi, 4, 192, fwd);
+            const int p = Step(kSnakeMulti, 4, 192, fwd);
             for (int n = 0; n < kKeyListSize; ++n)
                 frame_.Paint(KeyList[size_t(n)].button, RainbowTable[size_t((p + 5 * n) % 192)]);
         } else {
-            const int p = Step(kP3Single, 4, 96, fwd);
+            const int p = Step(kSnakeSingle, 4, 96, fwd);
             for (int n = 0; n < kKeyListSize; ++n)
                 frame_.Paint(KeyList[size_t(n)].button,
                              Scale(effect, BreathTable[size_t((p + 5 * n) % 96)]));
         }
         break;
-    case 4: {
-        const Color color = RainbowTable[size_t(Step(kP4, 2, 192, fwd))];
+    case kSpectrumMode: {
+        const Color color = RainbowTable[size_t(Step(kSpectrum, 2, 192, fwd))];
         PaintColumns(frame_, [&](int) { return color; });
         break;
     }
-    case 5: {
-        const uint8_t level = BreatheTable[size_t(Step(kP5, 2, 128, true))];
+    case kBreathingMode: {
+        const uint8_t level = BreatheTable[size_t(Step(kBreathing, 2, 128, true))];
         PaintColumns(frame_, [&](int c) {
             return Scale(s.multicolor ? RainbowTable[size_t(7 * c)] : effect, level);
         });
         break;
     }
-    case 6:
+    case kStaticMode:
         PaintColumns(frame_, [&](int c) {
             if (!s.multicolor) return effect;
             return RainbowTable[c < kColumns - 1 ? size_t(9 * c) : 0];
         });
         break;
-    case 10:
-        Mode10(s);
+    case kStarlightMode:
+        DrawStarlight(s);
         break;
-    case 11:
-        Mode11();
+    case kRainbowMode:
+        DrawRainbow();
         break;
-    case 12: {
-        const int p = Step(kP12, 3, 192, fwd);
+    case kVerticalWaveMode: {
+        const int p = Step(kVerticalWave, 3, 192, fwd);
         PaintRows(frame_, [&](int r) { return RainbowTable[size_t((p + 32 * r) % 192)]; });
         break;
     }
-    case 13:
-        Mode13(s);
+    case kRippleMode:
+        DrawRipple(s);
         break;
-    case 14:
-        Mode14(s);
+    case kFireworksMode:
+        DrawFireworks(s);
         break;
-    case 15:
-        Mode15(s);
+    case kRaindropsMode:
+        DrawRaindrops(s);
         break;
-    case 16:
-        Mode16(s);
+    case kContinuousRippleMode:
+        DrawContinuousRipple(s);
         break;
-    case 18: {
-        const int p = Step(kP18, 2, 192, fwd);
+    case kRadialWaveMode: {
+        const int p = Step(kRadialWave, 2, 192, fwd);
         for (int k = 0; k < kRingCount; ++k) {
             const Color color = RainbowTable[size_t((p + 21 * (k + 1)) % 192)];
             for (uint16_t b : RingTable[size_t(k)])
@@ -408,51 +408,54 @@ void LightingPreview::DrawGlow(const PreviewSettings& s, Glow& glow, bool gentle
     }
 }
 
-void LightingPreview::Mode10(const PreviewSettings& s) {
+void LightingPreview::DrawStarlight(const PreviewSettings& s) {
     random_->Reseed();
     for (int i = 0; i < 3; ++i) {
-        position10_ = (position10_ + 1) % kKeyListSize;
-        const KeyListEntry& e = KeyList[kSparkleOrder[size_t(position10_)]];
-        glow10and15_.hue[e.index] = uint8_t(random_->Next() % 255);
-        glow10and15_.brightness[e.index] = 255;
+        starlightAt_ = (starlightAt_ + 1) % kKeyListSize;
+        const KeyListEntry& e = KeyList[kSparkleOrder[size_t(starlightAt_)]];
+        dropGlow_.hue[e.index] = uint8_t(random_->Next() % 255);
+        dropGlow_.brightness[e.index] = 255;
     }
-    DrawGlow(s, glow10and15_, true);
+    DrawGlow(s, dropGlow_, true);
 }
 
-void LightingPreview::Mode11() {
-    if (!started11_) {
-        for (int n = 0; n < kKeyListSize; ++n) hue11_[size_t(n)] = uint8_t(33 * (n + 1) % 192);
-        started11_ = true;
+void LightingPreview::DrawRainbow() {
+    if (!rainbowStarted_) {
+        for (int n = 0; n < kKeyListSize; ++n)
+            rainbowHues_[size_t(n)] = uint8_t(33 * (n + 1) % 192);
+        rainbowStarted_ = true;
     }
     for (int n = 0; n < kKeyListSize; ++n) {
-        uint8_t& h = hue11_[size_t(n)];
+        uint8_t& h = rainbowHues_[size_t(n)];
         h = h + 3 >= 192 ? 0 : uint8_t(h + 3);
         frame_.Paint(KeyList[size_t(n)].button, RainbowTable[h]);
     }
 }
 
-void LightingPreview::Mode13(const PreviewSettings& s) {
+void LightingPreview::DrawRipple(const PreviewSettings& s) {
     // The wave bounces between the top row and the row below the grid.
-    if (!started13_) {
-        SetInAll(planes13_, 9, 6);
-        started13_ = true;
+    if (!rippleStarted_) {
+        SetInAll(ripplePlanes_, 9, 6);
+        rippleStarted_ = true;
     }
-    const uint8_t edge = PlanesAt(planes13_, 9);
-    if (edge == 1) SetInAll(planes13_, 9, 0);
-    if (edge == 64) SetInAll(planes13_, 9, 6);
-    LightPlanes(planes13_, glow13_, s.multicolor);
-    Ripple(planes13_);
-    DrawGlow(s, glow13_, true);
+    const uint8_t edge = PlanesAt(ripplePlanes_, 9);
+    if (edge == 1) SetInAll(ripplePlanes_, 9, 0);
+    if (edge == 64) SetInAll(ripplePlanes_, 9, 6);
+    LightPlanes(ripplePlanes_, rippleGlow_, s.multicolor);
+    Ripple(ripplePlanes_);
+    DrawGlow(s, rippleGlow_, true);
 }
 
-void LightingPreview::Mode14(const PreviewSettings& s) {
-    Script& sc = script14_;
+void LightingPreview::DrawFireworks(const PreviewSettings& s) {
+    Script& sc = fireworksScript_;
     const auto light = [&](int button, int hueStep) {
         if (button == kEmpty) return;
         if (s.multicolor) sc.hue = uint8_t(sc.hue + hueStep);
-        Light(glow14_, button, s.multicolor ? sc.hue : 0);
+        Light(fireworksGlow_, button, s.multicolor ? sc.hue : 0);
     };
-    const auto brightnessOf = [&](int button) { return glow14_.brightness[IndexOfButton(button)]; };
+    const auto brightnessOf = [&](int button) {
+        return fireworksGlow_.brightness[IndexOfButton(button)];
+    };
     switch (sc.phase) {
     case 0:
         for (uint16_t b : kScriptRows[size_t(sc.row)]) light(b, 11);
@@ -468,49 +471,50 @@ void LightingPreview::Mode14(const PreviewSettings& s) {
         break;
     case 2: {
         const auto [r, c] = CellOf(kPKey);
-        SetInAll(planes14_, c, r);
+        SetInAll(fireworksPlanes_, c, r);
         sc.phase = 3;
         break;
     }
     case 3:
-        LightPlanes(planes14_, glow14_, s.multicolor);
-        Ripple(planes14_);
+        LightPlanes(fireworksPlanes_, fireworksGlow_, s.multicolor);
+        Ripple(fireworksPlanes_);
         if (brightnessOf(kLeftCtrl) != 0) sc.phase = 4;
         break;
     default:
         if (brightnessOf(kLeftCtrl) == 0) sc = {0, 0, sc.hue};
         break;
     }
-    DrawGlow(s, glow14_, false);
+    DrawGlow(s, fireworksGlow_, false);
 }
 
-void LightingPreview::Mode15(const PreviewSettings& s) {
+void LightingPreview::DrawRaindrops(const PreviewSettings& s) {
     // Three drops a tick, each falling down its column.
-    int t = seed15_ + 7;
+    int t = raindropSeed_ + 7;
     if (t >= kColumns) t -= kColumns;
     for (int i = 0; i < 3; ++i) {
         t += 3;
         if (t >= kColumns) t -= kColumns;
-        SetInAll(planes15_, t, 0);
+        SetInAll(raindropPlanes_, t, 0);
     }
-    seed15_ = t;
-    LightPlanes(planes15_, glow10and15_, s.multicolor);
+    raindropSeed_ = t;
+    LightPlanes(raindropPlanes_, dropGlow_, s.multicolor);
     for (int c = 0; c < kColumns; ++c) {
         const size_t i = size_t(c);
-        planes15_[0][i] = uint8_t(planes15_[0][i] << 1);
-        planes15_[1][i] = uint8_t(planes15_[1][i] << 1);
-        planes15_[2][i] >>= 1;
-        planes15_[3][i] >>= 1;
+        raindropPlanes_[0][i] = uint8_t(raindropPlanes_[0][i] << 1);
+        raindropPlanes_[1][i] = uint8_t(raindropPlanes_[1][i] << 1);
+        raindropPlanes_[2][i] >>= 1;
+        raindropPlanes_[3][i] >>= 1;
     }
-    DrawGlow(s, glow10and15_, true);
+    DrawGlow(s, dropGlow_, true);
 }
 
-void LightingPreview::Mode16(const PreviewSettings& s) {
-    if (PlanesAt(planes16_, 1) == 1) SetInAll(planes16_, 1, 0);
-    if (PlanesAt(planes16_, kColumns - 1) == 64) SetInAll(planes16_, kColumns - 1, 6);
-    LightPlanes(planes16_, glow16_, s.multicolor);
-    Ripple(planes16_);
-    DrawGlow(s, glow16_, true);
+void LightingPreview::DrawContinuousRipple(const PreviewSettings& s) {
+    if (PlanesAt(continuousPlanes_, 1) == 1) SetInAll(continuousPlanes_, 1, 0);
+    if (PlanesAt(continuousPlanes_, kColumns - 1) == 64)
+        SetInAll(continuousPlanes_, kColumns - 1, 6);
+    LightPlanes(continuousPlanes_, continuousGlow_, s.multicolor);
+    Ripple(continuousPlanes_);
+    DrawGlow(s, continuousGlow_, true);
 }
 
 } // namespace t740

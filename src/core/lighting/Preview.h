@@ -41,7 +41,7 @@ inline constexpr int kKeyListSize = 109;
 extern const std::array<KeyListEntry, kKeyListSize> KeyList;
 uint8_t IndexOfButton(int button); // kNoIndex when the button has none
 
-// Mode 18's rings around the middle of the keyboard, innermost first.
+// The radial wave's rings around the middle of the keyboard, innermost first.
 inline constexpr int kRingCount = 12;
 extern const std::array<std::array<uint16_t, 12>, kRingCount> RingTable;
 
@@ -72,7 +72,7 @@ struct PreviewFrame {
 
 // What the preview reads of the lighting state.
 struct PreviewSettings {
-    LightingMode mode = 1;
+    LightingMode mode = kWaveMode;
     int direction = 0; // 255 or 0
     bool multicolor = false;
     Color effectColor = 0;
@@ -119,29 +119,28 @@ private:
         std::array<uint8_t, preview::kIndexCount> hue{};
     };
     enum Phase {
-        kP1Multi,
-        kP1Single,
-        kP2Multi,
-        kP2Single,
-        kP3Multi,
-        kP3Single,
-        kP4,
-        kP5,
-        kP12,
-        kP18,
+        kWaveMulti,
+        kWaveSingle,
+        kFlowMulti,
+        kFlowSingle,
+        kSnakeMulti,
+        kSnakeSingle,
+        kSpectrum,
+        kBreathing,
+        kVerticalWave,
+        kRadialWave,
         kPhaseCount
     };
 
     void Restart();
     int Step(Phase phase, int step, int modulo, bool forward);
 
-    void Mode10(const PreviewSettings& s);
-    void Mode11();
-    void Mode13(const PreviewSettings& s);
-    void Mode14(const PreviewSettings& s);
-    void Mode15(const PreviewSettings& s);
-    void Mode16(const PreviewSettings& s);
-    void Mode18();
+    void DrawStarlight(const PreviewSettings& s);
+    void DrawRainbow();
+    void DrawRipple(const PreviewSettings& s);
+    void DrawFireworks(const PreviewSettings& s);
+    void DrawRaindrops(const PreviewSettings& s);
+    void DrawContinuousRipple(const PreviewSettings& s);
     void LightPlanes(const Planes& planes, Glow& glow, bool multicolor);
     void Light(Glow& glow, int button, uint8_t hue);
     void DrawGlow(const PreviewSettings& s, Glow& glow, bool gentle);
@@ -151,17 +150,17 @@ private:
     bool restart_ = true;
     std::array<int, kPhaseCount> phases_{};
 
-    std::array<uint8_t, preview::kKeyListSize> hue11_{};
-    bool started11_ = false;
-    Glow glow10and15_, glow13_, glow14_, glow16_;
-    Planes planes13_{}, planes14_{}, planes15_{}, planes16_{};
-    bool started13_ = false;
-    int position10_ = 0;
-    int seed15_ = 0;
+    std::array<uint8_t, preview::kKeyListSize> rainbowHues_{};
+    bool rainbowStarted_ = false;
+    Glow dropGlow_, rippleGlow_, fireworksGlow_, continuousGlow_;
+    Planes ripplePlanes_{}, fireworksPlanes_{}, raindropPlanes_{}, continuousPlanes_{};
+    bool rippleStarted_ = false;
+    int starlightAt_ = 0;
+    int raindropSeed_ = 0;
     struct Script {
         int phase = 0, row = 0;
         uint8_t hue = 0;
-    } script14_;
+    } fireworksScript_;
 };
 
 } // namespace t740

@@ -21,9 +21,17 @@ void WorkerJobs::Post(Job job, Done done) {
         DeviceWorker::Kind::Part, receiver_.data(),
         [&link = link_, job = std::move(job)] {
             const TransferLock transfer(kTransferWait);
-            return transfer.Held() ? job(link) : int(kResultBusy);
+            return transfer.Held() ? job(link) : kResultBusy;
         },
-        [done = std::move(done)](int result) {
+        [done = std::move(done)](DeviceResult result) {
+            if (done) done(result);
+        });
+}
+
+void WorkerJobs::PostFileWork(FileJob job, FileDone done) {
+    worker_.Post(
+        DeviceWorker::Kind::Part, receiver_.data(), [job = std::move(job)] { return job(); },
+        [done = std::move(done)](bool result) {
             if (done) done(result);
         });
 }
