@@ -132,9 +132,9 @@ TEST_F(SkinnedDialogTest, DraggingTheBodyMovesTheWindow) {
     dialog->reject();
 }
 
-using CBaseDialogDeathTest = SkinnedDialogTest;
+using SkinnedDialogDeathTest = SkinnedDialogTest;
 
-TEST_F(CBaseDialogDeathTest, APictureThatCannotBeLoadedEndsTheProgramWithCodeZero) {
+TEST_F(SkinnedDialogDeathTest, APictureThatCannotBeLoadedEndsTheProgramWithCodeZero) {
     const char* screens[] = {
         "Main=missing.png\n",              // cannot be opened
         "Main=garbage.jpg\n",              // cannot be decoded
