@@ -488,6 +488,44 @@ TEST_F(LightingPanelTest, TheHighlightedProfileButtonRereadsAndTurnsTheViewOff) 
         EXPECT_NE(PacketCommand(e.data), CMD_WRITE_INFO) << "no profile switch";
 }
 
+TEST_F(LightingPanelTest, AnotherProfilesButtonReadsItsLightingOnce) {
+    window->Open();
+    ViewOn();
+    const int p = panel->State().currentProfile;
+    ASSERT_GE(p, 0);
+    const int other = (p + 1) % 3;
+    // Behind the program's back the other profile's brightness changed.
+    ASSERT_EQ(SendBegin(Link()), kResultOk);
+    ASSERT_EQ(WriteParams(Link(), std::vector<uint8_t>{2}, BlockAddress(other, 1)), kResultOk);
+    ASSERT_EQ(SendEnd(Link()), kResultOk);
+    const auto parameterReads = [this] {
+        int n = 0;
+        for (const auto& e : control.Log(T740SIM_LOG_RECEIVED))
+            n += PacketCommand(e.data) == CMD_READ_PARAM;
+        control.clearLog();
+        return n;
+    };
+    // What one read of the lighting asks the keyboard for.
+    Settle();
+    control.clearLog();
+    bool reread = false;
+    panel->Reread([&] { reread = true; });
+    ASSERT_TRUE(WaitUntil([&] { return reread; }));
+    Settle();
+    const int oneRead = parameterReads();
+    ASSERT_GT(oneRead, 0);
+
+    QSignalSpy selected(window, &MainWindow::profileSelected);
+    window->findChild<ImageButton*>(QStringLiteral("FUNC_PROFILE%1").arg(other + 1))->click();
+    ASSERT_TRUE(WaitUntil([&] { return selected.count() == 1; }));
+    Settle();
+    EXPECT_TRUE(selected.at(0).at(0).toBool());
+    EXPECT_EQ(parameterReads(), oneRead) << "the switch's read is the only one";
+    EXPECT_EQ(panel->State().currentProfile, other);
+    EXPECT_FALSE(panel->ViewOn());
+    EXPECT_EQ(Slider("CONTROL_LightSlider")->Position(), 2) << "the new profile's lighting shows";
+}
+
 TEST_F(LightingPanelTest, DefaultRestoresTheLightingOnlyInTheLightingView) {
     const int p = panel->State().currentProfile;
     ReportRate(3)->click();

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <shared_mutex>
+#include <tuple>
 
 namespace t740 {
 
@@ -238,8 +239,13 @@ void DeviceSession::ReloadOnArrival() {
             else
                 reload = ReloadFromDevice(context_);
         });
-        (void)ReadLightingState(*link_, lighting_, context_.storeFolder / kLightingViewFile,
-                                LightingRead::ProfileReload);
+        const DeviceResult read =
+            ReadLightingState(*link_, lighting_, context_.storeFolder / kLightingViewFile,
+                              LightingRead::ProfileReload);
+        // The panel shows what it could read; the reason goes to the log.
+        if (read != kResultOk)
+            std::fprintf(stderr, "t740lmx: the keyboard's lighting could not be read: %s\n",
+                         DeviceResultName(read));
         lighting = lighting_;
     });
     ShowMessages(keep ? apply.messages : reload.messages);
@@ -329,13 +335,14 @@ void DeviceSession::SwitchProfile(int profile, PendingChanges changes) {
         [this, profile, changes] {
             SwitchOutcome outcome =
                 ChangingStore([&] { return SwitchProfileWith(context_, profile, changes); });
-            // The new profile's lighting comes with it.
-            (void)ReadLightingState(*link_, lighting_, context_.storeFolder / kLightingViewFile);
-            return std::make_pair(outcome, lighting_);
+            // The new profile's lighting comes with it: the one read of it.
+            const DeviceResult read =
+                ReadLightingState(*link_, lighting_, context_.storeFolder / kLightingViewFile);
+            return std::make_tuple(outcome, lighting_, read);
         },
-        [this](std::pair<SwitchOutcome, LightingState> r) {
-            emit lightingChanged(r.second);
-            emit profileSwitched(r.first);
+        [this](std::tuple<SwitchOutcome, LightingState, DeviceResult> r) {
+            emit lightingChanged(std::get<1>(r), std::get<2>(r));
+            emit profileSwitched(std::get<0>(r));
         });
 }
 

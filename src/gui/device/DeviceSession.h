@@ -13,6 +13,7 @@
 #include "core/app/StoreLock.h"
 #include "core/app/Sync.h"
 #include "core/device/DeviceLink.h"
+#include "core/device/Result.h"
 #include "core/lighting/Lighting.h"
 #include "core/text/TextTables.h"
 #include "gui/device/DeviceWorker.h"
@@ -139,7 +140,9 @@ signals:
     // The window shows what the outcome says; it decides none of it.
     void profileSwitched(const SwitchOutcome& outcome);
     // The lighting of the profile switched to.
-    void lightingChanged(const LightingState& lighting);
+    // read: how reading it went; a block that could not be read keeps its
+    // previous copy.
+    void lightingChanged(const LightingState& lighting, DeviceResult read);
     void firmwareChecked(const FirmwareCheck& check);
     void bootSent(DeviceResult result);
 

@@ -150,20 +150,33 @@ void LightingPanel::ReadProfileLighting(int profile, std::function<void()> then)
                           [result](DeviceResult r) { *result = r; });
         // The files are read behind the lighting, and the panel goes on once
         // both are in.
-        keys_->ReadFiles([this, read, result, profile, then] {
-            // The blocks of all three profiles were read; the one shown is
-            // the profile chosen, whichever the keyboard has current.
-            read->currentProfile = profile;
-            if (*result == kResultOk) DecodeCurrentBlock(*read, false);
-            state_ = *read;
-            if (state_.modeTable.Contains(kPerKeyMode)) {
-                keys_->FillSetList();
-                keys_->LoadColorSet();
-            }
-            RefreshLightingControls();
-            if (state_.lightingViewOn) SetViewOff();
-            if (then) then();
-        });
+        TakeProfileLighting(read, result, profile, then);
+    });
+}
+
+void LightingPanel::ShowProfileLighting(const LightingState& read, DeviceResult result) {
+    InOrder([this, read, result] {
+        TakeProfileLighting(std::make_shared<LightingState>(read),
+                            std::make_shared<DeviceResult>(result), read.currentProfile, nullptr);
+    });
+}
+
+void LightingPanel::TakeProfileLighting(std::shared_ptr<LightingState> read,
+                                        std::shared_ptr<DeviceResult> result, int profile,
+                                        std::function<void()> then) {
+    keys_->ReadFiles([this, read, result, profile, then] {
+        // The blocks of all three profiles were read; the one shown is
+        // the profile chosen, whichever the keyboard has current.
+        read->currentProfile = profile;
+        if (*result == kResultOk) DecodeCurrentBlock(*read, false);
+        state_ = *read;
+        if (state_.modeTable.Contains(kPerKeyMode)) {
+            keys_->FillSetList();
+            keys_->LoadColorSet();
+        }
+        RefreshLightingControls();
+        if (state_.lightingViewOn) SetViewOff();
+        if (then) then();
     });
 }
 

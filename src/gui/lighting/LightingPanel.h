@@ -7,6 +7,7 @@
 // the disk on the window's thread.
 #pragma once
 
+#include "core/device/Result.h"
 #include "core/lighting/Lighting.h"
 #include "core/lighting/LightingControls.h"
 #include "core/util/IniFile.h"
@@ -18,6 +19,7 @@
 #include <array>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QLabel;
@@ -64,9 +66,12 @@ public:
     // and the key colours when the keyboard offers per-key colours.
     void OnProfileReload(const LightingState& state);
     // A profile button: reads that profile's lighting, refills the colour
-    // sets, refreshes the controls and turns the view off; `then` follows
-    // (the window switches the profile).
+    // sets, refreshes the controls and turns the view off; `then` follows.
     void ReadProfileLighting(int profile, std::function<void()> then);
+    // The same with the lighting a profile switch read already (the
+    // profile shown is the one the keyboard holds), so that a switch reads
+    // the lighting once.
+    void ShowProfileLighting(const LightingState& read, DeviceResult result);
     // Reads the current profile's lighting again and refreshes.
     void Reread(std::function<void()> then = nullptr);
     void RestoreDefaultLighting();
@@ -102,6 +107,11 @@ private:
     // the panel has taken them: what it does next may depend on them.
     void InOrder(std::function<void()> step);
     void ReadingDone();
+    // The rest of a profile button's work once `read` is in: the files, the
+    // profile's block, the controls, the view off.
+    void TakeProfileLighting(std::shared_ptr<LightingState> read,
+                             std::shared_ptr<DeviceResult> result, int profile,
+                             std::function<void()> then);
 
     Setup setup_;
     LightingPictures pictures_;

@@ -89,7 +89,6 @@ void MainWindow::ConnectSession() {
     connect(s, &DeviceSession::layerChanged, this, &MainWindow::OnLayer);
     connect(s, &DeviceSession::profileReloaded, this, [this](int profile, const LightingState& l) {
         HighlightProfile(profile);
-        lighting_ = l;
         if (panel_) panel_->OnProfileReload(l);
         emit lightingRefreshed();
     });
@@ -110,11 +109,17 @@ void MainWindow::ConnectSession() {
     connect(s, &DeviceSession::lightingChangedOnKeyboard, this, [this] { refreshTimer_.start(); });
     connect(s, &DeviceSession::applied, this, &MainWindow::OnApplied);
     connect(s, &DeviceSession::profileSwitched, this, &MainWindow::ShowSwitchOutcome);
-    connect(s, &DeviceSession::lightingChanged, this, [this](const LightingState& l) {
-        lighting_ = l;
-        if (panel_) panel_->SetState(l);
-        emit lightingRefreshed();
-    });
+    connect(s, &DeviceSession::lightingChanged, this,
+            [this](const LightingState& l, DeviceResult read) {
+                if (!panel_) return;
+                // A profile button's switch: the one read of the profile's
+                // lighting is the switch's.
+                if (std::exchange(profileClicked_, false))
+                    panel_->ShowProfileLighting(l, read);
+                else
+                    panel_->SetState(l);
+                emit lightingRefreshed();
+            });
     connect(s, &DeviceSession::firmwareChecked, this, [this](const FirmwareCheck& check) {
         if (check.tooLow && !closedForExit_) firmwarePrompt_.Offer();
     });
@@ -335,7 +340,6 @@ void MainWindow::OnRefreshTimer() {
     lightingReadPending_ = true;
     panel_->Reread([this] {
         lightingReadPending_ = false;
-        lighting_ = panel_->State();
         emit lightingRefreshed();
     });
 }
@@ -548,10 +552,13 @@ void MainWindow::SelectProfile(int profile) {
         ShowMessage(QString::fromStdString(request.refusal), FrontEnd::MessageStyle::Error);
         return;
     }
-    // The profile's lighting is read first, and the view turned off, even
-    // when the keyboard is on that profile already; then the worker switches.
-    panel_->ReadProfileLighting(request.profile, nullptr);
-    if (session_.Context().currentProfile.load() == request.profile) return;
+    // The profile's lighting is shown again, and the view turned off, even
+    // when the keyboard is on that profile already; a switch reads it once.
+    if (session_.Context().currentProfile.load() == request.profile) {
+        panel_->ReadProfileLighting(request.profile, nullptr);
+        return;
+    }
+    profileClicked_ = true;
     session_.SwitchProfile(request.profile, AnswerOf(request));
 }
 

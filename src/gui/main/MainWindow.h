@@ -154,7 +154,6 @@ private:
     const UserPrompts& prompts_;
     SettingsKey profilesSettings_;
     int languageIndex_ = 0;
-    LightingState lighting_;
 
     QIcon appIcon_;
     KeyboardView* view_ = nullptr;
@@ -175,6 +174,7 @@ private:
     QTimer refreshTimer_;
     QTimer previewTimer_;
     bool lightingReadPending_ = false;
+    bool profileClicked_ = false; // the switch under way is a profile button's
 
     std::function<void()> afterApply_;
     bool closedForExit_ = false;
