@@ -453,12 +453,30 @@ TEST_F(PerKey, OnlyAnotherProgramsColourSetChangeRefillsThePanel) {
     EXPECT_EQ(SetList()->itemText(3).toStdString(), "Elsewhere");
 }
 
+TEST_F(PerKey, AnotherProgramsSetChoiceWinsOverTheBlockReadBehindIt) {
+    // The window reads the files again, then the block: the set the file
+    // names reaches the block before the block is read.
+    QSignalSpy changed(session.get(), &DeviceSession::storeChanged);
+    ASSERT_TRUE(File().SetPresentSet(3)); // as t740ctl colorset would
+    ASSERT_TRUE(WaitUntil([&] { return changed.count() == 1; }));
+    Settle();
+    EXPECT_EQ(SetList()->currentIndex(), 3);
+    EXPECT_EQ(Block(1)[block::kColorSet], 3);
+    EXPECT_EQ(File().PresentSet(), 3);
+}
+
 TEST_F(PerKey, RenamingTheSetListRenamesOnlyTheCurrentSet) {
     const std::string others[] = {File().SetName(0), File().SetName(1), File().SetName(3)};
+    // The window hears of each write once the file holds it.
+    std::vector<std::string> namesWhenTold;
+    QObject::connect(panel, &LightingPanel::colorSetsWritten, panel,
+                     [&] { namesWhenTold.push_back(File().SetName(2)); });
     QLineEdit* edit = SetList()->lineEdit();
     edit->selectAll();
     QTest::keyClicks(edit, "Night");
     Settle(); // the file is written on the device worker
+    ASSERT_FALSE(namesWhenTold.empty());
+    EXPECT_EQ(namesWhenTold.back(), "Night");
     EXPECT_EQ(File().SetName(2), "Night");
     EXPECT_EQ(SetList()->itemText(2), "Night");
     EXPECT_EQ(File().SetName(0), others[0]);

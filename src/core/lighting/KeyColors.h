@@ -50,7 +50,7 @@ std::optional<KeyColorEntry> ToolEntry(const ColorSetSettings& settings);
 [[nodiscard]] DeviceResult PaintKeyColor(DeviceLink& link, ColorSetFile& file, int profile, int set,
                                          int position, const KeyColorEntry& entry,
                                          KeyColorTable& table);
-// The keyboard's part of it: its page of `set` gets the 3 bytes, in one
+// The keyboard's side of it: its page of `set` gets the 3 bytes, in one
 // begin/end pair.
 [[nodiscard]] DeviceResult WriteKeyColor(DeviceLink& link, int set, int position, Color color);
 

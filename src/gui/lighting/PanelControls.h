@@ -1,4 +1,4 @@
-// How the parts of the lighting panel make their controls: each is a child
+// How the lighting panel and its pieces make their controls: each is a child
 // of the main window, named by its skin key (the name tests and the window
 // find it by) and placed where the skin puts it.
 #pragma once
