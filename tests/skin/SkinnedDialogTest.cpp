@@ -73,6 +73,33 @@ TEST_F(SkinnedDialogTest, MaskPictureShapesTheWindow) {
     EXPECT_EQ(dialog->size(), QSize(40, 30));
 }
 
+// A two-colour mask is read bit by bit, as its colours say: the region is
+// the one of the same mask in full colour.
+TEST_F(SkinnedDialogTest, AOneBitMaskShapesAsItsColoursSay) {
+    const QRgb nearWhite = qRgb(254, 255, 255), clearWhite = qRgba(255, 255, 255, 0);
+    const std::pair<QRgb, QRgb> tables[] = {{qRgb(0, 0, 0), qRgb(255, 255, 255)},
+                                            {qRgb(255, 255, 255), qRgb(0, 0, 0)},
+                                            {nearWhite, qRgb(255, 255, 255)},
+                                            {clearWhite, qRgb(9, 9, 9)},
+                                            {qRgb(255, 255, 255), qRgb(255, 255, 255)}};
+    for (const QImage::Format format : {QImage::Format_Mono, QImage::Format_MonoLSB}) {
+        QImage mask(37, 13, format); // rows end inside a byte
+        unsigned seed = 7;
+        for (int y = 0; y < mask.height(); ++y)
+            for (int x = 0; x < mask.width(); ++x) {
+                seed = seed * 1103515245 + 12345;
+                mask.setPixel(x, y, (seed >> 16) & 1);
+            }
+        for (const auto& [zero, one] : tables) {
+            mask.setColorTable({zero, one});
+            const QRegion expected =
+                SkinnedDialog::RegionFromMask(mask.convertToFormat(QImage::Format_RGB32));
+            EXPECT_EQ(SkinnedDialog::RegionFromMask(mask), expected)
+                << format << " " << std::hex << zero << " " << one;
+        }
+    }
+}
+
 TEST_F(SkinnedDialogTest, AllWhiteMaskShowsNothing) {
     auto dialog = Dialog("Main=bg.png\nMask=white.bmp\n");
     dialog->Initialise();

@@ -7,9 +7,18 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWindow>
+#include <algorithm>
 #include <vector>
 
 namespace t740 {
+
+namespace {
+
+bool IsWhite(QRgb pixel) {
+    return (pixel & 0xFFFFFF) == 0xFFFFFF;
+}
+
+} // namespace
 
 SkinnedDialog::SkinnedDialog(QWidget* parent, std::filesystem::path skinFile,
                              std::filesystem::path skinFolder)
@@ -69,22 +78,40 @@ SheetRef SkinnedDialog::LoadSheetLater(std::string_view fileName) const {
 }
 
 QRegion SkinnedDialog::RegionFromMask(const QImage& mask) {
-    const QImage rgb = mask.convertToFormat(QImage::Format_RGB32);
+    // A two-colour mask, as the skin's are, is read bit by bit; any other as
+    // RGB32.
+    const bool bits =
+        (mask.format() == QImage::Format_Mono || mask.format() == QImage::Format_MonoLSB) &&
+        mask.colorCount() == 2;
+    const bool msbFirst = mask.format() == QImage::Format_Mono;
+    const QImage rgb = bits ? mask : mask.convertToFormat(QImage::Format_RGB32);
+    const bool whiteBit[2] = {bits && IsWhite(mask.color(0)), bits && IsWhite(mask.color(1))};
+    const int width = rgb.width();
+    std::vector<char> white(size_t(std::max(width, 0)));
     // Runs of non-white pixels, row by row; rows with the same runs as the
     // row above extend its band, which keeps the region small.
     std::vector<QRect> rects, band;
     std::vector<std::pair<int, int>> runs, previous;
     const auto closeBand = [&] { rects.insert(rects.end(), band.begin(), band.end()); };
     for (int y = 0; y < rgb.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        const uchar* line = rgb.constScanLine(y);
+        if (bits) {
+            for (int x = 0; x < width; ++x) {
+                const int shift = msbFirst ? 7 - (x & 7) : x & 7;
+                white[size_t(x)] = whiteBit[(line[x >> 3] >> shift) & 1];
+            }
+        } else {
+            const auto* pixels = reinterpret_cast<const QRgb*>(line);
+            for (int x = 0; x < width; ++x) white[size_t(x)] = IsWhite(pixels[x]);
+        }
         runs.clear();
-        for (int x = 0; x < rgb.width();) {
-            if ((line[x] & 0xFFFFFF) == 0xFFFFFF) {
+        for (int x = 0; x < width;) {
+            if (white[size_t(x)]) {
                 ++x;
                 continue;
             }
             const int start = x;
-            while (x < rgb.width() && (line[x] & 0xFFFFFF) != 0xFFFFFF) ++x;
+            while (x < width && !white[size_t(x)]) ++x;
             runs.emplace_back(start, x - start);
         }
         if (y > 0 && runs == previous) {
