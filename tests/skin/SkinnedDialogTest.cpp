@@ -1,7 +1,10 @@
 #include "gui/skin/SkinnedDialog.h"
 
 #include "core/util/AtomicFile.h"
+#include "gui/skin/ImageButton.h"
 
+#include <QEnterEvent>
+#include <QFile>
 #include <QImage>
 #include <QMouseEvent>
 #include <QTemporaryDir>
@@ -36,6 +39,11 @@ protected:
         other.fill(qRgb(40, 40, 40));
         ASSERT_TRUE(other.save(Path("other.png")));
         ASSERT_TRUE(WriteFileAtomically(Folder() / "garbage.jpg", "not a picture at all"));
+        QFile png(Path("bg.png"));
+        ASSERT_TRUE(png.open(QIODevice::ReadOnly));
+        const QByteArray bytes = png.readAll();
+        ASSERT_TRUE(WriteFileAtomically(Folder() / "broken.png",
+                                        bytes.left(bytes.size() - 16).toStdString()));
     }
 
     fs::path Folder() const { return dir_.path().toStdString(); }
@@ -132,6 +140,68 @@ TEST_F(SkinnedDialogTest, EachOpeningReadsTheSkinAndClosingLetsItGo) {
     dialog->reject();
 }
 
+// Hidden for a moment, a window lets its background, its shown sheets and
+// its native window go; showing it again decodes what the first paint needs,
+// the pointer's sheets when the pointer comes, and draws the same.
+TEST_F(SkinnedDialogTest, AHiddenWindowLetsItsPicturesGoAndShowsTheSameAgain) {
+    auto dialog = Dialog("Main=bg.png\n");
+    dialog->Initialise();
+    using Need = SkinnedDialog::SheetNeed;
+    const SheetRef first = dialog->ShownSheet("other.png", Need::FirstPaint);
+    const SheetRef pointer = dialog->ShownSheet("half.bmp", Need::Pointer);
+    const SheetRef drawn = dialog->ShownSheet("other.png", Need::Drawn);
+    EXPECT_TRUE(first->Held());
+    EXPECT_FALSE(pointer->Held());
+    EXPECT_FALSE(drawn->Held());
+    auto* button = new ImageButton(dialog.get());
+    button->setGeometry(5, 5, 20, 10);
+    button->SetSheets(5, 5, first, pointer, pointer, drawn, first);
+    dialog->show();
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(button, &leave);
+    const QImage shown = dialog->grab().toImage();
+    const qint64 background = dialog->Background().cacheKey();
+
+    dialog->hide();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !first->Held(); }, 5000));
+    EXPECT_FALSE(dialog->testAttribute(Qt::WA_WState_Created)) << "the native window goes too";
+    dialog->show();
+    EXPECT_TRUE(first->Held());
+    EXPECT_FALSE(pointer->Held());
+    QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+    QApplication::sendEvent(dialog.get(), &enter);
+    EXPECT_TRUE(pointer->Held());
+    EXPECT_FALSE(drawn->Held());
+    // Wherever the platform's pointer is, the button is drawn unhovered.
+    QApplication::sendEvent(button, &leave);
+    EXPECT_EQ(dialog->grab().toImage(), shown);
+    EXPECT_NE(dialog->Background().cacheKey(), background) << "decoded again";
+    button->setEnabled(false);
+    button->grab();
+    EXPECT_TRUE(drawn->Held());
+    dialog->reject();
+}
+
+TEST_F(SkinnedDialogTest, ShownAgainAtOnceOrOverItsOwnDialogItKeepsWhatItHas) {
+    auto dialog = Dialog("Main=bg.png\n");
+    const SheetRef sheet = dialog->ShownSheet("other.png", SkinnedDialog::SheetNeed::FirstPaint);
+    dialog->show();
+    const qint64 background = dialog->Background().cacheKey();
+    dialog->hide();
+    dialog->show();
+    QTest::qWait(SkinnedDialog::kReleaseDelayMs + 200);
+    EXPECT_TRUE(sheet->Held());
+    EXPECT_EQ(dialog->Background().cacheKey(), background);
+
+    // A dialog of its own still shows: the pictures go, the window stays.
+    QDialog own(dialog.get());
+    own.show();
+    dialog->hide();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->Held(); }, 5000));
+    EXPECT_TRUE(dialog->testAttribute(Qt::WA_WState_Created));
+    own.hide();
+}
+
 TEST_F(SkinnedDialogTest, EnterAndEscapeDoNotCloseIt) {
     auto dialog = Dialog("Main=bg.png\n");
     dialog->show();
@@ -165,6 +235,7 @@ TEST_F(CBaseDialogDeathTest, APictureThatCannotBeLoadedEndsTheProgramWithCodeZer
     const char* screens[] = {
         "Main=missing.png\n",              // cannot be opened
         "Main=garbage.jpg\n",              // cannot be decoded
+        "Main=broken.png\n",               // its size reads, its pixels do not
         "Main=\nMask=bg.png\n",            // empty counts as absent: no background
         "Main=bg.png\nMask=missing.bmp\n", // the mask is needed as much
     };
