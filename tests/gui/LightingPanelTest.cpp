@@ -456,7 +456,7 @@ TEST_F(PerKey, OnlyAnotherProgramsColourSetChangeRefillsThePanel) {
 TEST_F(PerKey, AnotherProgramsSetChoiceWinsOverTheBlockReadBehindIt) {
     // The window reads the files again, then the block: the set the file
     // names reaches the block before the block is read.
-    QSignalSpy changed(session.get(), &DeviceSession::storeChanged);
+    QSignalSpy changed(session, &DeviceSession::storeChanged);
     ASSERT_TRUE(File().SetPresentSet(3)); // as t740ctl colorset would
     ASSERT_TRUE(WaitUntil([&] { return changed.count() == 1; }));
     Settle();
