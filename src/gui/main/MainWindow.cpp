@@ -5,7 +5,6 @@
 #include "core/text/Language.h"
 #include "core/text/TextKeys.h"
 #include "core/text/TextTables.h"
-#include "gui/device/DeviceJobs.h"
 #include "gui/device/DeviceSession.h"
 #include "gui/dialogs/AboutDialog.h"
 #include "gui/dialogs/FirmwareUpdateDialog.h"
@@ -15,6 +14,7 @@
 #include "gui/main/ApplyProgress.h"
 #include "gui/main/CommandButtons.h"
 #include "gui/main/EditorCommands.h"
+#include "gui/main/LightingView.h"
 #include "gui/main/MainCommands.h"
 #include "gui/skin/ImageButton.h"
 #include "gui/skin/SkinNames.h"
@@ -30,26 +30,12 @@
 
 namespace t740 {
 
-namespace {
-
-constexpr int kPreviewFirstMs = 100;
-constexpr int kPreviewMs = 50;
-
-} // namespace
-
 MainWindow::MainWindow(const ProgramPaths& paths, DeviceSession& session,
                        const UserPrompts& prompts, const QIcon& appIcon)
     : SkinnedDialog(nullptr, paths.mainSkin, paths.skinFolder), paths_(paths), session_(session),
       prompts_(prompts), profilesSettings_(SettingsKey::AppSection("PROFILES")), appIcon_(appIcon),
       firmwarePrompt_(paths.helpFolder) {
     view_ = new KeyboardView(*this, profilesSettings_);
-    previewTimer_.setParent(this);
-    previewTimer_.setObjectName(QStringLiteral("previewTimer"));
-
-    refreshTimer_.setSingleShot(true);
-    refreshTimer_.setInterval(0);
-    connect(&refreshTimer_, &QTimer::timeout, this, &MainWindow::OnRefreshTimer);
-    connect(&previewTimer_, &QTimer::timeout, this, &MainWindow::OnPreviewTimer);
 
     mainCommands_ = new MainCommands(*this, session_, paths_);
     editorCommands_ = new EditorCommands(*this, session_.Context(), paths_, *view_);
@@ -87,39 +73,19 @@ void MainWindow::ConnectSession() {
     DeviceSession* s = &session_;
     connect(s, &DeviceSession::keyButtonsChanged, this, &MainWindow::ShowPrompts);
     connect(s, &DeviceSession::layerChanged, this, &MainWindow::OnLayer);
-    connect(s, &DeviceSession::profileReloaded, this, [this](int profile, const LightingState& l) {
-        HighlightProfile(profile);
-        if (panel_) panel_->OnProfileReload(l);
-        emit lightingRefreshed();
-    });
+    // Before the lighting's own: the profile shows first.
+    connect(s, &DeviceSession::profileReloaded, this,
+            [this](int profile, const LightingState&) { HighlightProfile(profile); });
     connect(s, &DeviceSession::detached, this, &MainWindow::OnDetached);
     connect(s, &DeviceSession::openRequested, this, &MainWindow::OpenAndCheckVersion);
     connect(s, &DeviceSession::settingsModifiedChanged, this, &MainWindow::UpdateCommandStates);
-    connect(s, &DeviceSession::storeChanged, this, [this] {
-        // The colour sets may be new, and the keyboard's lighting with them.
-        if (!panel_) return;
-        panel_->OnProfileReload(panel_->State());
-        panel_->Reread();
-    });
     connect(s, &DeviceSession::settled, this, [this] {
         delete shield_;
         shield_ = nullptr;
         OnBusy(session_.Worker().Busy());
     });
-    connect(s, &DeviceSession::lightingChangedOnKeyboard, this, [this] { refreshTimer_.start(); });
     connect(s, &DeviceSession::applied, this, &MainWindow::OnApplied);
     connect(s, &DeviceSession::profileSwitched, this, &MainWindow::ShowSwitchOutcome);
-    connect(s, &DeviceSession::lightingChanged, this,
-            [this](const LightingState& l, DeviceResult read) {
-                if (!panel_) return;
-                // A profile button's switch: the one read of the profile's
-                // lighting is the switch's.
-                if (std::exchange(profileClicked_, false))
-                    panel_->ShowProfileLighting(l, read);
-                else
-                    panel_->SetState(l);
-                emit lightingRefreshed();
-            });
     connect(s, &DeviceSession::firmwareChecked, this, [this](const FirmwareCheck& check) {
         if (check.tooLow && !closedForExit_) firmwarePrompt_.Offer();
     });
@@ -157,7 +123,7 @@ void MainWindow::SetUpControls() {
     // The rest once the event loop runs, so that the window is laid out first.
     QMetaObject::invokeMethod(this, &MainWindow::FinishStart, Qt::QueuedConnection);
     OnLanguage(CurrentLanguageIndex());
-    UpdatePreviewTimer();
+    lighting_->UpdatePreviewTimer();
 }
 
 void MainWindow::LayoutCommandButtons() {
@@ -188,19 +154,14 @@ void MainWindow::LayoutCommandButtons() {
 }
 
 void MainWindow::MakeLightingPanel() {
-    jobs_ = std::make_unique<WorkerJobs>(session_.Worker(), *session_.Context().link, *this);
-    LightingPanel::Setup setup;
-    setup.window = this;
-    setup.skin = &Skin();
-    setup.skinFolder = SkinFolder();
-    setup.storeFolder = session_.Context().storeFolder;
-    setup.view = view_;
-    setup.jobs = jobs_.get();
-    setup.reportRates = buttons_->reportRates;
-    panel_ = new LightingPanel(std::move(setup));
+    lighting_ =
+        new LightingView(session_, {this, &Skin(), SkinFolder(), view_, buttons_->reportRates});
+    panel_ = &lighting_->Panel();
     panel_->SetProfileCheck(
         [this](std::function<void(bool)> done) { CheckProfile(std::move(done)); });
-    view_->SetPainter([this](int id) { panel_->PaintKey(id); });
+    connect(lighting_, &LightingView::refreshed, this, &MainWindow::lightingRefreshed);
+    // The window's tick drives the panel, whoever emits it.
+    connect(lighting_, &LightingView::previewTick, this, &MainWindow::previewTick);
     connect(this, &MainWindow::previewTick, panel_, &LightingPanel::OnPreviewTick);
     connect(panel_, &LightingPanel::viewChanged, this, [this](bool on) {
         SetLightingView(on);
@@ -208,7 +169,6 @@ void MainWindow::MakeLightingPanel() {
         ShowPrompts();
         view_->ApplyFlip();
     });
-    connect(panel_, &LightingPanel::colorSetsWritten, &session_, &DeviceSession::RememberStore);
     connect(panel_, &LightingPanel::writeFailed, this, [this] {
         ShowMessage(Text(TextKey("MAIN_LIGHTING_FAILED")), FrontEnd::MessageStyle::Error);
     });
@@ -339,37 +299,9 @@ void MainWindow::UpdateCommandStates() {
                              session_.Context().SettingsModified() && !closedForExit_);
 }
 
-void MainWindow::OnRefreshTimer() {
-    // One read at a time: codes that arrive meanwhile are answered by it.
-    if (!session_.Connected() || lightingReadPending_) return;
-    lightingReadPending_ = true;
-    panel_->Reread([this] {
-        lightingReadPending_ = false;
-        emit lightingRefreshed();
-    });
-}
-
 void MainWindow::SetLightingView(bool on) {
-    view_->SetLightingView(on);
-    UpdatePreviewTimer();
+    if (lighting_) lighting_->SetView(on);
 }
-
-void MainWindow::UpdatePreviewTimer() {
-    // Hidden in the tray the program sets no timer at all.
-    const bool wanted = isVisible() && view_->LightingView();
-    if (!wanted) {
-        previewTimer_.stop();
-    } else if (!previewTimer_.isActive()) {
-        previewTimer_.start(kPreviewFirstMs);
-    }
-}
-
-void MainWindow::OnPreviewTimer() {
-    previewTimer_.setInterval(kPreviewMs);
-    if (view_->LightingView()) emit previewTick();
-}
-
-// ---------------------------------------------------------------- commands
 
 void MainWindow::OpenAndCheckVersion() {
     if (closedForExit_) return; // an exit came while the request waited
@@ -559,11 +491,9 @@ void MainWindow::SelectProfile(int profile) {
     }
     // The profile's lighting is shown again, and the view turned off, even
     // when the keyboard is on that profile already; a switch reads it once.
-    if (session_.Context().currentProfile.load() == request.profile) {
-        panel_->ReadProfileLighting(request.profile, nullptr);
-        return;
-    }
-    profileClicked_ = true;
+    const bool switching = session_.Context().currentProfile.load() != request.profile;
+    lighting_->ShowProfile(request.profile, switching);
+    if (!switching) return;
     session_.SwitchProfile(request.profile, AnswerOf(request));
 }
 
@@ -611,12 +541,12 @@ void MainWindow::reject() {
 
 void MainWindow::showEvent(QShowEvent* event) {
     SkinnedDialog::showEvent(event);
-    UpdatePreviewTimer();
+    if (lighting_) lighting_->UpdatePreviewTimer();
 }
 
 void MainWindow::hideEvent(QHideEvent* event) {
     SkinnedDialog::hideEvent(event);
-    UpdatePreviewTimer();
+    if (lighting_) lighting_->UpdatePreviewTimer();
 }
 
 } // namespace t740

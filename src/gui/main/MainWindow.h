@@ -20,7 +20,6 @@
 
 #include <QIcon>
 #include <QPointer>
-#include <QTimer>
 #include <QUrl>
 #include <array>
 #include <functional>
@@ -33,12 +32,12 @@ namespace t740 {
 class AboutDialog;
 class ApplyProgress;
 class CommandButtons;
-class DeviceJobs;
 class DeviceSession;
 class EditorCommands;
 class FirmwareUpdateDialog;
 class ImageButton;
 class LightingPanel;
+class LightingView;
 class MainCommands;
 class UserPrompts;
 
@@ -135,9 +134,6 @@ private:
     void ShowPrompts();
     void OnLayer(int layer);
     void OnDetached();
-    void OnRefreshTimer();
-    void OnPreviewTimer();
-    void UpdatePreviewTimer();
     void ShowResultMessages(const std::vector<std::string>& messages);
     QString Text(std::string_view key) const;
     QUrl HelpPage() const;
@@ -157,9 +153,9 @@ private:
 
     QIcon appIcon_;
     KeyboardView* view_ = nullptr;
-    std::unique_ptr<DeviceJobs> jobs_; // the panel's writes, on the session's worker
-    LightingPanel* panel_ = nullptr;
-    KeyboardView::Sheets sheets_; // loaded once, shared by every button
+    LightingView* lighting_ = nullptr;
+    LightingPanel* panel_ = nullptr; // the lighting view's
+    KeyboardView::Sheets sheets_;    // loaded once, shared by every button
     CommandButtons* buttons_ = nullptr;
     QLabel* progressPicture_ = nullptr;
     QWidget* shield_ = nullptr; // eats input until the first reads are done
@@ -170,11 +166,6 @@ private:
     QPointer<AboutDialog> about_;
     FirmwareUpdateDialog* updateDialog_ = nullptr;
     FirmwarePrompt firmwarePrompt_;
-
-    QTimer refreshTimer_;
-    QTimer previewTimer_;
-    bool lightingReadPending_ = false;
-    bool profileClicked_ = false; // the switch under way is a profile button's
 
     std::function<void()> afterApply_;
     bool closedForExit_ = false;

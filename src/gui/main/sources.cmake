@@ -5,6 +5,7 @@ target_sources(t740gui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/Flip.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KeyboardView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KeyPrompts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LightingView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainCommands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainWindow.cpp
 )
