@@ -5,6 +5,7 @@
 #include "core/text/Language.h"
 #include "core/text/TextKeys.h"
 #include "core/text/TextTables.h"
+#include "gui/skin/Accessible.h"
 #include "gui/skin/ImageButton.h"
 #include "gui/skin/SkinNames.h"
 #include "gui/skin/SkinReader.h"
@@ -61,10 +62,11 @@ FirmwareUpdateDialog::FirmwareUpdateDialog(const ProgramPaths& paths, QWidget* p
     unused_->setObjectName(SkinKeyName(skin::kUpdatePlacedControls[1]));
     unused_->hide();
 
-    buttons_.Add(*this, "CONTROL_UPButton", [this] { Update(); });
-    buttons_.Add(*this, "CONTROL_CUPButton", [this] { CancelUpdate(); });
-    buttons_.Add(*this, "CONTROL_OPENButton", [this] { Open(); });
-    buttons_.Add(*this, "CONTROL_BACKUPButton", [this] { Backup(); });
+    // Tab's order: choose the updater, back up, update, or cancel.
+    open_ = buttons_.Add(*this, "CONTROL_OPENButton", [this] { Open(); });
+    backup_ = buttons_.Add(*this, "CONTROL_BACKUPButton", [this] { Backup(); });
+    update_ = buttons_.Add(*this, "CONTROL_UPButton", [this] { Update(); });
+    cancel_ = buttons_.Add(*this, "CONTROL_CUPButton", [this] { CancelUpdate(); });
 }
 
 FirmwareUpdateDialog::~FirmwareUpdateDialog() = default;
@@ -73,6 +75,13 @@ void FirmwareUpdateDialog::SetUpControls() {
     SkinnedDialog::SetUpControls();
     CentreDialog(*this);
     setWindowTitle(Text(TextKey("UPDATE_VERSION_TITLE")));
+    // The buttons show their words in the picture.
+    const std::pair<ImageButton*, std::string_view> names[] = {
+        {open_, TextKey("UPDATE_OPEN_TITLE")},
+        {backup_, TextKey("ACC_UPDATE_BACKUP")},
+        {update_, TextKey("ACC_UPDATE_START")},
+        {cancel_, kEditorCancelKey}};
+    for (const auto& [button, key] : names) SetAccessibleText(*button, Text(key));
     SheetSet& sheets = UpdateSheets();
     if (!sheets.normal) {
         const SheetRef normal = LoadSheetOrExit(*this, skin::kUpdateSheets[0]);

@@ -6,6 +6,7 @@
 #include "core/text/Language.h"
 #include "core/text/TextKeys.h"
 #include "core/text/TextTables.h"
+#include "gui/skin/Accessible.h"
 #include "gui/skin/ImageButton.h"
 #include "gui/skin/SkinNames.h"
 #include "gui/skin/SkinReader.h"
@@ -66,11 +67,12 @@ ProfileManagerDialog::ProfileManagerDialog(const ProgramPaths& paths, AppContext
     for (int c = 0; c < 3; ++c) list_->setColumnWidth(c, kColumnWidths[c]);
     connect(list_, &QTreeWidget::itemChanged, this, &ProfileManagerDialog::OnItemChanged);
 
-    buttons_.Add(*this, "CONTROL_OK", [this] { Ok(); });
-    buttons_.Add(*this, "CONTROL_CANCEL", [this] { Cancel(); });
-    buttons_.Add(*this, "FUNC_ADD", [this] { Add(); });
-    buttons_.Add(*this, "FUNC_LOAD", [this] { Load(); });
-    buttons_.Add(*this, "FUNC_DELETE", [this] { Delete(); });
+    // Tab meets the list, then the buttons beside it, then OK, Cancel, Apply.
+    add_ = buttons_.Add(*this, "FUNC_ADD", [this] { Add(); });
+    load_ = buttons_.Add(*this, "FUNC_LOAD", [this] { Load(); });
+    delete_ = buttons_.Add(*this, "FUNC_DELETE", [this] { Delete(); });
+    ok_ = buttons_.Add(*this, "CONTROL_OK", [this] { Ok(); });
+    cancel_ = buttons_.Add(*this, "CONTROL_CANCEL", [this] { Cancel(); });
     apply_ = buttons_.Add(*this, "CONTROL2_APPLY", [this] { Apply(); });
 }
 
@@ -106,6 +108,13 @@ void ProfileManagerDialog::OnLanguage() {
     list_->setHeaderLabels({Text(TextKey("PROFILE_COLUMN_ACTIVE")),
                             Text(TextKey("PROFILE_COLUMN_NAME")),
                             Text(TextKey("PROFILE_COLUMN_PATH"))});
+    // The buttons show their words in the picture.
+    const std::pair<ImageButton*, std::string_view> names[] = {
+        {add_, TextKey("PROFILE_NEW_TITLE")}, {load_, TextKey("PROFILE_LOAD_TITLE")},
+        {delete_, TextKey("MACRO_DELETE")},   {ok_, TextKey("MACRO_OK")},
+        {cancel_, kEditorCancelKey},          {apply_, TextKey("MACRO_APPLY")}};
+    for (const auto& [button, key] : names) SetAccessibleText(*button, Text(key));
+    SetAccessibleText(*list_, Text(TextKey("ACC_PROFILE_LIST")));
 }
 
 void ProfileManagerDialog::AddRow(const std::filesystem::path& file) {

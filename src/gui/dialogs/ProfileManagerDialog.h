@@ -80,7 +80,8 @@ private:
     SettingsKey settings_;
     QTreeWidget* list_ = nullptr;
     DialogButtons buttons_;
-    ImageButton* apply_ = nullptr;
+    ImageButton *add_ = nullptr, *load_ = nullptr, *delete_ = nullptr;
+    ImageButton *ok_ = nullptr, *cancel_ = nullptr, *apply_ = nullptr;
     SheetSet sheets_;
     bool changed_ = false;
     bool checking_ = false;

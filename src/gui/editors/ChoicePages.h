@@ -41,6 +41,8 @@ public:
     void TakeKey(KeyCode key);
     // Whether a key press is a key for the keyboard box.
     bool TakesKeys() const;
+    // Whether the key box is the dialog's focus: there keys are captured.
+    bool HoldsFocus() const;
     // No key: the box empty (a new opening).
     void ForgetKey();
     // No key, and the keyboard box on (Clear).

@@ -12,9 +12,11 @@
 #include "gui/editors/KeyPicker.h"
 #include "gui/editors/MacroPage.h"
 #include "gui/editors/Placement.h"
+#include "gui/skin/Accessible.h"
 #include "gui/skin/ImageButton.h"
 #include "gui/skin/SkinNames.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QKeyEvent>
 #include <QLabel>
@@ -66,6 +68,10 @@ KeyEditor::KeyEditor(AppContext& context, SettingsKey profiles, ProgramPaths pat
         return box.exec() == QMessageBox::Yes;
     };
     urlOpener_ = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    // Keys are captured while the key box holds the focus only.
+    connect(qApp, &QApplication::focusChanged, this, [this] {
+        if (isVisible()) UpdateCapture();
+    });
 }
 
 KeyEditor::~KeyEditor() {
@@ -219,13 +225,20 @@ void KeyEditor::OnLanguage(int index) {
     // The macro-edit command shuts the other pages: their buttons go blank.
     for (const auto& [button, key] : {std::pair{keyPageButton_, TextKey("SINGLE_KEY")},
                                       std::pair{mediaPageButton_, TextKey("MULTI_MEDIA")},
-                                      std::pair{functionPageButton_, TextKey("FUNCTION_KEY")}})
+                                      std::pair{functionPageButton_, TextKey("FUNCTION_KEY")}}) {
         SetCaption(*button, opening_.macroOnly ? QString() : text(key), 10);
+        SetAccessibleText(*button, text(key));
+    }
     const QString heading =
         text(opening_.macroOnly ? TextKey("MACRO_EDIT_TISHI") : TextKey("KEY_SETTING_TISHI"));
     heading_->setText(heading);
     clear_->SetTooltip(text(TextKey("COMPOSITE_PROMPT_CLEAR")), true);
     keyPicker_->SetTooltip(text(TextKey("COMPOSITE_PROMPT_OSK")), true);
+    // The pictures that show words name them.
+    SetAccessibleText(*clear_, clear_->Tooltip());
+    SetAccessibleText(*keyPicker_, keyPicker_->Tooltip());
+    SetAccessibleText(*title_, heading);
+    SetAccessibleText(*pagePicture_, heading);
     setWindowTitle(heading);
     choices_->SetLanguage(language_);
     macroPage_->SetLanguage(language_);
@@ -359,8 +372,11 @@ void KeyEditor::hideEvent(QHideEvent* event) {
 void KeyEditor::UpdateCapture() {
     // While a key or a macro is being captured the keyboard belongs to this
     // dialog: Super, Menu, Print and Alt+Tab reach it instead of the desktop.
-    const bool wanted = isVisible() && openCount_ > 0 && nested_ == 0 &&
-                        (page_ == EditorPage::Key || macroPage_->Recording());
+    // On the key page that is while the key box has the focus, so that the
+    // keyboard alone can reach the other controls.
+    const bool wanted =
+        isVisible() && openCount_ > 0 && nested_ == 0 &&
+        ((page_ == EditorPage::Key && choices_->HoldsFocus()) || macroPage_->Recording());
     captured_ = wanted;
     if (wanted && keyboardGrabber() != this)
         grabKeyboard();
@@ -409,6 +425,8 @@ bool KeyEditor::HandleKeyEvent(QKeyEvent& event) {
         macroPage_->RecordKey(code, press, event.isAutoRepeat(), uint32_t(event.timestamp()));
         return true;
     }
+    // Tab and Shift+Tab move on from the key box; the key picker gives Tab.
+    if (event.key() == Qt::Key_Tab || event.key() == Qt::Key_Backtab) return false;
     if (page_ == EditorPage::Key && press && !event.isAutoRepeat() && choices_->TakesKeys())
         CaptureKey(code);
     return true;

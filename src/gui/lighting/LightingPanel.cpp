@@ -9,6 +9,7 @@
 #include "gui/lighting/PictureButton.h"
 #include "gui/lighting/ReportRateButtons.h"
 #include "gui/main/KeyboardView.h"
+#include "gui/skin/Accessible.h"
 
 #include <QLabel>
 #include <algorithm>
@@ -55,6 +56,9 @@ LightingPanel::~LightingPanel() = default;
 
 void LightingPanel::OnLanguage(int index) {
     label_->setText(QString::fromStdString(LookupLightText(LightKey("Deng"), index)));
+    SetAccessibleText(*switch_,
+                      QString::fromStdString(LookupText(TextKey("ACC_LIGHTING_VIEW"), index)),
+                      QString::fromStdString(LookupText(TextKey("ACC_LIGHTING_VIEW_DESC"), index)));
     effects_->OnLanguage(index);
     keys_->OnLanguage(index);
 }

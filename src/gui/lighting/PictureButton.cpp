@@ -1,6 +1,7 @@
 #include "gui/lighting/PictureButton.h"
 
 #include "gui/lighting/LightingPictures.h"
+#include "gui/skin/Accessible.h"
 
 #include <QPainter>
 
@@ -8,7 +9,8 @@ namespace t740 {
 
 PictureButton::PictureButton(const LightingPictures& pictures, QWidget* parent)
     : QAbstractButton(parent), pictures_(pictures) {
-    setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it; a click leaves the focus where it was.
+    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
 }
 
@@ -23,9 +25,14 @@ QSize PictureButton::sizeHint() const {
     return p.isNull() ? QSize(16, 16) : p.size();
 }
 
+void PictureButton::keyPressEvent(QKeyEvent* event) {
+    if (!ClickOnEnter(*this, *event)) QAbstractButton::keyPressEvent(event);
+}
+
 void PictureButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.drawPixmap(0, 0, pictures_.Get(name_));
+    if (hasFocus()) DrawFocusFrame(painter, rect());
 }
 
 } // namespace t740

@@ -112,6 +112,8 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void reject() override;
+    // Tab goes round the window in the order SetTabOrder made.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     // CommandHost.
@@ -121,6 +123,8 @@ private:
     void ConnectSession();
     void ConnectCommands();
     void LayoutCommandButtons();
+    // Tab's way through the window.
+    void SetTabOrder();
     void SetToolWindow(bool tool);
     void FinishStart();
     void OnApplied(const ApplyResult& result);
@@ -162,6 +166,7 @@ private:
     bool progressShown_ = false;
     ApplyProgress* progress_ = nullptr;
     QString linkText_;
+    std::vector<QWidget*> tabOrder_;
 
     QPointer<AboutDialog> about_;
     FirmwareUpdateDialog* updateDialog_ = nullptr;

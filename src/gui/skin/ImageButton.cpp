@@ -1,5 +1,7 @@
 #include "gui/skin/ImageButton.h"
 
+#include "gui/skin/Accessible.h"
+
 #include <QCursor>
 #include <QEnterEvent>
 #include <QPainter>
@@ -182,6 +184,7 @@ void ImageButton::paintEvent(QPaintEvent*) {
     }
     if (captionDrawn_ && !text().isEmpty()) DrawCaption(painter, CaptionColor(chosen));
     if (paintCallback_) paintCallback_(*this, painter, !frameOn_ && chosen == Sheet::Normal);
+    if (hasFocus()) DrawFocusFrame(painter, rect());
 }
 
 void ImageButton::DrawCaption(QPainter& painter, Color colour) const {
@@ -236,6 +239,10 @@ void ImageButton::mouseMoveEvent(QMouseEvent* event) {
     // brings it back.
     if (!tracking_) StartHover();
     QAbstractButton::mouseMoveEvent(event);
+}
+
+void ImageButton::keyPressEvent(QKeyEvent* event) {
+    if (!ClickOnEnter(*this, *event)) QAbstractButton::keyPressEvent(event);
 }
 
 void ImageButton::mouseDoubleClickEvent(QMouseEvent* event) {
