@@ -22,7 +22,7 @@ import tempfile
 import time
 
 SKIP = 77  # ctest's SKIP_RETURN_CODE
-TIMEOUT = 20.0
+TIMEOUT = 45.0  # generous: CI runs many tests at once
 
 # The roles a user acts on; labels and pictures say what they show.
 CONTROL_ROLES = {
