@@ -73,7 +73,7 @@ class Session:
                         XDG_CONFIG_HOME=os.path.join(self.home, "config"),
                         XDG_DATA_HOME=os.path.join(self.home, "data"),
                         QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
-                        QT_ACCESSIBILITY="1", NO_AT_BRIDGE="0", LC_ALL="C.UTF-8", LANG="C.UTF-8",
+                        QT_ACCESSIBILITY="1", LC_ALL="C.UTF-8", LANG="C.UTF-8",
                         T740LMX_SIM="socket=off")
         os.environ.update(DISPLAY=self.env["DISPLAY"])
         # The accessibility bus, which the program and pyatspi find on the
@@ -85,9 +85,14 @@ class Session:
         self.atspi = pyatspi
         self.app_process = self.start([])
 
-    def start(self, args):
-        p = subprocess.Popen([self.program, "--simulate"] + args, env=self.env,
-                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    def start(self, args, accessible=True):
+        env = dict(self.env)
+        if not accessible:
+            # A start that only hands its request to the running one.
+            del env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"], env["QT_ACCESSIBILITY"]
+        with open(os.path.join(self.home, "program.log"), "ab") as log:
+            p = subprocess.Popen([self.program, "--simulate"] + args, env=env,
+                                 stdout=subprocess.DEVNULL, stderr=log)
         self.children.append(p)
         return p
 
@@ -223,7 +228,7 @@ def check_names(session):
     session.press(session.find(dialog, "push button", r"^Cancel$"))
     wait_for("the profile manager to close", lambda: manager_window() is None)
 
-    update = session.start(["--firmware-update"])
+    update = session.start(["--firmware-update"], accessible=False)
     if update.wait(TIMEOUT) != 0:
         fail("the second start with --firmware-update failed")
     dialog = wait_for("the firmware update dialog", lambda: session.window(r"^Firmware Update$"))
@@ -311,6 +316,11 @@ def main():
     session = Session(args.program)
     try:
         (check_names if args.mode == "names" else check_tab)(session)
+    except SystemExit:
+        # What the program said, for the failure's reader.
+        with open(os.path.join(session.home, "program.log"), errors="replace") as log:
+            print(log.read()[-4000:], file=sys.stderr)
+        raise
     finally:
         session.close()
     return 0
