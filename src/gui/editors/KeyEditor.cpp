@@ -69,12 +69,14 @@ KeyEditor::KeyEditor(AppContext& context, SettingsKey profiles, ProgramPaths pat
     };
     urlOpener_ = [](const QUrl& url) { QDesktopServices::openUrl(url); };
     // Keys are captured while the key box holds the focus only.
-    connect(qApp, &QApplication::focusChanged, this, [this] {
+    focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this] {
         if (isVisible()) UpdateCapture();
     });
 }
 
 KeyEditor::~KeyEditor() {
+    // The children go after this: their focus changes find no editor.
+    disconnect(focusWatch_);
     if (keyboardGrabber() == this) releaseKeyboard();
 }
 

@@ -58,15 +58,7 @@ class Session:
         self.program = program
         self.home = tempfile.mkdtemp(prefix="t740-a11y-")
         self.children = []
-        read, write = os.pipe()
-        self.children.append(subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1400x900x24", "-nolisten", "tcp"],
-            pass_fds=(write,), stderr=subprocess.DEVNULL))
-        os.close(write)
-        with os.fdopen(read) as f:
-            display = f.readline().strip()
-        if not display:
-            fail("Xvfb did not start")
+        display = self.start_display()
         run = os.path.join(self.home, "run")
         os.mkdir(run, 0o700)
         self.env = dict(os.environ, DISPLAY=":" + display, HOME=self.home, XDG_RUNTIME_DIR=run,
@@ -84,6 +76,27 @@ class Session:
         import pyatspi  # after the bus is there
         self.atspi = pyatspi
         self.app_process = self.start([])
+
+    def start_display(self):
+        """A display of our own: Xvfb picks a free number; one that is lost
+        to a race with another server is tried again."""
+        for _ in range(3):
+            read, write = os.pipe()
+            xvfb = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(write), "-screen", "0", "1400x900x24", "-nolisten",
+                 "tcp"], pass_fds=(write,), stderr=subprocess.DEVNULL)
+            os.close(write)
+            with os.fdopen(read) as f:
+                display = f.readline().strip()
+            env = dict(os.environ, DISPLAY=":" + display)
+            if display and all(
+                    subprocess.run(["xdotool", "getdisplaygeometry"], env=env,
+                                   capture_output=True).returncode == 0 for _ in range(2)):
+                self.children.append(xvfb)
+                return display
+            xvfb.kill()
+            xvfb.wait()
+        fail("Xvfb did not start")
 
     def start(self, args, accessible=True):
         env = dict(self.env)
@@ -124,6 +137,19 @@ class Session:
                     w.childCount > 0:
                 return w
         return None
+
+    def ready(self, window):
+        """The window takes input: the cover it wears while the keyboard's
+        first reads run has gone."""
+        box = window.queryComponent().getExtents(0)
+        for i in range(window.childCount):
+            child = window.getChildAtIndex(i)
+            if child is not None and self.showing(child) and \
+                    child.getRoleName() not in CONTROL_ROLES:
+                e = child.queryComponent().getExtents(0)
+                if (e.width, e.height) == (box.width, box.height):
+                    return False
+        return True
 
     def showing(self, acc):
         return acc.getState().contains(self.atspi.STATE_SHOWING)
@@ -192,6 +218,7 @@ def check_names(session):
 
     main = wait_for("the main window", lambda: session.window(MAIN))
     wait_for("the keyboard's buttons", lambda: session.find(main, "push button", r"^Profile 1$"))
+    wait_for("the window to take input", lambda: session.ready(main))
     survey("main window", main)
 
     # The lighting view shows its own controls.
@@ -251,6 +278,7 @@ def check_names(session):
 def check_tab(session):
     main = wait_for("the main window", lambda: session.window(MAIN))
     wait_for("the keyboard's buttons", lambda: session.find(main, "push button", r"^Profile 1$"))
+    wait_for("the window to take input", lambda: session.ready(main))
 
     def focus_after(*keys):
         before = session.focused(main)
