@@ -151,6 +151,16 @@ class Session:
                     return False
         return True
 
+    def focus_window(self, window):
+        """Without a window manager a window mapped late may miss the
+        keyboard: give it the input focus, as a desktop would."""
+        if window.getState().contains(self.atspi.STATE_ACTIVE):
+            return
+        subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % window.name,
+                        "windowfocus"], env=self.env, capture_output=True)
+        wait_for("the window's keyboard focus",
+                 lambda: window.getState().contains(self.atspi.STATE_ACTIVE))
+
     def showing(self, acc):
         return acc.getState().contains(self.atspi.STATE_SHOWING)
 
@@ -219,6 +229,7 @@ def check_names(session):
     main = wait_for("the main window", lambda: session.window(MAIN))
     wait_for("the keyboard's buttons", lambda: session.find(main, "push button", r"^Profile 1$"))
     wait_for("the window to take input", lambda: session.ready(main))
+    session.focus_window(main)
     survey("main window", main)
 
     # The lighting view shows its own controls.
@@ -279,6 +290,7 @@ def check_tab(session):
     main = wait_for("the main window", lambda: session.window(MAIN))
     wait_for("the keyboard's buttons", lambda: session.find(main, "push button", r"^Profile 1$"))
     wait_for("the window to take input", lambda: session.ready(main))
+    session.focus_window(main)
 
     def focus_after(*keys):
         before = session.focused(main)
