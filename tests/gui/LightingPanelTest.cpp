@@ -20,6 +20,7 @@
 #include "gui/skin/ImageButton.h"
 #include "gui/skin/SkinNames.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -53,13 +54,13 @@ std::ostream& operator<<(std::ostream& os, const Write& w) {
 using Transfer = std::vector<Write>; // the writes between one begin and its end
 using Names = std::set<std::string>;
 
-
 // Counts the paint events the key buttons get.
 class PaintCounter : public QObject {
 public:
     explicit PaintCounter(MainWindow& window) {
         for (int slot = 0; slot < kPreviewButtonSlots; ++slot)
-            if (ImageButton* b = window.findChild<KeyboardView*>()->Button(kPreviewFirstButton + slot))
+            if (ImageButton* b =
+                    window.findChild<KeyboardView*>()->Button(kPreviewFirstButton + slot))
                 b->installEventFilter(this);
     }
     // The paints since the last call, once the window has drawn.
@@ -282,6 +283,26 @@ TEST_F(LightingPanelTest, SpeedRunsTheOtherWayRoundFromTheByte) {
     QTest::mouseClick(brightness, Qt::LeftButton, {},
                       QPoint(10 + step * target, brightness->height() / 2));
     EXPECT_EQ(brightness->PictureNumber(), target);
+    EXPECT_EQ(Transfers(), (std::vector<Transfer>{{Param(42 * p + 1, {uint8_t(target)})}}));
+}
+
+TEST_F(LightingPanelTest, AScreenReaderMeetsASliderItCanReadAndSet) {
+    ViewOn();
+    ChooseMode(1);
+    BitmapSlider* brightness = Slider("CONTROL_LightSlider");
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(brightness);
+    ASSERT_TRUE(a && a->valueInterface());
+    EXPECT_EQ(a->role(), QAccessible::Slider);
+    EXPECT_EQ(a->text(QAccessible::Name).toStdString(), LookupLightText("Light", 0));
+    EXPECT_EQ(a->valueInterface()->maximumValue().toInt(), BitmapSlider::kMaximum);
+    EXPECT_EQ(a->valueInterface()->currentValue().toInt(), brightness->Position());
+
+    // Set by the reader, it writes as a move would.
+    const int target = brightness->Position() == 2 ? 3 : 2;
+    Transfers();
+    a->valueInterface()->setCurrentValue(target);
+    EXPECT_EQ(brightness->Position(), target);
+    const int p = panel->State().currentProfile;
     EXPECT_EQ(Transfers(), (std::vector<Transfer>{{Param(42 * p + 1, {uint8_t(target)})}}));
 }
 
