@@ -61,6 +61,7 @@ void LightingPanel::OnLanguage(int index) {
                       QString::fromStdString(LookupText(TextKey("ACC_LIGHTING_VIEW_DESC"), index)));
     effects_->OnLanguage(index);
     keys_->OnLanguage(index);
+    rates_->OnLanguage(index);
 }
 
 void LightingPanel::InOrder(std::function<void()> step) {
