@@ -12,6 +12,8 @@ namespace {
 // Esc's cell, the top-left of the function row.
 constexpr double kEscX = 150;
 constexpr double kFunctionRowY = 272;
+// Where a dialog's title is written, after the bar that marks it.
+const QRect kTitleRect(36, 14, 260, 32);
 
 QRect At(int x, int y, QSize s) {
     return QRect(QPoint(x, y), s);
@@ -193,7 +195,7 @@ Dialog MainDialog(const QString& version) {
     // Title bar.
     c.push_back(Button("SOLVEN_VER", QRect(176, 24, 90, 18), Look::VersionLabel, "v" + version));
     c.push_back(
-        Button("SOLVEN_LINK", QRect(760, 15, 100, 26), Look::PillText, "SUPPORT", Icon::Link));
+        Button("SOLVEN_LINK", QRect(760, 15, 100, 26), Look::Pill, {}, Icon::Link));
     // The web buttons have no address of the program's own: nothing is drawn
     // for them, and the program shows them only for a skin that gives one.
     c.push_back(Placed("CONTROL_Network", QRect(874, 15, 26, 26)));
@@ -240,18 +242,18 @@ Dialog ProfileDialog() {
     d.name = "Profile";
     d.skinFile = "Profile.ini";
     d.size = QSize(600, 396);
-    d.title = "PROFILE MANAGER";
+    d.titled = true;
     auto& c = d.controls;
+    // The words of the title and the buttons come from the program, in the
+    // user's language: the pictures leave their place empty.
+    c.push_back(Placed("DIALOG_TITLE", kTitleRect));
     c.push_back(Well("PROGRAM_LIST", QRect(24, 64, 432, 262)));
-    c.push_back(Button("FUNC_ADD", QRect(472, 64, 104, 34), Look::PillText, "ADD", Icon::Add));
-    c.push_back(Button("FUNC_LOAD", QRect(472, 106, 104, 34), Look::PillText, "LOAD", Icon::Load));
-    c.push_back(
-        Button("FUNC_DELETE", QRect(472, 148, 104, 34), Look::PillText, "DELETE", Icon::Delete));
-    c.push_back(Button("CONTROL_OK", QRect(244, 344, 100, 34), Look::PillText, "OK", Icon::Ok));
-    c.push_back(
-        Button("CONTROL_CANCEL", QRect(352, 344, 104, 34), Look::PillText, "CANCEL", Icon::Cancel));
-    c.push_back(
-        Button("CONTROL2_APPLY", QRect(472, 344, 104, 34), Look::PillText, "APPLY", Icon::Apply));
+    c.push_back(Button("FUNC_ADD", QRect(472, 64, 104, 34), Look::Pill, {}, Icon::Add));
+    c.push_back(Button("FUNC_LOAD", QRect(472, 106, 104, 34), Look::Pill, {}, Icon::Load));
+    c.push_back(Button("FUNC_DELETE", QRect(472, 148, 104, 34), Look::Pill, {}, Icon::Delete));
+    c.push_back(Button("CONTROL_OK", QRect(244, 344, 100, 34), Look::Pill, {}, Icon::Ok));
+    c.push_back(Button("CONTROL_CANCEL", QRect(352, 344, 104, 34), Look::Pill, {}, Icon::Cancel));
+    c.push_back(Button("CONTROL2_APPLY", QRect(472, 344, 104, 34), Look::Pill, {}, Icon::Apply));
     return d;
 }
 
@@ -320,19 +322,19 @@ Dialog UpdateDialog() {
     d.name = "UpdateDlg";
     d.skinFile = "UpdateDlg.ini";
     d.size = QSize(480, 212);
-    d.title = "FIRMWARE UPDATE";
+    d.titled = true;
     auto& c = d.controls;
+    c.push_back(Placed("DIALOG_TITLE", kTitleRect));
     c.push_back(Well("CONTROL_UPStatic", QRect(24, 72, 432, 40)));
+    c.push_back(Placed("UPDATE_NOTE", QRect(24, 120, 432, 20)));
     // Not used by the dialog; it stays hidden beside the title.
     c.push_back(Placed("CONTROL_UPCombox", QRect(300, 22, 156, 22), true));
+    c.push_back(Button("CONTROL_OPENButton", QRect(24, 156, 100, 36), Look::Pill, {}, Icon::Load));
     c.push_back(
-        Button("CONTROL_OPENButton", QRect(24, 156, 100, 36), Look::PillText, "OPEN", Icon::Load));
-    c.push_back(Button("CONTROL_BACKUPButton", QRect(130, 156, 104, 36), Look::PillText, "BACKUP",
-                       Icon::Backup));
-    c.push_back(Button("CONTROL_UPButton", QRect(250, 156, 100, 36), Look::PillText, "UPDATE",
-                       Icon::Update));
-    c.push_back(Button("CONTROL_CUPButton", QRect(356, 156, 100, 36), Look::PillText, "CANCEL",
-                       Icon::Cancel));
+        Button("CONTROL_BACKUPButton", QRect(130, 156, 104, 36), Look::Pill, {}, Icon::Backup));
+    c.push_back(Button("CONTROL_UPButton", QRect(250, 156, 100, 36), Look::Pill, {}, Icon::Update));
+    c.push_back(
+        Button("CONTROL_CUPButton", QRect(356, 156, 100, 36), Look::Pill, {}, Icon::Cancel));
     return d;
 }
 

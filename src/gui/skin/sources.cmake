@@ -5,5 +5,6 @@ target_sources(t740gui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/SkinNames.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SkinReader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SkinValues.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SkinWords.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SkinnedDialog.cpp
 )
