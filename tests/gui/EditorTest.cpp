@@ -453,15 +453,36 @@ TEST_F(Editor, CyclesStayBetweenOneAnd255AndGoWithTheAssignment) {
     Open();
     Click("CONTROL_MACRO");
     QLineEdit& cycles = Widget<QLineEdit>("FUNC_MACRO_CYCLES");
+    // Emptied while typing, the field stays empty: typing 5 gives 5.
+    TypeInto(&cycles, "");
+    QTest::keyClick(&cycles, Qt::Key_Backspace);
+    EXPECT_EQ(cycles.text(), "");
+    QTest::keyClicks(&cycles, "5");
+    EXPECT_EQ(cycles.text(), "5");
+    // What is left when the field is left settles between 1 and 255.
     TypeInto(&cycles, "0");
+    EXPECT_EQ(cycles.text(), "0");
+    QTest::keyClick(&cycles, Qt::Key_Return);
     EXPECT_EQ(cycles.text(), "1");
     TypeInto(&cycles, "300");
     EXPECT_EQ(cycles.text(), "255");
     TypeInto(&cycles, "7");
     Click("CONTROL_OK");
     EXPECT_EQ(Record(0, kRowA), (KeyAssignment{kAssignMacro, 7, 1, 0, 0}));
+    {
+        std::lock_guard lock(ModelLock());
+        EXPECT_EQ(WorkingModel().macros[0].cycles, 7);
+    }
+
+    // An empty field at OK is kept as one play.
+    Open();
+    Click("CONTROL_MACRO");
+    TypeInto(&Widget<QLineEdit>("FUNC_MACRO_CYCLES"), "");
+    QTest::keyClick(&Widget<QLineEdit>("FUNC_MACRO_CYCLES"), Qt::Key_Backspace);
+    Click("CONTROL_OK");
+    EXPECT_EQ(Record(0, kRowA).extra, 1) << "cycles";
     std::lock_guard lock(ModelLock());
-    EXPECT_EQ(WorkingModel().macros[0].cycles, 7);
+    EXPECT_EQ(WorkingModel().macros[0].cycles, 1);
 }
 
 TEST_F(Editor, RenamingTypesIntoTheCurrentMacroAndAnEmptyListGetsANewOne) {

@@ -14,6 +14,8 @@ constexpr double kEscX = 150;
 constexpr double kFunctionRowY = 272;
 // Where a dialog's title is written, after the bar that marks it.
 const QRect kTitleRect(36, 14, 260, 32);
+// The prompt over each page of the assignment editor.
+const QRect kPromptRect(36, 118, 488, 36);
 
 QRect At(int x, int y, QSize s) {
     return QRect(QPoint(x, y), s);
@@ -273,7 +275,9 @@ Dialog CompositeDialog() {
     c.push_back(panel);
 
     // Single key page.
-    for (Control k : {Placed("TISHI_SINGLE_STATIC", QRect(40, 128, 480, 20)),
+    // The page prompts have two lines of room: a language's sentence may
+    // need them.
+    for (Control k : {Placed("TISHI_SINGLE_STATIC", kPromptRect),
                       Well("FUNC_KEY_INPUT", QRect(40, 156, 300, 44)),
                       Placed("FUNC_KEY_RADIO_KB", QRect(40, 218, 18, 18)),
                       Placed("FUNC_KEY_RADIO_KB_STATIC", QRect(64, 216, 220, 22)),
@@ -281,15 +285,15 @@ Dialog CompositeDialog() {
                       Placed("FUNC_KEY_RADIO_MOU_STATIC", QRect(64, 250, 220, 22)),
                       Placed("FUNC_MOUSE_SELECT", QRect(64, 280, 220, 28))})
         c.push_back(OnPage(k, "key"));
-    c.push_back(OnPage(Placed("MEDIA_SETTING_TISHI", QRect(40, 128, 480, 20)), "media"));
+    c.push_back(OnPage(Placed("MEDIA_SETTING_TISHI", kPromptRect), "media"));
     c.push_back(OnPage(Placed("FUNC_MEDIA_SELECT", QRect(40, 158, 300, 30)), "media"));
-    c.push_back(OnPage(Placed("FUNCTION_KEY_SETTING_TISHI", QRect(40, 128, 480, 20)), "function"));
+    c.push_back(OnPage(Placed("FUNCTION_KEY_SETTING_TISHI", kPromptRect), "function"));
     c.push_back(OnPage(Placed("FUNC_FUNCTION_SELECT", QRect(40, 158, 300, 30)), "function"));
 
     // Macro page.
     for (Control k :
-         {Placed("MARCO_NAME_SETTING", QRect(36, 126, 92, 24)),
-          Placed("FUNC_MACRO_LIST", QRect(130, 124, 196, 28)),
+         {Placed("MARCO_NAME_SETTING", QRect(36, 126, 124, 24)),
+          Placed("FUNC_MACRO_LIST", QRect(162, 124, 164, 28)),
           Button("FUNC_MACRO_ADD", QRect(334, 124, 84, 28), Look::Pill),
           Button("FUNC_MACRO_DELETE", QRect(424, 124, 100, 28), Look::Pill),
           Well("FUNC_MACRO_LIST2", QRect(36, 162, 290, 204)),

@@ -50,6 +50,7 @@ public:
     void SetCaptionFont(const QFont& font);
     void SetCaptionMargins(const QMargins& margins);
     QFont CaptionFont() const;
+    bool CaptionDrawn() const { return captionDrawn_; }
     QRect CaptionRect() const { return rect().marginsRemoved(captionMargins_); }
     // Escapement in tenths of a degree, counter-clockwise; a rotated caption
     // is bold and centred on the button.
