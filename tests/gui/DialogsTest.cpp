@@ -11,6 +11,7 @@
 #include "core/model/KeyTable.h"
 #include "core/model/ProfileFile.h"
 #include "core/text/FormatText.h"
+#include "core/text/Language.h"
 #include "core/text/TextKeys.h"
 #include "core/text/TextTables.h"
 #include "core/util/Settings.h"
@@ -292,6 +293,30 @@ TEST_F(ProfileManager, AddWritesABlankProfileFile) {
     }
 }
 
+// The skin's pictures leave out the words; the dialogs write them in the
+// user's language.
+TEST_F(ProfileManager, TitleAndButtonsAreWordedInTheUsersLanguage) {
+    ASSERT_TRUE(SettingsKey::ProgramKey().WriteDword(kLanguageValueName, LanguageTable[3]));
+    dialog->show();
+    const auto french = [](std::string_view key) {
+        return QString::fromStdString(LookupText(key, 3)).toUpper();
+    };
+    auto* title = dialog->findChild<QLabel*>("DIALOG_TITLE");
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->text(), french(TextKey("PROFILE_MANAGER_TITLE")));
+    const std::pair<const char*, std::string_view> words[] = {
+        {"FUNC_ADD", TextKey("PROFILE_ADD")},       {"FUNC_LOAD", TextKey("PROFILE_LOAD")},
+        {"FUNC_DELETE", TextKey("PROFILE_DELETE")}, {"CONTROL_OK", TextKey("PROFILE_OK")},
+        {"CONTROL_CANCEL", kMainCancelKey},         {"CONTROL2_APPLY", TextKey("PROFILE_APPLY")}};
+    for (const auto& [key, text] : words) {
+        auto* b = dialog->findChild<ImageButton*>(key);
+        ASSERT_TRUE(b) << key;
+        EXPECT_TRUE(b->CaptionDrawn()) << key;
+        EXPECT_EQ(b->text(), french(text)) << key;
+    }
+    EXPECT_EQ(Row(0)->text(1), QString::fromStdString(LookupText(TextKey("PROFILE_1"), 3)));
+}
+
 TEST_F(ProfileManager, ASwitchWhileOpenAndUnchangedMovesTheCheckAndClosingFromOutsideCancels) {
     ASSERT_TRUE(SetCurrentProfile(context, 0));
     dialog->show();
@@ -381,6 +406,29 @@ TEST_F(UpdateDialog, OpenShowsTheChoiceAndUpdateBootsTheKeyboardThenStartsTheUpd
     EXPECT_TRUE(SelectedUpdaterPath().isEmpty());
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(UpdateDialog, TitleButtonsAndNoteAreWordedInTheUsersLanguage) {
+    ASSERT_TRUE(SettingsKey::ProgramKey().WriteDword(kLanguageValueName, LanguageTable[1]));
+    dialog->show();
+    const auto chinese = [](std::string_view key) {
+        return QString::fromStdString(LookupText(key, 1));
+    };
+    EXPECT_EQ(dialog->findChild<QLabel*>("DIALOG_TITLE")->text(),
+              chinese(TextKey("UPDATE_VERSION_TITLE")));
+    EXPECT_EQ(dialog->findChild<QLabel*>("UPDATE_NOTE")->text(),
+              chinese(TextKey("UPDATE_KEEP_PLUGGED")));
+    const std::pair<const char*, std::string_view> words[] = {
+        {"CONTROL_OPENButton", TextKey("UPDATE_OPEN")},
+        {"CONTROL_BACKUPButton", TextKey("UPDATE_BACKUP")},
+        {"CONTROL_UPButton", TextKey("UPDATE_START")},
+        {"CONTROL_CUPButton", kMainCancelKey}};
+    for (const auto& [key, text] : words) {
+        auto* b = dialog->findChild<ImageButton*>(key);
+        ASSERT_TRUE(b) << key;
+        EXPECT_TRUE(b->CaptionDrawn()) << key;
+        EXPECT_EQ(b->text(), chinese(text)) << key;
+    }
 }
 
 TEST_F(UpdateDialog, UpdateWithADeletedOrUnrunnableFileSaysSoAndSendsNothing) {

@@ -11,7 +11,9 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QListWidget>
+#include <QLabel>
 #include <QTest>
+#include <QTextDocument>
 #include <QWheelEvent>
 
 using namespace t740;
@@ -102,6 +104,24 @@ TEST_F(Look, TheWordsTheSkinLeavesOutFollowTheLanguage) {
         EXPECT_EQ(link->text(), Text(TextKey("MAIN_SUPPORT"), language).toUpper());
         EXPECT_EQ(Button("CONTROL_HELP")->Tooltip(), Text(TextKey("MAIN_HELP_PROMPT"), language));
         EXPECT_TRUE(Button("CONTROL_HELP")->TooltipActive());
+    }
+}
+
+TEST_F(Look, TheAboutBoxNamesTheHelpPageInsteadOfShowingItsPath) {
+    for (int language : {0, 3}) {
+        window->OnLanguage(language);
+        window->About();
+        AboutDialog* about = AboutBox();
+        ASSERT_TRUE(about);
+        auto* link = about->findChild<QLabel*>("link");
+        ASSERT_TRUE(link);
+        QTextDocument shown;
+        shown.setHtml(link->text());
+        EXPECT_EQ(shown.toPlainText(), Text(TextKey("MAIN_HELP_LINK"), language));
+        EXPECT_FALSE(shown.toPlainText().contains(QLatin1Char('/')));
+        // It still leads to the help page.
+        EXPECT_TRUE(link->text().contains(QStringLiteral("index.html")));
+        about->close();
     }
 }
 
