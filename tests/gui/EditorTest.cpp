@@ -460,9 +460,9 @@ TEST_F(Editor, TheMacroOnlyEditorShowsNoBlankPageButtonsAndTitlesItsOwnWork) {
 
     // The action list's buttons read alike: a long caption does not shrink alone.
     const int size = Widget("FUNC_MACRO_UP").CaptionFont().pointSize();
-    for (const char* b : {"FUNC_MACRO_DELETE2", "FUNC_MACRO_CLEAR", "FUNC_MACRO_UP_TOP",
-                          "FUNC_MACRO_DOWN", "FUNC_MACRO_DOWN_BOTTOM", "FUNC_MACRO_COPY",
-                          "FUNC_MACRO_PASTE"})
+    for (const char* b :
+         {"FUNC_MACRO_DELETE2", "FUNC_MACRO_CLEAR", "FUNC_MACRO_UP_TOP", "FUNC_MACRO_DOWN",
+          "FUNC_MACRO_DOWN_BOTTOM", "FUNC_MACRO_COPY", "FUNC_MACRO_PASTE"})
         EXPECT_EQ(Widget(b).CaptionFont().pointSize(), size) << b;
 }
 

@@ -86,8 +86,8 @@ protected:
 
     // As the language menu chooses one: stored, then every window told.
     void ChooseLanguage(int index) {
-        ASSERT_TRUE(SettingsKey::ProgramKey().WriteDword(kLanguageValueName,
-                                                         LanguageTable[size_t(index)]));
+        ASSERT_TRUE(
+            SettingsKey::ProgramKey().WriteDword(kLanguageValueName, LanguageTable[size_t(index)]));
         ASSERT_EQ(CurrentLanguageIndex(), index);
         window->OnLanguage(index);
     }
@@ -115,8 +115,8 @@ TEST_F(LabelFit, EveryLanguagesWordsFitEveryWindow) {
         editor.OnLanguage(language);
         editor.Prepare({kRowA, kButtonA, false, {}});
         editor.show();
-        for (const char* page : {"CONTROL_KEY", "CONTROL_MACRO", "CONTROL_MEDIA",
-                                 "CONTROL_FUNCTION"}) {
+        for (const char* page :
+             {"CONTROL_KEY", "CONTROL_MACRO", "CONTROL_MEDIA", "CONTROL_FUNCTION"}) {
             QTest::mouseClick(editor.findChild<ImageButton*>(page), Qt::LeftButton);
             CheckWindow(editor, page, fit);
         }

@@ -10,8 +10,8 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QFileDialog>
-#include <QListWidget>
 #include <QLabel>
+#include <QListWidget>
 #include <QTest>
 #include <QTextDocument>
 #include <QWheelEvent>

@@ -196,8 +196,7 @@ Dialog MainDialog(const QString& version) {
 
     // Title bar.
     c.push_back(Button("SOLVEN_VER", QRect(176, 24, 90, 18), Look::VersionLabel, "v" + version));
-    c.push_back(
-        Button("SOLVEN_LINK", QRect(760, 15, 100, 26), Look::Pill, {}, Icon::Link));
+    c.push_back(Button("SOLVEN_LINK", QRect(760, 15, 100, 26), Look::Pill, {}, Icon::Link));
     // The web buttons have no address of the program's own: nothing is drawn
     // for them, and the program shows them only for a skin that gives one.
     c.push_back(Placed("CONTROL_Network", QRect(874, 15, 26, 26)));

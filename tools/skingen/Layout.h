@@ -81,7 +81,7 @@ struct Dialog {
     std::string skinFile; // "Main.ini"
     QSize size;
     bool titled = false; // the bar before a title the program writes
-    std::string link; // "Link" of "SCREEN", main window only
+    std::string link;    // "Link" of "SCREEN", main window only
     std::vector<Control> controls;
 
     const Control& Find(const std::string& key) const;

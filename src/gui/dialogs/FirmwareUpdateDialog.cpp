@@ -101,7 +101,8 @@ void FirmwareUpdateDialog::SetUpControls() {
         {"CONTROL_UPButton", TextKey("UPDATE_START")},
         {"CONTROL_CUPButton", kMainCancelKey}};
     for (const auto& [key, text] : words)
-        if (auto* b = findChild<ImageButton*>(QLatin1String(key))) SetSkinCaption(*b, Text(text), true);
+        if (auto* b = findChild<ImageButton*>(QLatin1String(key)))
+            SetSkinCaption(*b, Text(text), true);
     // The path shows again only after Open, as it always did; the choice
     // itself is kept.
     path_->clear();

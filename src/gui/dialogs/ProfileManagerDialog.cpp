@@ -142,18 +142,18 @@ void ProfileManagerDialog::OnLanguage() {
 void ProfileManagerDialog::ShowWords() {
     SetSkinTitle(*title_, Text(TextKey("PROFILE_MANAGER_TITLE")));
     const std::pair<const char*, std::string_view> words[] = {
-        {"CONTROL_OK", TextKey("PROFILE_OK")},        {"CONTROL_CANCEL", kMainCancelKey},
-        {"FUNC_ADD", TextKey("PROFILE_ADD")},         {"FUNC_LOAD", TextKey("PROFILE_LOAD")},
+        {"CONTROL_OK", TextKey("PROFILE_OK")},      {"CONTROL_CANCEL", kMainCancelKey},
+        {"FUNC_ADD", TextKey("PROFILE_ADD")},       {"FUNC_LOAD", TextKey("PROFILE_LOAD")},
         {"FUNC_DELETE", TextKey("PROFILE_DELETE")}, {"CONTROL2_APPLY", TextKey("PROFILE_APPLY")}};
     for (const auto& [key, text] : words)
-        if (auto* b = findChild<ImageButton*>(QLatin1String(key))) SetSkinCaption(*b, Text(text), true);
+        if (auto* b = findChild<ImageButton*>(QLatin1String(key)))
+            SetSkinCaption(*b, Text(text), true);
 }
 
 void ProfileManagerDialog::AddKeptFiles() {
     // The files the user added or loaded stay listed from one opening to the
     // next; the store file is the on-board rows' own.
-    const std::string store =
-        (ProfileFilePath(context_.storeFolder, 0).string()) + ".kbp";
+    const std::string store = (ProfileFilePath(context_.storeFolder, 0).string()) + ".kbp";
     const auto count = settings_.ReadString(ListKey(0));
     const int rows = count ? std::atoi(count->c_str()) : 0;
     for (int r = 1; r <= rows; ++r) {

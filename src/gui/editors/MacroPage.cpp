@@ -13,7 +13,6 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
-#include <vector>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -22,6 +21,7 @@
 #include <QRegularExpressionValidator>
 #include <algorithm>
 #include <mutex>
+#include <vector>
 
 namespace t740 {
 
@@ -122,7 +122,8 @@ void MacroPage::SetLanguage(int language) {
         {paste_, TextKey("MACRO_PASTE")},
     };
     std::vector<std::pair<ImageButton*, QString>> shown;
-    for (const auto& [button, key] : captions) shown.emplace_back(button, EditorText(key, language));
+    for (const auto& [button, key] : captions)
+        shown.emplace_back(button, EditorText(key, language));
     // The buttons of the action list share one size, that of the longest words.
     SetCaption(*shown[0].first, shown[0].second, 9);
     SetCaption(*shown[1].first, shown[1].second, 9);

@@ -130,8 +130,8 @@ inline constexpr std::string_view kCompositePlacedControls[] = {
 inline constexpr std::string_view kUpdateSheets[] = {"update_normal.jpg", "update_over.jpg"};
 inline constexpr std::string_view kUpdateImageButtons[] = {
     "CONTROL_UPButton", "CONTROL_CUPButton", "CONTROL_OPENButton", "CONTROL_BACKUPButton"};
-inline constexpr std::string_view kUpdatePlacedControls[] = {
-    "CONTROL_UPStatic", "CONTROL_UPCombox", "DIALOG_TITLE", "UPDATE_NOTE"};
+inline constexpr std::string_view kUpdatePlacedControls[] = {"CONTROL_UPStatic", "CONTROL_UPCombox",
+                                                             "DIALOG_TITLE", "UPDATE_NOTE"};
 
 // "KEY_%03X" with the key's row (KEY_01E for A, KEY_0D2 for Insert).
 std::string KeyButtonKey(std::uint16_t keyRow);

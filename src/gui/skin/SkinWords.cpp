@@ -51,8 +51,8 @@ void SetSkinCaption(ImageButton& button, const QString& text, bool besideIcon) {
     button.setText(shown);
     button.SetCaptionMargins(margins);
     button.SetCaptionFont(SkinButtonFont(shown, button.width() - margins.left() - margins.right()));
-    button.SetCaptionStyle(true, 8, QString(), kButtonColors[0], kButtonColors[1],
-                           kButtonColors[2], kButtonColors[3], kButtonColors[4],
+    button.SetCaptionStyle(true, 8, QString(), kButtonColors[0], kButtonColors[1], kButtonColors[2],
+                           kButtonColors[3], kButtonColors[4],
                            ImageButton::kDefaultCaptionFlags | ImageButton::kDtNoPrefix);
 }
 
@@ -69,9 +69,9 @@ void SetSkinTitle(ImageButton& title, const QString& text) {
     title.setText(shown);
     title.SetCaptionMargins(QMargins(kTitleIconRoom, 0, 0, 0));
     title.SetCaptionFont(Fitted(TitleFont(16), shown, title.width() - kTitleIconRoom));
-    title.SetCaptionStyle(true, 8, QString(), kTitleColor, kTitleColor, kTitleColor, kTitleColor,
-                          kTitleColor, ImageButton::kDtVCenter | ImageButton::kDtSingleLine |
-                                           ImageButton::kDtNoPrefix);
+    title.SetCaptionStyle(
+        true, 8, QString(), kTitleColor, kTitleColor, kTitleColor, kTitleColor, kTitleColor,
+        ImageButton::kDtVCenter | ImageButton::kDtSingleLine | ImageButton::kDtNoPrefix);
 }
 
 } // namespace t740
