@@ -1232,10 +1232,8 @@ TEST_F(Commands, TheHiddenProfileMenuSwitchesProfiles) {
     ASSERT_EQ(actions.size(), 5); // default, separator, three profiles
     EXPECT_EQ(actions[0]->text().toStdString(), English("DEFAULT_PROFILE_NAME"));
     // The profiles by the names the window gives them, not the store's file.
-    for (int n = 0; n < 3; ++n)
-        EXPECT_EQ(actions[2 + n]->text().toStdString(), English(n == 0   ? "PROFILE_1"
-                                                                : n == 1 ? "PROFILE_2"
-                                                                         : "PROFILE_3"));
+    const char* names[] = {"PROFILE_1", "PROFILE_2", "PROFILE_3"};
+    for (int n = 0; n < 3; ++n) EXPECT_EQ(actions[2 + n]->text().toStdString(), English(names[n]));
     EXPECT_TRUE(actions[2]->isChecked());
     // The button's tip would cover the open menu.
     EXPECT_FALSE(Button("FUNC_PROFILES")->TooltipActive());
