@@ -6,6 +6,7 @@
 #include "core/text/TextKeys.h"
 #include "core/text/TextTables.h"
 #include "gui/editors/KeyPicker.h"
+#include "gui/lighting/PictureButton.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -104,6 +105,11 @@ TEST_F(Look, TheWordsTheSkinLeavesOutFollowTheLanguage) {
         EXPECT_EQ(link->text(), Text(TextKey("MAIN_SUPPORT"), language).toUpper());
         EXPECT_EQ(Button("CONTROL_HELP")->Tooltip(), Text(TextKey("MAIN_HELP_PROMPT"), language));
         EXPECT_TRUE(Button("CONTROL_HELP")->TooltipActive());
+        auto* lighting = Find<PictureButton>("CONTROL_DengStaPic");
+        ASSERT_TRUE(lighting);
+        const bool on = lighting->Picture() == "dengdown.bmp";
+        EXPECT_EQ(lighting->ShownWords(),
+                  Text(on ? TextKey("LIGHTING_ON") : TextKey("LIGHTING_OFF"), language).toUpper());
     }
 }
 

@@ -88,6 +88,9 @@ inline constexpr TextKeyInfo kTextKeys[] = {
     {"PROFILE_SEELCT_PROMPT2", TextUse::Text},
     {"PROFILE_SWITCH_FAILED", TextUse::Text},
     {"MAIN_LIGHTING_FAILED", TextUse::Text},
+    // The lighting switch's two words, beside its knob.
+    {"LIGHTING_ON", TextUse::Caption},
+    {"LIGHTING_OFF", TextUse::Caption},
     {"MAIN_STORE_CHANGED", TextUse::Text},
     {"PROFILE_FORMAT_ERROR", TextUse::TextFormat},
     {"MAIN_PROMPT_INPORT", TextUse::Text},

@@ -41,8 +41,8 @@ QFont Fitted(QFont font, const QString& text, int width) {
 
 } // namespace
 
-QFont SkinButtonFont(const QString& text, int width) {
-    return Fitted(SkinFont(QStringLiteral("DejaVu Sans Condensed"), 11, false), text, width);
+QFont SkinButtonFont(const QString& text, int width, int pixels) {
+    return Fitted(SkinFont(QStringLiteral("DejaVu Sans Condensed"), pixels, false), text, width);
 }
 
 void SetSkinCaption(ImageButton& button, const QString& text, bool besideIcon) {

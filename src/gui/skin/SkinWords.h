@@ -12,8 +12,9 @@ namespace t740 {
 
 class ImageButton;
 
-// The skin's button lettering, made smaller until `text` fits `width`.
-QFont SkinButtonFont(const QString& text, int width);
+// The skin's button lettering, `pixels` high or smaller until `text` fits
+// `width`.
+QFont SkinButtonFont(const QString& text, int width, int pixels = 11);
 
 // A button's words, in capitals as the skin writes them, beside its icon
 // when it has one.
