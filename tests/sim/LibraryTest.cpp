@@ -84,7 +84,7 @@ protected:
 };
 
 TEST_F(SimLibrary, IsTheRealLibraryAndCountsOneKeyboard) {
-    EXPECT_THAT(control.file, ::testing::EndsWith("/lib/libportmux-sim.so"));
+    EXPECT_THAT(control.file, ::testing::EndsWith("/t740lmx/libportmux-sim.so"));
     EXPECT_TRUE(fs::exists(control.file));
     EXPECT_EQ(bound.deviceCount, 1);
     std::array<uint8_t, kInfoBlockSize> info{};
