@@ -337,4 +337,15 @@ TEST_F(ControlledBySocket, TheToolDrivesTheRunningKeyboard) {
     EXPECT_THAT(nobody.output, ::testing::HasSubstr("no simulated keyboard answers"));
 }
 
+TEST_F(ControlledBySocket, TheToolNamesAnOptionItDoesNotKnow) {
+    for (const char* option : {"--bogus", "-V"}) {
+        const Outcome r = Tool(std::string(option) + " status");
+        EXPECT_EQ(r.status, 1) << option;
+        EXPECT_THAT(r.output, ::testing::HasSubstr(std::string("no option '") + option + "'"));
+    }
+    const Outcome none = Tool("");
+    EXPECT_EQ(none.status, 1);
+    EXPECT_THAT(none.output, ::testing::HasSubstr("command is required"));
+}
+
 } // namespace
