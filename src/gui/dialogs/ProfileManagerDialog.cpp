@@ -191,6 +191,7 @@ void ProfileManagerDialog::ShowRowTexts(QTreeWidgetItem& item) {
         return;
     }
     item.setText(0, Text(TextKey("PROFILE_FILE_ROW")));
+    item.setTextAlignment(0, Qt::AlignCenter); // where the others' boxes are
     for (int c = 0; c < 2; ++c) item.setToolTip(c, Text(TextKey("PROFILE_FILE_ROW_TIP")));
 }
 
