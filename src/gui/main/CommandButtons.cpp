@@ -7,6 +7,7 @@
 #include "gui/skin/ImageButton.h"
 #include "gui/skin/SkinNames.h"
 #include "gui/skin/SkinReader.h"
+#include "gui/skin/SkinWords.h"
 
 #include <QLabel>
 #include <string>
@@ -70,14 +71,14 @@ void CommandButtons::Retranslate(int language) {
     const std::pair<ImageButton*, std::string_view> tooltips[] = {
         {minimize, TextKey("MAIN_MINIMIZE_PROMPT")},
         {menu, TextKey("MAIN_MENU_PROMPT")},
-        {close, TextKey("MAIN_CLOSE_PROMPT")}};
+        {close, TextKey("MAIN_CLOSE_PROMPT")},
+        {help, TextKey("MAIN_HELP_PROMPT")}};
     for (const auto& [button, key] : tooltips) {
         button->SetTooltip(text(key), true);
-        SetAccessibleText(*button, text(key));
+        SetAccessibleText(*button, text(key)); // the picture shows no word
     }
-    // The buttons that show a picture only.
-    SetAccessibleText(*help, text(TextKey("ACC_HELP")));
-    SetAccessibleText(*link, text(TextKey("ACC_LINK")));
+    // The skin's picture leaves the link's word to the program.
+    SetSkinCaption(*link, text(TextKey("MAIN_SUPPORT")), true);
     SetAccessibleText(*version, QString::fromStdString(FormatText(
                                     LookupText(TextKey("ACC_VERSION"), language), T740_VERSION)));
     SetAccessibleText(*lightingSwitch, text(TextKey("ACC_LIGHTING_VIEW")));

@@ -175,7 +175,7 @@ class Session:
 
     def find(self, root, role, pattern):
         for acc in self.walk(root):
-            if acc.getRoleName() == role and re.search(pattern, acc.name or ""):
+            if acc.getRoleName() == role and re.search(pattern, acc.name or "", re.I):
                 return acc
         return None
 
