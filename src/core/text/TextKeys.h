@@ -365,9 +365,9 @@ inline constexpr TextKeyInfo kTextKeys[] = {
     // no text of its own.
     {"ACC_KEY_ASSIGNED", TextUse::TextFormat}, // after the key's name: what it does now
     {"ACC_KEY_UNASSIGNED", TextUse::Text},     // after the key's name
-    {"ACC_VERSION", TextUse::TextFormat},   // the program's version
-    {"ACC_INDICATOR", TextUse::TextFormat}, // a lock key's name
-    {"ACC_LAYER", TextUse::TextFormat},     // A or B
+    {"ACC_VERSION", TextUse::TextFormat},      // the program's version
+    {"ACC_INDICATOR", TextUse::TextFormat},    // a lock key's name
+    {"ACC_LAYER", TextUse::TextFormat},        // A or B
     {"ACC_FLIP", TextUse::Text},
     {"ACC_FLIP_SHOWN", TextUse::TextFormat},  // F1-F4 or D1-D4
     {"ACC_REPORT_RATE", TextUse::TextFormat}, // a rate in Hz
