@@ -13,6 +13,7 @@ server (Xvfb picks a free display), folders and simulated keyboard.
 """
 import argparse
 import os
+import random
 import re
 import shutil
 import signal
@@ -75,26 +76,40 @@ class Session:
             stderr=subprocess.DEVNULL))
         import pyatspi  # after the bus is there
         self.atspi = pyatspi
-        self.app_process = self.start([])
+        # A start that finds no display (a loaded machine has been seen to
+        # refuse the first connection) ends at once: start it again.
+        for _ in range(3):
+            self.app_process = self.start([])
+            wait_for("the program on the accessibility bus",
+                     lambda: self.application() is not None or self.app_process.poll() is not None)
+            if self.app_process.poll() is None:
+                break
+            time.sleep(1)
 
     def start_display(self):
-        """A display of our own: Xvfb picks a free number; one that is lost
-        to a race with another server is tried again."""
-        for _ in range(3):
-            read, write = os.pipe()
-            xvfb = subprocess.Popen(
-                ["Xvfb", "-displayfd", str(write), "-screen", "0", "1400x900x24", "-nolisten",
-                 "tcp"], pass_fds=(write,), stderr=subprocess.DEVNULL)
-            os.close(write)
-            with os.fdopen(read) as f:
-                display = f.readline().strip()
+        """A display of our own, at a number picked at random so that tests
+        running side by side miss each other; Xvfb refuses a number in use,
+        and one that exits has lost it."""
+        rng = random.Random(os.getpid() ^ int(time.time() * 1000))
+        for _ in range(10):
+            display = str(rng.randrange(200, 2000))
+            if os.path.exists("/tmp/.X%s-lock" % display):
+                continue
+            with open(os.path.join(self.home, "xvfb.log"), "ab") as log:
+                # No auto-repeat: a key held by a slow machine stays one press.
+                xvfb = subprocess.Popen(["Xvfb", ":" + display, "-screen", "0", "1400x900x24",
+                                         "-nolisten", "tcp", "-ardelay", "100000"], stderr=log)
             env = dict(os.environ, DISPLAY=":" + display)
-            if display and all(
-                    subprocess.run(["xdotool", "getdisplaygeometry"], env=env,
-                                   capture_output=True).returncode == 0 for _ in range(2)):
+            deadline = time.monotonic() + 10
+            while xvfb.poll() is None and time.monotonic() < deadline:
+                if subprocess.run(["xdotool", "getdisplaygeometry"], env=env,
+                                  capture_output=True).returncode == 0:
+                    break
+                time.sleep(0.1)
+            time.sleep(0.3)
+            if xvfb.poll() is None:  # still ours
                 self.children.append(xvfb)
                 return display
-            xvfb.kill()
             xvfb.wait()
         fail("Xvfb did not start")
 
@@ -292,17 +307,31 @@ def check_tab(session):
     wait_for("the window to take input", lambda: session.ready(main))
     session.focus_window(main)
 
+    def where(acc):
+        e = acc.queryComponent().getExtents(0)
+        return (acc.name, e.x, e.y, e.width, e.height)
+
     def focus_after(*keys):
         before = session.focused(main)
-        before_name = before.name if before else None
+        before_at = where(before) if before else None
         session.key(*keys)
-        return wait_for("the focus to move with %s" % " ".join(keys), lambda: (
-            lambda f: f if f is not None and f.name != before_name else None)(session.focused(main)))
+        return wait_for("the focus to move with %s from %r (window %s)" % (
+            " ".join(keys), before_at,
+            "active" if main.getState().contains(session.atspi.STATE_ACTIVE) else "inactive"),
+            lambda: (lambda f: f if f is not None and where(f) != before_at else None)(
+                session.focused(main)))
 
-    # The order a user meets: the profiles, then the keyboard picture.
-    seen = [focus_after("Tab").name for _ in range(3)]
-    if seen != ["Profile 1", "Profile 2", "Profile 3"]:
-        fail("Tab went through %s, not the three profiles" % seen)
+    # Tab goes round the window to the first profile (where it starts
+    # depends on what had the focus when the window opened) ...
+    for _ in range(60):
+        if focus_after("Tab").name == "Profile 1":
+            break
+    else:
+        fail("Tab never reached Profile 1")
+    # ... then meets the other profiles, then the keyboard picture.
+    seen = [focus_after("Tab").name for _ in range(2)]
+    if seen != ["Profile 2", "Profile 3"]:
+        fail("Tab went from Profile 1 through %s, not the other profiles" % seen)
     first_key = focus_after("Tab")
     if not re.search(r", (not )?assigned", first_key.name):
         fail("after the profiles Tab reached %r, not a key" % first_key.name)
@@ -358,8 +387,11 @@ def main():
         (check_names if args.mode == "names" else check_tab)(session)
     except SystemExit:
         # What the program said, for the failure's reader.
-        with open(os.path.join(session.home, "program.log"), errors="replace") as log:
-            print(log.read()[-4000:], file=sys.stderr)
+        for name in ("program.log", "xvfb.log"):
+            with open(os.path.join(session.home, name), errors="replace") as log:
+                print("%s:\n%s" % (name, log.read()[-3000:]), file=sys.stderr)
+        print("Xvfb %s" % ("running" if session.children[0].poll() is None else
+                           "ended with %s" % session.children[0].returncode), file=sys.stderr)
         raise
     finally:
         session.close()
