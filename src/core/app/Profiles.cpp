@@ -96,6 +96,14 @@ SwitchOutcome SwitchProfileWith(AppContext& context, int profile, PendingChanges
     ApplyResult apply;
     if (changes == PendingChanges::Apply) {
         apply = Apply(context);
+        if (!apply.Ok()) {
+            // The changes belong to the profile shown: switching now would
+            // leave them to be written over the next one.
+            outcome.profile = GetCurrentProfile(context);
+            outcome.messages = std::move(apply.messages);
+            outcome.failure = Text(context, TextKey("PROFILE_SWITCH_KEPT"));
+            return outcome;
+        }
     } else if (changes == PendingChanges::Discard) {
         context.SetSettingsModified(false);
         if (GetCurrentProfile(context) >= 0) DiscardChanges(context);
@@ -107,7 +115,6 @@ SwitchOutcome SwitchProfileWith(AppContext& context, int profile, PendingChanges
         if (context.frontEnd) context.frontEnd->RefreshKeyButtons();
     }
     outcome.messages = std::move(apply.messages);
-    if (!apply.Ok()) outcome.messages.push_back(Text(context, TextKey("MAIN_APPLY_FAILED")));
     if (!outcome.switched) outcome.failure = Text(context, TextKey("PROFILE_SWITCH_FAILED"));
     return outcome;
 }

@@ -67,8 +67,8 @@ struct SwitchOutcome {
 };
 // The device work of a switch, with the question answered: the changes
 // applied or dropped, then on-board profile n made current (3 and more
-// become 0), then the key buttons refreshed. A failed apply does not stop
-// the switch.
+// become 0), then the key buttons refreshed. A failed apply stops the
+// switch: the profile and its changes stay, and the failure says so.
 SwitchOutcome SwitchProfileWith(AppContext& context, int profile, PendingChanges changes);
 
 // Both halves for a front end without dialogs that asks and shows messages
