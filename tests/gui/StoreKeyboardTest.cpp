@@ -12,6 +12,7 @@
 #include "core/text/TextKeys.h"
 #include "core/text/TextTables.h"
 #include "gui/dialogs/UserPrompts.h"
+#include "gui/main/MainCommands.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -108,6 +109,28 @@ protected:
         return over;
     }
 
+    // A backup whose three profiles each hold a record of their own on key A.
+    fs::path Backup() {
+        ImageModel model;
+        model.image = BlankImage();
+        for (int p = 0; p < 3; ++p) model.Record(p, kRowA) = Restored(p);
+        const fs::path file = folder / "backup.kbp";
+        EXPECT_TRUE(ExportImageFile(file, model));
+        return file;
+    }
+    static KeyAssignment Restored(int profile) {
+        return {kAssignKey, 0, uint32_t(kKeyB + profile)};
+    }
+    ImportResult RestoreAndWait(const fs::path& file) {
+        QSignalSpy spy(Find<MainCommands>(), &MainCommands::restored);
+        EXPECT_TRUE(Find<MainCommands>()->Restore(QString::fromStdString(file.string())));
+        EXPECT_TRUE(WaitUntil([&] { return spy.count() == 1; }, 20000));
+        return spy.count() ? spy.at(0).at(0).value<ImportResult>() : ImportResult::Invalid;
+    }
+    void ExpectAllRestored() {
+        for (int p = 0; p < 3; ++p) ExpectAgreeOnA(p, Restored(p));
+    }
+
     UserPrompts::ExitChoice exit = UserPrompts::ExitChoice::Discard;
 };
 
@@ -179,6 +202,47 @@ TEST_F(StoreKeyboard, ASwitchWhoseApplyFailsKeepsTheProfileAndItsChanges) {
     ASSERT_TRUE(ApplyAndWait());
     ExpectAgreeOnA(0, kAToB);
     EXPECT_EQ(OnKeyboard(1, kRowA), KeyAssignment{});
+}
+
+class FailedRestore : public StoreKeyboard, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(FailedRestore, StaysHeldWholeAndApplyWritesAllThreeProfiles) {
+    Start();
+    const fs::path file = Backup();
+    control.apply(GetParam());
+    EXPECT_EQ(RestoreAndWait(file), ImportResult::NotUploaded);
+    for (int p = 0; p < 3; ++p) EXPECT_EQ(Stored(p, kRowA), KeyAssignment{}) << p;
+    EXPECT_TRUE(Context().SettingsModified());
+    EXPECT_TRUE(Button("CONTROL2_APPLY")->isEnabled());
+    EXPECT_EQ(messages, std::vector<std::string>{English(TextKey("MAIN_RESTORE_PENDING"))});
+
+    control.apply("drop=0,refuse=0");
+    ASSERT_TRUE(ApplyAndWait());
+    ExpectAllRestored();
+    EXPECT_FALSE(Context().SettingsModified());
+}
+
+INSTANTIATE_TEST_SUITE_P(StoreKeyboard, FailedRestore, ::testing::Values("drop=10", "refuse=10"),
+                         [](const auto& info) {
+                             return std::string(info.param).substr(0, 4) == "drop" ? "Dropped"
+                                                                                   : "Refused";
+                         });
+
+TEST_F(StoreKeyboard, ARestoreCutByAnUnplugIsOfferedWholeWhenTheKeyboardComesBack) {
+    Start();
+    const fs::path file = Backup();
+    control.apply("unplug-after=15");
+    EXPECT_EQ(RestoreAndWait(file), ImportResult::NotUploaded);
+    ASSERT_TRUE(Settled(0));
+    EXPECT_TRUE(Context().SettingsModified());
+    for (int p = 0; p < 3; ++p) EXPECT_EQ(Stored(p, kRowA), KeyAssignment{}) << p;
+
+    questions.clear();
+    control.plug();
+    ASSERT_TRUE(Settled(1));
+    ASSERT_TRUE(WaitUntil([this] { return !Context().SettingsModified(); }, 10000));
+    EXPECT_EQ(questions, std::vector<std::string>{English(TextKey("MAIN_REPLUG_CHANGES"))});
+    ExpectAllRestored();
 }
 
 class EndedRun : public StoreKeyboard, public ::testing::WithParamInterface<bool> {};

@@ -176,6 +176,24 @@ ImportResult ImportProfileFile(AppContext& context, const std::filesystem::path&
         Show(context, Text(context, TextKey("MAIN_PROMPT_INPORT")));
         return ImportResult::Invalid;
     }
+    if (context.stageChanges) {
+        // Loaded as changes to all three profiles: what the keyboard does
+        // not take stays held, to apply again, and the store stays as the
+        // keyboard is.
+        {
+            std::lock_guard lock(ModelLock());
+            WorkingModel() = std::move(loaded);
+            if (context.frontEnd) context.frontEnd->RefreshKeyButtons();
+        }
+        context.SetSettingsModified(true);
+        const ApplyResult apply = Apply(context, true);
+        if (context.frontEnd)
+            for (const std::string& message : apply.messages)
+                context.frontEnd->ShowMessage(message, FrontEnd::MessageStyle::TopMost);
+        if (!apply.uploaded) context.allProfilesPending = true;
+        if (apply.uploaded) return apply.saved ? ImportResult::Imported : ImportResult::NotStored;
+        return ImportResult::NotUploaded;
+    }
     const std::filesystem::path store = ProfileFilePath(context.storeFolder, 0);
     bool stored;
     {

@@ -114,7 +114,9 @@ enum class ImportResult {
 };
 // Validates, loads, stores and uploads all three profiles. It stores into a
 // profile store that exists; a caller without one makes it. A store that
-// could not be written is said in a message.
+// could not be written is said in a message. With stageChanges the file
+// becomes changes to all three profiles, applied at once; those the
+// keyboard did not take stay held (NotUploaded), the store unchanged.
 ImportResult ImportProfileFile(AppContext& context, const std::filesystem::path& path);
 // Writes the working model to a file.
 bool ExportProfileFile(const std::filesystem::path& path, std::string* error = nullptr);
