@@ -19,6 +19,7 @@
 #include "gui/skin/ImageButton.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QScreen>
@@ -127,6 +128,44 @@ TEST_F(EditorWindow, AKeysClickOpensTheEditorBesideItAndApplyTakesTheChoiceToThe
     EXPECT_EQ(OnKeyboard(profile, kRowA).kind, kAssignKey);
     EXPECT_EQ(OnKeyboard(profile, kRowA).value, kKeyB);
     EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(EditorWindow, AnEditorOpenedOnAnotherKeyStartsEachListAtItsFirstEntry) {
+    // Earlier keys leave a choice in each list: a mouse function, a media
+    // function and a keyboard function.
+    const struct {
+        KeyCode key;
+        const char* page; // null: the key page
+        const char* list;
+        int entry;
+    } earlier[] = {{0x02C, nullptr, "FUNC_MOUSE_SELECT", 4},
+                   {0x02E, "CONTROL_MEDIA", "FUNC_MEDIA_SELECT", 3},
+                   {0x02D, "CONTROL_FUNCTION", "FUNC_FUNCTION_SELECT", 10}};
+    for (const auto& e : earlier) {
+        WhileOpen([&](KeyEditor& editor) {
+            if (e.page)
+                QTest::mouseClick(EditorWidget(editor, e.page), Qt::LeftButton);
+            else
+                QTest::mouseClick(EditorWidget<QCheckBox>(editor, "FUNC_KEY_RADIO_MOU"),
+                                  Qt::LeftButton);
+            EditorWidget<QComboBox>(editor, e.list)->setCurrentIndex(e.entry);
+            QTest::mouseClick(EditorWidget(editor, "CONTROL_OK"), Qt::LeftButton);
+        });
+        QTest::mouseClick(ButtonOfKey(e.key), Qt::LeftButton);
+    }
+
+    std::vector<int> entries;
+    WhileOpen([&](KeyEditor& editor) {
+        for (const char* list : {"FUNC_MOUSE_SELECT", "FUNC_MEDIA_SELECT", "FUNC_FUNCTION_SELECT"})
+            entries.push_back(EditorWidget<QComboBox>(editor, list)->currentIndex());
+        QTest::mouseClick(EditorWidget<QCheckBox>(editor, "FUNC_KEY_RADIO_MOU"), Qt::LeftButton);
+        QTest::mouseClick(EditorWidget(editor, "CONTROL_OK"), Qt::LeftButton);
+    });
+    QTest::mouseClick(ButtonOfKey(0x022), Qt::LeftButton); // G, unassigned
+    EXPECT_EQ(entries, (std::vector<int>{0, 0, 0}));
+    ASSERT_TRUE(ApplyAndWait());
+    EXPECT_EQ(OnKeyboard(Profile(), KeyRowOfCode(0x022)),
+              (KeyAssignment{kAssignKey, 0, kKeyMouseLeft, 0, 0}));
 }
 
 TEST_F(EditorWindow, TheMacroButtonEditsG9OnTheMacroPageCentred) {
