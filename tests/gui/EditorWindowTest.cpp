@@ -169,6 +169,7 @@ TEST_F(EditorWindow, AnEditorOpenedOnAnotherKeyStartsEachListAtItsFirstEntry) {
 }
 
 TEST_F(EditorWindow, TheMacroButtonEditsG9OnTheMacroPageCentred) {
+    const QImage g9Before = KeyButton(kMacroEditButton)->grab().toImage();
     bool inside = false;
     WhileOpen([&](KeyEditor& editor) {
         inside = true;
@@ -182,6 +183,14 @@ TEST_F(EditorWindow, TheMacroButtonEditsG9OnTheMacroPageCentred) {
     });
     QTest::mouseClick(Button("FUNC_MACRO"), Qt::LeftButton);
     ASSERT_TRUE(inside);
+    // G9 shows what it was given, as any assigned key.
+    QCoreApplication::processEvents();
+    ImageButton* g9Button = KeyButton(kMacroEditButton);
+    ASSERT_TRUE(g9Button);
+    EXPECT_FALSE(g9Button->isEnabled()) << "no key of its own on this keyboard";
+    EXPECT_NE(g9Button->grab().toImage(), g9Before) << "its face shows it is assigned";
+    EXPECT_NE(g9Button->toolTip().toStdString().find("Macro 1"), std::string::npos)
+        << g9Button->toolTip().toStdString();
     std::lock_guard lock(ModelLock());
     ASSERT_EQ(WorkingModel().macros.size(), 1u);
     const KeyAssignment g9 =
