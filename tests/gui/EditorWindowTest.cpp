@@ -10,6 +10,7 @@
 #include "core/model/ImageModel.h"
 #include "core/model/KeyMap.h"
 #include "core/model/KeyTable.h"
+#include "core/model/MacroArea.h"
 #include "core/text/TextKeys.h"
 #include "core/text/TextTables.h"
 #include "core/util/AtomicFile.h"
@@ -22,6 +23,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -197,6 +200,29 @@ TEST_F(EditorWindow, TheMacroButtonEditsG9OnTheMacroPageCentred) {
         WorkingModel().Record(GetCurrentProfile(Context()), GSlotRow(8, GLayer::A));
     EXPECT_EQ(g9.kind, kAssignMacro);
     EXPECT_EQ(g9.value, WorkingModel().macros[0].id);
+}
+
+TEST_F(EditorWindow, TheMacroPageShowsHowMuchOfTheKeyboardsMacroMemoryTheMacrosUse) {
+    const int capacity = Context().macroCapacity.load();
+    ASSERT_GT(capacity, 0);
+    std::vector<std::pair<int, int>> shown; // used, capacity
+    WhileOpen([&](KeyEditor& editor) {
+        const auto read = [&] {
+            const QString text = editor.findChild<QLabel*>("macroMemory")->text();
+            const QRegularExpressionMatch m = QRegularExpression("(\\d+) / (\\d+)").match(text);
+            EXPECT_TRUE(m.hasMatch()) << text.toStdString();
+            shown.emplace_back(m.captured(1).toInt(), m.captured(2).toInt());
+        };
+        read();
+        QTest::mouseClick(EditorWidget(editor, "FUNC_MACRO_ADD"), Qt::LeftButton);
+        read();
+        QTest::mouseClick(EditorWidget(editor, "CONTROL_CANCEL"), Qt::LeftButton);
+    });
+    QTest::mouseClick(Button("FUNC_MACRO"), Qt::LeftButton);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0], std::make_pair(int(MacroAreaSizes({}).withoutNames), capacity));
+    EXPECT_GT(shown[1].first, shown[0].first) << "the new macro takes room";
+    EXPECT_EQ(shown[1].second, capacity);
 }
 
 TEST_F(EditorWindow, RemovingTheKeyboardCancelsTheEditor) {

@@ -66,6 +66,7 @@ inline constexpr TextKeyInfo kTextKeys[] = {
     {"MAIN_CHANGES_WRITE", TextUse::Text},
     {"MAIN_CHANGES_SHOW_KEYBOARD", TextUse::Text},
     {"MAIN_RESTORE_PENDING", TextUse::Text},
+    {"MACRO_MEMORY_USE", TextUse::TextFormat},
     {"MAIN_REPLUG_CHANGES", TextUse::Text},
     {"MAIN_MACROS_UNREADABLE", TextUse::Text},
     {"MENU_1", TextUse::Text},
