@@ -108,7 +108,7 @@ void MacroPage::Place(const IniFile& skin, const SheetSet& sheets) {
     actionView_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     // Beside the repeat count, up to the right edge of the buttons.
     const QRect beside = cycles_->geometry();
-    const int right = recordDelaysCheck_->geometry().right();
+    const int right = paste_->geometry().right();
     memory_->setGeometry(beside.right() + 16, beside.top(),
                          std::max(0, right - beside.right() - 16), beside.height());
 }
