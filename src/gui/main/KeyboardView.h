@@ -93,6 +93,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void ShowDisabledFace(ImageButton& button);
     ImageButton* Make(const QString& name);
     void SetFocusKey(ImageButton* key);
     bool IsKey(const QObject* object) const;
