@@ -1,5 +1,6 @@
 #include "gui/desktop/CommandLine.h"
 
+#include <cstdlib>
 #include <strings.h>
 
 namespace t740 {
@@ -15,6 +16,7 @@ bool Is(const std::string& arg, const char* a, const char* b) {
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     CommandLine c;
     static constexpr std::string_view kSimulate = "--simulate";
+    static constexpr std::string_view kSdkServer = "--sdk-server";
     for (const std::string& arg : args) {
         if (Is(arg, "/Kill", "--kill")) {
             c.kill = true;
@@ -29,6 +31,13 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
             c.simulate = true;
             const std::string file = arg.substr(kSimulate.size() + 1);
             if (!file.empty()) c.stateFile = file;
+        } else if (arg == kSdkServer) {
+            c.sdkServer = -1;
+        } else if (arg.starts_with(kSdkServer) && arg[kSdkServer.size()] == '=') {
+            char* end = nullptr;
+            const std::string port = arg.substr(kSdkServer.size() + 1);
+            const long n = std::strtol(port.c_str(), &end, 10);
+            if (!port.empty() && *end == '\0' && n >= 0 && n <= 65535) c.sdkServer = int(n);
         } else if (arg == "--firmware-update") {
             c.firmwareUpdate = true;
         } else if (arg == "--help" || arg == "-h") {
@@ -42,7 +51,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
 
 std::string UsageText(const std::string& programName) {
     return "Usage: " + programName +
-           " [/Start] [/Kill] [--firmware-update] [--simulate[=STATEFILE]]\n"
+           " [/Start] [/Kill] [--firmware-update] [--simulate[=STATEFILE]] [--sdk-server[=PORT]]\n"
            "Configures the T740 RGB mechanical keyboard from the system tray.\n"
            "\n"
            "  /Start, --start         start into the tray; do not open the window when\n"
@@ -52,6 +61,9 @@ std::string UsageText(const std::string& programName) {
            "                          instance, when one runs)\n"
            "  --simulate[=STATEFILE]  use the simulated keyboard; with STATEFILE its\n"
            "                          memory is kept in that file between runs\n"
+           "  --sdk-server[=PORT]     for this run, let RGB programs drive the keyboard\n"
+           "                          over the OpenRGB SDK protocol on 127.0.0.1 and ::1,\n"
+           "                          port 6742 (or the settings') unless PORT is given\n"
            "  --help                  show this text and exit\n"
            "  --version               show the version and exit\n"
            "\n"

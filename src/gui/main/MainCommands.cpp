@@ -50,6 +50,10 @@ void MainCommands::FillButtonMenu() {
     connect(restore, &QAction::triggered, this, [this] { Restore(); });
     connect(buttonMenu_->addAction(Text(TextKey("MENU_2"), index)), &QAction::triggered, this,
             &MainCommands::Backup);
+    if (sdkServerEntry_) {
+        buttonMenu_->addSeparator();
+        sdkServerEntry_(*buttonMenu_);
+    }
     buttonMenu_->addSeparator();
     connect(buttonMenu_->addAction(Text(TextKey("MENU_3"), index)), &QAction::triggered, this,
             &MainCommands::aboutRequested);
