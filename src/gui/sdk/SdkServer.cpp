@@ -113,9 +113,12 @@ void SdkServer::Forget(Client* client) {
 void SdkServer::Drop(Client& c, const std::string& reason) {
     if (c.closed) return;
     c.closed = true;
-    std::fprintf(stderr, "t740lmx: SDK client %s%s%s%s closed: %s\n", c.peer.c_str(),
-                 c.name.empty() ? "" : " (", c.name.c_str(), c.name.empty() ? "" : ")",
-                 reason.c_str());
+    const std::string line =
+        "SDK client " + c.peer + (c.name.empty() ? "" : " (" + c.name + ")") + " closed: " + reason;
+    if (events_.log)
+        events_.log(line);
+    else
+        std::fprintf(stderr, "t740lmx: %s\n", line.c_str());
     c.socket->disconnect(this);
     c.socket->abort();
     c.socket->deleteLater();

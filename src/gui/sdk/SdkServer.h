@@ -31,6 +31,8 @@ public:
         std::function<void(std::vector<Color> ledColors)> colors;
         std::function<void(int32_t index, sdk::Mode mode)> mode;
         std::function<void(int profile)> profile;
+        // A line for the log (stderr when not set).
+        std::function<void(const std::string& line)> log;
     };
     struct Limits {
         int packetsPerSecond = 1000;  // more is a flood
