@@ -168,6 +168,28 @@ TEST_F(SdkServerTest, AnOlderClientsDataSizeIsTakenUpToLayoutFour) {
     EXPECT_EQ(heard.colors.size(), 1u);
 }
 
+TEST_F(SdkServerTest, ListsTheKeyboardOnlyWhileItIsThere) {
+    auto c = Connect();
+    server->Unplugged();
+    const auto gone = Receive(*c);
+    ASSERT_TRUE(gone);
+    EXPECT_EQ(gone->first.id, uint32_t(kDeviceListUpdated));
+    Send(*c, kControllerCount, {});
+    const auto none = Receive(*c);
+    ASSERT_TRUE(none);
+    EXPECT_EQ(none->second, QByteArray(4, '\0'));
+
+    const LightingState l = Keyboard();
+    server->SetKeyboard(KeyboardController({}, l, {}), l);
+    const auto back = Receive(*c);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->first.id, uint32_t(kDeviceListUpdated));
+    Send(*c, kControllerCount, {});
+    const auto one = Receive(*c);
+    ASSERT_TRUE(one);
+    EXPECT_EQ(uint8_t(one->second[0]), 1);
+}
+
 struct BadInput {
     const char* name;
     std::function<void(QTcpSocket&, SdkServerTest&)> send;

@@ -71,8 +71,18 @@ void SdkServer::Close() {
 }
 
 void SdkServer::SetKeyboard(Controller controller, LightingState lighting) {
+    const bool changed = !present_ || controller.modes.size() != controller_.modes.size();
+    present_ = true;
     controller_ = std::move(controller);
     lighting_ = std::move(lighting);
+    if (changed)
+        for (auto& c : clients_) Reply(*c, 0, kDeviceListUpdated, {});
+}
+
+void SdkServer::Unplugged() {
+    if (!present_) return;
+    present_ = false;
+    for (auto& c : clients_) Reply(*c, 0, kDeviceListUpdated, {});
 }
 
 void SdkServer::Accept(QTcpServer* server) {
@@ -176,11 +186,11 @@ bool SdkServer::Handle(Client& c, const Header& h, std::span<const uint8_t> payl
         Drop(c, reason);
         return false;
     };
-    // Packets that address a controller: there is one.
-    const auto device = [&] { return h.device == 0; };
+    // Packets that address a controller: there is one while the keyboard is.
+    const auto device = [&] { return present_ && h.device == 0; };
     switch (h.id) {
     case kControllerCount:
-        Reply(c, 0, h.id, U32Payload(1));
+        Reply(c, 0, h.id, U32Payload(present_ ? 1 : 0));
         return true;
     case kControllerData: {
         if (!device()) return fail("controller " + std::to_string(h.device) + " asked for");

@@ -50,8 +50,11 @@ public:
     uint16_t Listen(uint16_t port, bool beyondLoopback, std::string* error);
     // Closes every connection and stops listening.
     void Close();
-    // What clients see of the keyboard from now on.
+    // What clients see of the keyboard from now on; each client hears
+    // that the device list changed. Until then, and after Unplugged, the
+    // server lists no controller.
     void SetKeyboard(sdk::Controller controller, LightingState lighting);
+    void Unplugged();
     int ClientCount() const { return int(clients_.size()); }
 
 private:
@@ -69,6 +72,7 @@ private:
     Limits limits_;
     std::vector<QTcpServer*> servers_;
     std::vector<std::unique_ptr<Client>> clients_;
+    bool present_ = false;
     sdk::Controller controller_;
     LightingState lighting_;
 };

@@ -89,6 +89,8 @@ SdkService::SdkService(DeviceSession& session, QObject* parent)
         connect(&session_, signal, this, &SdkService::Refresh);
     connect(&session_, &DeviceSession::lightingChanged, this, &SdkService::Refresh);
     connect(&session_, &DeviceSession::profileReloaded, this, &SdkService::Refresh);
+    connect(&session_, &DeviceSession::detached, this,
+            [this] { OnServer([](SdkServer& s) { s.Unplugged(); }); });
 }
 
 SdkService::~SdkService() {
