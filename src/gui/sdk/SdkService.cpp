@@ -240,6 +240,8 @@ void SdkService::OnMode(int32_t index, sdk::Mode mode) {
             const auto fields = sdk::ModeWrite(w.lighting, index, mode);
             if (!fields) return w; // the keyboard's modes changed meanwhile
             w.result = WriteBlockBytes(link, w.lighting, *fields);
+            // The fields show what the block now holds.
+            DecodeCurrentBlock(w.lighting, false);
             w.colors = LedColorsOf(store, w.lighting);
             return w;
         },
