@@ -60,6 +60,27 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"simulate_lookalike", {"--simulated"}, false, false, false, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(CommandLine, SdkServerForOneRunWithItsPort) {
+    struct Row {
+        std::vector<std::string> args;
+        std::optional<int> port; // -1: the settings' port
+    };
+    const Row rows[] = {
+        {{}, std::nullopt},
+        {{"--sdk-server"}, -1},
+        {{"/Start", "--sdk-server=6743"}, 6743},
+        {{"--sdk-server=0"}, 0},
+        {{"--sdk-server=65536"}, std::nullopt},
+        {{"--sdk-server=67x"}, std::nullopt},
+        {{"--sdk-server="}, std::nullopt},
+        {{"--sdk-servers"}, std::nullopt},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(ParseCommandLine(r.args).sdkServer, r.port)
+            << (r.args.empty() ? "" : r.args.back());
+    EXPECT_NE(UsageText("t740lmx").find("--sdk-server[=PORT]"), std::string::npos);
+}
+
 TEST(CommandLine, HelpAndVersionAreAskedForByName) {
     EXPECT_TRUE(ParseCommandLine({"--help"}).help);
     EXPECT_TRUE(ParseCommandLine({"/Start", "--version"}).version);
