@@ -107,13 +107,21 @@ void SdkService::OnServer(std::function<void(SdkServer&)> call) {
 void SdkService::Start(uint16_t port, bool beyondLoopback, int writesPerSecond) {
     Stop();
     interval_ = std::chrono::milliseconds(1000 / std::clamp(writesPerSecond, 1, 10));
-    thread_.start();
+    // Made and moved before the thread starts, so that the start orders
+    // them before anything the thread does with them.
     serverCalls_ = new ThreadMailbox;
     serverCalls_->moveToThread(&thread_);
+    thread_.start();
     // The events run on the server's thread and only post on.
     SdkServer::Events events;
-    events.colors = [this](std::vector<Color> c) {
-        windowCalls_->Post([this, c = std::move(c)]() mutable { OnColors(std::move(c)); });
+    events.colors = [this, slot = slot_](std::vector<Color> c) {
+        bool wake;
+        {
+            std::lock_guard lock(slot->mutex);
+            slot->colors = std::move(c);
+            wake = !std::exchange(slot->notified, true);
+        }
+        if (wake) windowCalls_->Post([this] { OnColors(); });
     };
     events.mode = [this](int32_t index, sdk::Mode mode) {
         windowCalls_->Post(
@@ -147,7 +155,11 @@ void SdkService::Start(uint16_t port, bool beyondLoopback, int writesPerSecond) 
 
 void SdkService::Stop() {
     writeTimer_.stop();
-    pendingColors_.reset();
+    {
+        std::lock_guard lock(slot_->mutex);
+        slot_->colors.reset();
+        slot_->notified = false;
+    }
     if (!thread_.isRunning()) return;
     // The server goes on its own thread, then the thread.
     serverCalls_->PostAndWait([this] {
@@ -164,33 +176,44 @@ void SdkService::Stop() {
     if (was) emit stopped();
 }
 
-void SdkService::OnColors(std::vector<Color> colors) {
-    if (!Running()) return;
-    pendingColors_ = std::move(colors);
-    Schedule();
+void SdkService::OnColors() {
+    if (Running()) Schedule();
+}
+
+bool SdkService::ColorsPending() {
+    std::lock_guard lock(slot_->mutex);
+    return slot_->colors.has_value();
 }
 
 void SdkService::Schedule() {
     // The first write of a burst waits the interval too, so that a burst of
     // any length costs at most the allowed writes a second.
-    if (writing_ || writeTimer_.isActive() || !pendingColors_) return;
+    if (writing_ || writeTimer_.isActive() || !ColorsPending()) return;
     writeTimer_.start(interval_);
 }
 
 void SdkService::WriteColors() {
-    if (!pendingColors_ || !session_.Bound()) return;
-    std::vector<Color> colors = std::move(*pendingColors_);
-    pendingColors_.reset();
+    std::vector<Color> colors;
+    {
+        std::lock_guard lock(slot_->mutex);
+        if (!slot_->colors || !session_.Bound()) return;
+        colors = std::move(*slot_->colors);
+        slot_->colors.reset();
+        slot_->notified = false;
+    }
     writing_ = true;
     DeviceLink& link = *session_.Context().link;
     const std::filesystem::path store = session_.Context().storeFolder;
     session_.Worker().Post(
         DeviceWorker::Kind::Part, this,
-        [&link, store, colors = std::move(colors)] {
+        [&link, store, colors = std::move(colors), known = lighting_] {
             Written w;
             const TransferLock transfer(kTransferWait);
             if (!transfer.Held()) return w.result = kResultBusy, w;
-            w.result = ReadLightingState(link, w.lighting, store / kLightingViewFile);
+            if (known)
+                w.lighting = *known;
+            else
+                w.result = ReadLightingState(link, w.lighting, store / kLightingViewFile);
             if (w.result != kResultOk) return w;
             const int profile = w.lighting.currentProfile, set = w.lighting.colorSet;
             ColorSetFile file(ColorSetFilePath(store, profile));
@@ -219,7 +242,9 @@ void SdkService::WriteColors() {
             } else {
                 // The window shows the colours as another program's change.
                 session_.RememberStore();
+                announcing_ = true;
                 emit session_.storeChanged();
+                announcing_ = false;
             }
             Schedule();
         });
@@ -251,12 +276,13 @@ void SdkService::OnMode(int32_t index, sdk::Mode mode) {
                              "t740lmx: an SDK client's mode did not reach the keyboard: %s\n",
                              DeviceResultName(w.result));
             // The panel shows what the keyboard holds now; so do the clients.
+            if (w.result == kResultOk) lighting_ = w.lighting;
             emit session_.lightingChanged(w.lighting, w.result);
         });
 }
 
 void SdkService::Refresh() {
-    if (!Running() || !session_.Bound() || !session_.Connected()) return;
+    if (announcing_ || !Running() || !session_.Bound() || !session_.Connected()) return;
     DeviceLink& link = *session_.Context().link;
     const std::filesystem::path store = session_.Context().storeFolder;
     session_.Worker().Post(
@@ -275,8 +301,13 @@ void SdkService::Refresh() {
         [this](Written w) {
             if (w.result != kResultOk) return;
             firmware_ = w.firmware;
+            lighting_ = w.lighting;
             // Colours a client sent that are not written yet stay what it sees.
-            Publish(w.lighting, pendingColors_ ? *pendingColors_ : std::move(w.colors), firmware_);
+            {
+                std::lock_guard lock(slot_->mutex);
+                if (slot_->colors) w.colors = *slot_->colors;
+            }
+            Publish(w.lighting, std::move(w.colors), firmware_);
         });
 }
 

@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <chrono>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -58,7 +60,16 @@ signals:
 
 private:
     struct Written;
-    void OnColors(std::vector<Color> colors);
+    // The server's thread keeps the newest colours in the slot and wakes
+    // this thread once until they are taken: a client's frame rate never
+    // reaches the window's thread.
+    struct ColorSlot {
+        std::mutex mutex;
+        std::optional<std::vector<Color>> colors;
+        bool notified = false;
+    };
+    void OnColors();
+    bool ColorsPending();
     void OnMode(int32_t index, sdk::Mode mode);
     void Schedule();
     void WriteColors();
@@ -78,7 +89,11 @@ private:
 
     QTimer writeTimer_;
     std::chrono::milliseconds interval_{500};
-    std::optional<std::vector<Color>> pendingColors_;
+    std::shared_ptr<ColorSlot> slot_ = std::make_shared<ColorSlot>();
+    // What the keyboard held at the last read or write, for the colour
+    // writes' profile and set.
+    std::optional<LightingState> lighting_;
+    bool announcing_ = false; // the store change is this service's own
     bool writing_ = false;
     uint16_t firmware_ = 0;
 };
