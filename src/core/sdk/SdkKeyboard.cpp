@@ -120,28 +120,28 @@ const char* EffectName(LightingMode mode) {
     return mode >= 1 && mode <= 18 ? kNames[mode - 1] : nullptr;
 }
 
-// The direction byte: 255 the first way (left, up, out), 0 the second.
-uint32_t DirectionBase(DirectionWords words) {
+// The two ways of an effect's direction as clients name them: the first
+// (left, up, out; the direction byte 255) and the one after it (0).
+struct DirectionPair {
+    uint32_t first;
+    uint32_t flag;
+};
+DirectionPair DirectionsOf(DirectionWords words) {
     switch (words) {
     case DirectionWords::kLeftRight:
-        return kLeft;
+        return {kLeft, kHasDirectionLR};
     case DirectionWords::kUpDown:
-        return kUp;
+        return {kUp, kHasDirectionUD};
     case DirectionWords::kOutIn:
-        return kHorizontal;
+        return {kHorizontal, kHasDirectionHV};
     }
-    return kLeft;
+    return {kLeft, kHasDirectionLR};
+}
+uint32_t DirectionBase(DirectionWords words) {
+    return DirectionsOf(words).first;
 }
 uint32_t DirectionFlag(DirectionWords words) {
-    switch (words) {
-    case DirectionWords::kLeftRight:
-        return kHasDirectionLR;
-    case DirectionWords::kUpDown:
-        return kHasDirectionUD;
-    case DirectionWords::kOutIn:
-        return kHasDirectionHV;
-    }
-    return 0;
+    return DirectionsOf(words).flag;
 }
 
 bool HasColor(const ModeControls& c) {
