@@ -10,6 +10,9 @@
 #include "core/sdk/SdkKeyboard.h"
 #include "core/sdk/SdkPacket.h"
 #include "gui/lighting/LightingPanel.h"
+#include "gui/lighting/PictureButton.h"
+#include "gui/main/KeyboardView.h"
+#include "gui/skin/ImageButton.h"
 
 #include <QTcpSocket>
 #include <gtest/gtest.h>
@@ -85,7 +88,13 @@ protected:
     std::vector<uint8_t> in;
 };
 
-TEST_F(SdkServiceTest, ColoursReachThePageAndTheColourSetFile) {
+TEST_F(SdkServiceTest, ColoursReachThePageTheColourSetFileAndTheWindow) {
+    // The window shows the per-key colours with its lighting view on.
+    window->Open();
+    Send(kSetCustomMode, {});
+    ASSERT_TRUE(WaitUntil([this] { return panel->State().mode == kPerKeyMode; }));
+    window->findChild<PictureButton*>(QStringLiteral("CONTROL_DengStaPic"))->click();
+    ASSERT_TRUE(WaitUntil([this] { return panel->ViewOn(); }));
     const int profile = panel->State().currentProfile;
     const int set = panel->State().colorSet;
     Writer w;
@@ -111,6 +120,10 @@ TEST_F(SdkServiceTest, ColoursReachThePageAndTheColourSetFile) {
         EXPECT_EQ(e.color, MakeColor(uint8_t(i), 50, 200)) << positions[i];
         EXPECT_FALSE(e.followsBase);
     }
+    constexpr int kButtonOfA = 1058;
+    const Color a = MakeColor(uint8_t(LedOfPosition(61)), 50, 200);
+    EXPECT_TRUE(WaitUntil([&] { return View().Button(kButtonOfA)->FrameColor() == a; }))
+        << std::hex << View().Button(kButtonOfA)->FrameColor();
 }
 
 TEST_F(SdkServiceTest, TheWindowShowsTheModeAndTheProfileAClientChose) {

@@ -6,6 +6,7 @@
 #include "gui/desktop/InstanceServer.h"
 #include "gui/desktop/LanguageMenu.h"
 #include "gui/desktop/SystemTray.h"
+#include "gui/lighting/LightingPanel.h"
 #include "gui/main/MainCommands.h"
 #include "gui/main/MainWindow.h"
 #include "gui/sdk/SdkService.h"
@@ -115,6 +116,11 @@ void Application::ConnectSdkServer() {
                              FrontEnd::MessageStyle::Error);
     });
     connect(sdk, &SdkService::profileRequested, window_.get(), &MainWindow::SelectProfile);
+    // The key colours and the colour sets as the file now holds them.
+    connect(sdk, &SdkService::colorsWritten, window_.get(), [this] {
+        if (auto* panel = window_->findChild<LightingPanel*>())
+            panel->OnProfileReload(panel->State());
+    });
 }
 
 void Application::StartSdkServer(std::optional<int> port) {

@@ -240,11 +240,9 @@ void SdkService::WriteColors() {
                              "t740lmx: an SDK client's colours did not reach the keyboard: %s\n",
                              DeviceResultName(w.result));
             } else {
-                // The window shows the colours as another program's change.
+                // The file is this program's own change, not another's.
                 session_.RememberStore();
-                announcing_ = true;
-                emit session_.storeChanged();
-                announcing_ = false;
+                emit colorsWritten();
             }
             Schedule();
         });
@@ -282,7 +280,7 @@ void SdkService::OnMode(int32_t index, sdk::Mode mode) {
 }
 
 void SdkService::Refresh() {
-    if (announcing_ || !Running() || !session_.Bound() || !session_.Connected()) return;
+    if (!Running() || !session_.Bound() || !session_.Connected()) return;
     DeviceLink& link = *session_.Context().link;
     const std::filesystem::path store = session_.Context().storeFolder;
     session_.Worker().Post(

@@ -57,6 +57,9 @@ signals:
     void stopped();
     // A client loads a profile: the window switches as its profile button does.
     void profileRequested(int profile);
+    // A client's colours are on the keyboard and in the colour set file:
+    // the window reads the file again.
+    void colorsWritten();
 
 private:
     struct Written;
@@ -93,7 +96,6 @@ private:
     // What the keyboard held at the last read or write, for the colour
     // writes' profile and set.
     std::optional<LightingState> lighting_;
-    bool announcing_ = false; // the store change is this service's own
     bool writing_ = false;
     uint16_t firmware_ = 0;
 };
