@@ -23,13 +23,17 @@ export HOME="$TMP" XDG_DATA_HOME="$TMP/data" XDG_CONFIG_HOME="$TMP/config" \
 pid=$!
 sleep 5 # settled: the keyboard read, the server listening
 port=$(sed -n 's/.*SDK server listening on .* port \([0-9]*\)$/\1/p' "$TMP/log")
-switches() {
-    for t in /proc/"$pid"/task/*; do awk '/ctxt_switches/ { s += $2 } END { print s }' "$t/status"; done |
-        awk '{ s += $1 } END { print s }'
+switches() { # "tid name switches" per thread
+    for t in /proc/"$pid"/task/*; do
+        echo "$(basename "$t") $(cat "$t/comm" | tr ' ' _) $(awk '/ctxt_switches/ { s += $2 } END { print s }' "$t/status")"
+    done
 }
-before=$(switches)
+switches >"$TMP/before"
 sleep "$IDLE"
-after=$(switches)
-echo "server on, no client: $((after - before)) context switches in $IDLE s (all threads)"
+switches >"$TMP/after"
+echo "server on, no client, $IDLE s:"
+join "$TMP/before" "$TMP/after" | awk '
+    { d = $5 - $3; total += d; if (d) printf "  %-8s %-16s %6d switches\n", $1, $2, d }
+    END { printf "  all threads: %d context switches\n", total }'
 SDK_PORT=$port PROGRAM_PID=$pid T740SIM="$BUILD/bin/t740-sim" CLK_TCK=$(getconf CLK_TCK) \
     NODE_PATH=$MODULES node "$ROOT/bench/sdk/figures.js"

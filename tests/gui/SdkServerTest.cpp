@@ -135,6 +135,10 @@ TEST_F(SdkServerTest, AnswersAndHandsOnWhatAClientAsks) {
     Send(*c, kLoadProfile, {'P', 'r', 'o', 'f', 'i', 'l', 'e', ' ', '3', 0});
     Send(*c, kSaveProfile, {'x', 0});
     Send(*c, 4242, {1, 2, 3}); // unknown: ignored
+    Send(*c, kPluginList, {});
+    const auto plugins = Receive(*c);
+    ASSERT_TRUE(plugins);
+    EXPECT_EQ(plugins->second, QByteArray("\x06\x00\x00\x00\x00\x00", 6)); // none
     Send(*c, kControllerCount, {});
     const auto count = Receive(*c);
     ASSERT_TRUE(count);

@@ -9,11 +9,16 @@
 #include "core/lighting/ColorSetFile.h"
 #include "core/sdk/SdkKeyboard.h"
 #include "core/sdk/SdkPacket.h"
+#include "core/util/Settings.h"
+#include "gui/desktop/SystemTray.h"
 #include "gui/lighting/LightingPanel.h"
 #include "gui/lighting/PictureButton.h"
 #include "gui/main/KeyboardView.h"
 #include "gui/skin/ImageButton.h"
 
+#include <QAction>
+#include <QMenu>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <gtest/gtest.h>
 
@@ -153,6 +158,33 @@ TEST_F(SdkServiceTest, TheWindowShowsTheModeAndTheProfileAClientChose) {
     ASSERT_TRUE(WaitUntil(
         [&] { return Context().currentProfile == 2 && panel->State().currentProfile == 2; }));
     EXPECT_EQ(control.Memory(T740SIM_REGION_INFO)[10], 2); // the keyboard's current profile
+}
+
+TEST_F(SdkServiceTest, TheMenusSwitchIsKeptInTheSettings) {
+    QAction* action = tray->Menu()->findChild<QAction*>(QStringLiteral("sdkServerAction"));
+    ASSERT_TRUE(action);
+    EXPECT_TRUE(action->isChecked());
+    const SettingsKey key = SettingsKey::AppSection("SDK_SERVER");
+    app->SetSdkServerOn(false);
+    EXPECT_FALSE(app->SdkServer().Running());
+    EXPECT_FALSE(action->isChecked());
+    EXPECT_EQ(key.ReadDword("Enabled"), 0u);
+    EXPECT_TRUE(WaitUntil([this] { return client.state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_FALSE(SdkSettings::Read().enabled);
+
+    // The settings' port; one the system had free, never a fixed one.
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const uint16_t port = probe.serverPort();
+    probe.close();
+    ASSERT_TRUE(key.WriteDword("Port", port));
+    app->SetSdkServerOn(true);
+    EXPECT_EQ(key.ReadDword("Enabled"), 1u);
+    EXPECT_TRUE(SdkSettings::Read().enabled);
+    ASSERT_TRUE(WaitUntil([this] { return app->SdkServer().Running(); }));
+    EXPECT_EQ(app->SdkServer().Port(), port);
+    EXPECT_FALSE(app->SdkServer().BeyondLoopback());
+    EXPECT_TRUE(action->isChecked());
 }
 
 } // namespace
