@@ -1,6 +1,7 @@
 #include "gui/desktop/CommandLine.h"
 
 #include <cstdlib>
+#include <string_view>
 #include <strings.h>
 
 namespace t740 {
@@ -11,13 +12,42 @@ bool Is(const std::string& arg, const char* a, const char* b) {
     return strcasecmp(arg.c_str(), a) == 0 || strcasecmp(arg.c_str(), b) == 0;
 }
 
+// The options QApplication takes out of the arguments itself (with one dash
+// or two), and which of them take the next argument as their value.
+constexpr std::string_view kQtOptionsWithValue[] = {
+    "platform",     "platformpluginpath", "platformtheme", "plugin",     "qwindowgeometry",
+    "qwindowicon",  "qwindowtitle",       "style",         "stylesheet", "session",
+    "display",      "geometry",           "title",         "name",       "visual",
+    "qmljsdebugger"};
+constexpr std::string_view kQtFlags[] = {"reverse", "widgetcount", "nograb",
+                                         "dograb",  "sync",        "testability"};
+
+// How many arguments a Qt option at args[i] spans: 0 when it is none.
+size_t QtOptionLength(const std::vector<std::string>& args, size_t i) {
+    std::string_view arg = args[i];
+    if (!arg.starts_with("-")) return 0;
+    arg.remove_prefix(arg.starts_with("--") ? 2 : 1);
+    const size_t equals = arg.find('=');
+    const std::string_view name = arg.substr(0, equals);
+    for (std::string_view o : kQtOptionsWithValue)
+        if (name == o) return equals != std::string_view::npos || i + 1 == args.size() ? 1 : 2;
+    for (std::string_view o : kQtFlags)
+        if (arg == o) return 1;
+    return 0;
+}
+
 } // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     CommandLine c;
     static constexpr std::string_view kSimulate = "--simulate";
     static constexpr std::string_view kSdkServer = "--sdk-server";
-    for (const std::string& arg : args) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (const size_t qt = QtOptionLength(args, i)) {
+            i += qt - 1;
+            continue;
+        }
         if (Is(arg, "/Kill", "--kill")) {
             c.kill = true;
             c.quietStart = false;
@@ -37,13 +67,18 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
             char* end = nullptr;
             const std::string port = arg.substr(kSdkServer.size() + 1);
             const long n = std::strtol(port.c_str(), &end, 10);
-            if (!port.empty() && *end == '\0' && n >= 0 && n <= 65535) c.sdkServer = int(n);
+            if (!port.empty() && *end == '\0' && n >= 0 && n <= 65535)
+                c.sdkServer = int(n);
+            else
+                c.unknown.push_back(arg); // named, as a port that cannot be
         } else if (arg == "--firmware-update") {
             c.firmwareUpdate = true;
         } else if (arg == "--help" || arg == "-h") {
             c.help = true;
         } else if (arg == "--version") {
             c.version = true;
+        } else {
+            c.unknown.push_back(arg);
         }
     }
     return c;
@@ -67,6 +102,8 @@ std::string UsageText(const std::string& programName) {
            "  --help                  show this text and exit\n"
            "  --version               show the version and exit\n"
            "\n"
+           "Qt's own options (-platform NAME, -style NAME, -reverse, ...) are taken too;\n"
+           "any other argument is refused.\n"
            "Starting the program while it runs opens the running instance's window.\n"
            "T740LMX_PORTMUX names another transport library to bind.\n";
 }
