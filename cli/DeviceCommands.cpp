@@ -296,12 +296,13 @@ void RunKeyColors(Session& s) {
             list.push_back({{"key", k.name},
                             {"position", k.position},
                             {"color", FormatColor(page[size_t(k.position)])}});
-        PrintJson(
-            s,
-            {{"profile", l.currentProfile}, {"colorSet", l.colorSet}, {"keys", std::move(list)}});
+        PrintJson(s, {{"profile", ProfileNumber(l.currentProfile)},
+                      {"colorSet", l.colorSet},
+                      {"keys", std::move(list)}});
         return;
     }
-    s.Out() << "profile: " << l.currentProfile << "\ncolor set: " << l.colorSet << '\n';
+    s.Out() << "profile: " << ProfileNumber(l.currentProfile) << "\ncolor set: " << l.colorSet
+            << '\n';
     for (const KeyTarget& k : keys)
         s.Out() << k.name << ' ' << FormatColor(page[size_t(k.position)]) << '\n';
 }

@@ -160,6 +160,15 @@ TEST_F(SdkServiceTest, TheWindowShowsTheModeAndTheProfileAClientChose) {
     EXPECT_EQ(control.Memory(T740SIM_REGION_INFO)[10], 2); // the keyboard's current profile
 }
 
+TEST_F(SdkServiceTest, ALoadDuringASwitchWaitsForIt) {
+    Send(kLoadProfile, {'P', 'r', 'o', 'f', 'i', 'l', 'e', ' ', '2', 0});
+    Send(kLoadProfile, {'P', 'r', 'o', 'f', 'i', 'l', 'e', ' ', '3', 0});
+    ASSERT_TRUE(WaitUntil([&] { return Context().currentProfile == 2; }));
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(Context().currentProfile, 2);
+    EXPECT_EQ(control.Memory(T740SIM_REGION_INFO)[10], 2);
+}
+
 TEST_F(SdkServiceTest, TheMenusSwitchIsKeptInTheSettings) {
     QAction* action = tray->Menu()->findChild<QAction*>(QStringLiteral("sdkServerAction"));
     ASSERT_TRUE(action);

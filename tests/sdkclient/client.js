@@ -125,9 +125,9 @@ async function scenario(force) {
   // Profiles: the keyboard's three.
   assert.deepEqual(await c.getProfileList(), ['Profile 1', 'Profile 2', 'Profile 3']);
   c.loadProfile('Profile 2');
-  await until('profile 2 on the keyboard', () => ctl('profile').currentProfile === 1);
+  await until('profile 2 on the keyboard', () => ctl('profile').currentProfile === 2);
   c.loadProfile('Profile 1');
-  await until('profile 1 on the keyboard', () => ctl('profile').currentProfile === 0);
+  await until('profile 1 on the keyboard', () => ctl('profile').currentProfile === 1);
   c.disconnect();
 }
 

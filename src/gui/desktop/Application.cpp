@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
+#include <utility>
 
 namespace t740 {
 
@@ -115,12 +116,26 @@ void Application::ConnectSdkServer() {
         window_->ShowMessage(QStringLiteral("The SDK server could not start: %1").arg(reason),
                              FrontEnd::MessageStyle::Error);
     });
-    connect(sdk, &SdkService::profileRequested, window_.get(), &MainWindow::SelectProfile);
+    // A switch asked for while another runs waits for it; the newest wins.
+    connect(sdk, &SdkService::profileRequested, this, [this](int profile) {
+        sdkProfile_ = profile;
+        TakeSdkProfile();
+    });
+    connect(&session_.Worker(), &DeviceWorker::busyChanged, this, [this](bool busy) {
+        // After the job's result has been handed on.
+        if (!busy)
+            QMetaObject::invokeMethod(this, &Application::TakeSdkProfile, Qt::QueuedConnection);
+    });
     // The key colours and the colour sets as the file now holds them.
     connect(sdk, &SdkService::colorsWritten, window_.get(), [this] {
         if (auto* panel = window_->findChild<LightingPanel*>())
             panel->OnProfileReload(panel->State());
     });
+}
+
+void Application::TakeSdkProfile() {
+    if (sdkProfile_ < 0 || session_.Worker().Busy()) return;
+    window_->SelectProfile(std::exchange(sdkProfile_, -1));
 }
 
 void Application::StartSdkServer(std::optional<int> port) {

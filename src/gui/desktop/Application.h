@@ -70,6 +70,8 @@ signals:
 private:
     void Connect();
     void ConnectSdkServer();
+    // A client's profile load, once no whole-keyboard job runs.
+    void TakeSdkProfile();
     void RunExitSequence();
 
     ProgramPaths paths_;
@@ -82,6 +84,7 @@ private:
     std::unique_ptr<InstanceServer> server_;
     std::unique_ptr<SdkService> sdk_;
     QAction* sdkTrayAction_ = nullptr;
+    int sdkProfile_ = -1; // the profile a client asked for, not switched to yet
     std::function<void()> runEnd_;
     bool exitPending_ = false;
     bool exited_ = false;
