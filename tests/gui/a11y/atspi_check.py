@@ -288,10 +288,10 @@ def check_names(session):
     survey("firmware update dialog", dialog)
     session.press(session.find(dialog, "push button", r"^Cancel$"))
 
-    # Qt keeps popup menus out of the tree: About is the third item down.
+    # Qt keeps popup menus out of the tree: About is the one above Quit, the last.
     session.press(wait_for("the menu button", lambda: session.find(main, "push button", r"^Menu$")))
     time.sleep(0.5)
-    session.key("Down", "Down", "Down", "Return")
+    session.key("Up", "Up", "Return")
     box = wait_for("the about box", lambda: session.window(r"^About$"))
     survey("about box", box)
 
