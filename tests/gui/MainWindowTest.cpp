@@ -647,6 +647,10 @@ TEST_F(MainWindowTest, TabMeetsTheProfilesTheKeyboardAsOneStopThenTheCommands) {
     std::vector<std::string> names;
     for (QWidget* w : stops) names.push_back(w->objectName().toStdString());
     ASSERT_GE(names.size(), 8u);
+    // Tab goes round; where it starts depends on what had the focus first.
+    const auto first = std::find(names.begin(), names.end(), "FUNC_PROFILE1");
+    ASSERT_NE(first, names.end()) << ::testing::PrintToString(names);
+    std::rotate(names.begin(), first, names.end());
     EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 5),
               (std::vector<std::string>{"FUNC_PROFILE1", "FUNC_PROFILE2", "FUNC_PROFILE3",
                                         View().FocusKey()->objectName().toStdString(), "FLIP_1"}))
