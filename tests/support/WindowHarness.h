@@ -80,6 +80,8 @@ public:
             return true;
         });
         app->SetRunEnd([this] { ++runEnds; });
+        // The offscreen platform has no tray; a test without one says so.
+        tray->SetAvailabilityProbe([this] { return trayAvailable; });
     }
     bool Begin() {
         std::string error;
@@ -165,6 +167,7 @@ public:
     std::vector<QUrl> opened;
     bool answer = false;
     int runEnds = 0;
+    bool trayAvailable = true; // what the tray's probe answers
 };
 
 } // namespace t740::guitest

@@ -58,9 +58,12 @@ signals:
 
 private:
     void Connect();
+    // With no tray the window is all the user has: it never stays hidden.
+    void FollowTray(bool atStart);
     void RunExitSequence();
 
     ProgramPaths paths_;
+    bool quietStart_; // the autostart's start, kept after the session takes it over
     DeviceSession session_;
     std::unique_ptr<SystemTray> tray_;
     UserPrompts prompts_;

@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -74,8 +75,10 @@ void MainWindow::ConnectSession() {
     connect(s, &DeviceSession::keyButtonsChanged, this, &MainWindow::ShowPrompts);
     connect(s, &DeviceSession::layerChanged, this, &MainWindow::OnLayer);
     // Before the lighting's own: the profile shows first.
-    connect(s, &DeviceSession::profileReloaded, this,
-            [this](int profile, const LightingState&) { HighlightProfile(profile); });
+    connect(s, &DeviceSession::profileReloaded, this, [this](int profile, const LightingState&) {
+        HighlightProfile(profile);
+        UpdateNotice();
+    });
     connect(s, &DeviceSession::detached, this, &MainWindow::OnDetached);
     connect(s, &DeviceSession::openRequested, this, &MainWindow::OpenAndCheckVersion);
     connect(s, &DeviceSession::settingsModifiedChanged, this, &MainWindow::UpdateCommandStates);
@@ -83,6 +86,7 @@ void MainWindow::ConnectSession() {
         delete shield_;
         shield_ = nullptr;
         OnBusy(session_.Worker().Busy());
+        UpdateNotice();
     });
     connect(s, &DeviceSession::applied, this, &MainWindow::OnApplied);
     connect(s, &DeviceSession::profileSwitched, this, &MainWindow::ShowSwitchOutcome);
@@ -136,7 +140,7 @@ void MainWindow::LayoutCommandButtons() {
     on(b.profileManager, &MainWindow::OpenProfileManager);
     on(b.link, &MainWindow::OpenLink);
     on(b.ok, &MainWindow::ApplyAndHide);
-    on(b.cancel, &QWidget::hide);
+    on(b.cancel, &MainWindow::Withdraw);
     on(b.help, &MainWindow::Help);
     on(b.minimize, &QWidget::showMinimized);
     on(b.close, &MainWindow::ExitAsked);
@@ -231,6 +235,7 @@ void MainWindow::OnLanguage(int index) {
     if (buttons_) buttons_->Retranslate(index);
     setWindowTitle(Text(TextKey("MAIN_CAPTION")));
     if (panel_) panel_->OnLanguage(index);
+    if (notice_) notice_->setText(Text(TextKey("MAIN_NO_KEYBOARD_NOTICE")));
     // Key names and the prompt texts are in the language too.
     ShowPrompts();
     emit languageChanged(index);
@@ -273,7 +278,9 @@ void MainWindow::OnDetached() {
     // Editors open on the keyboard's data close as if cancelled.
     for (QDialog* d : findChildren<QDialog*>(QString(), Qt::FindDirectChildrenOnly))
         if (d->isVisible() && d != about_ && d != updateDialog_) d->reject();
-    hide();
+    // Without a tray the window stays, and says that the keyboard went.
+    if (trayAvailable_) hide();
+    UpdateNotice();
 }
 
 void MainWindow::OnBusy(bool busy) {
@@ -300,15 +307,82 @@ void MainWindow::SetLightingView(bool on) {
 
 void MainWindow::OpenAndCheckVersion() {
     if (closedForExit_) return; // an exit came while the request waited
+    if (!session_.Present() && trayAvailable_) {
+        // Another start waits for the answer: the message comes after it.
+        QMetaObject::invokeMethod(this, &MainWindow::Open, Qt::QueuedConnection);
+        return;
+    }
     Open();
     if (session_.Present()) session_.CheckFirmware();
 }
 
 void MainWindow::Open() {
-    if (!session_.Present()) {
+    if (!session_.Present() && trayAvailable_) {
         ShowMessage(Text(TextKey("MAIN_NO_DEVICE_PROMPT")), FrontEnd::MessageStyle::Error);
         return;
     }
+    ShowWindowed(false);
+}
+
+void MainWindow::OpenMinimised() {
+    ShowWindowed(true);
+}
+
+void MainWindow::SetTrayAvailable(bool available) {
+    trayAvailable_ = available;
+    UpdateNotice();
+}
+
+void MainWindow::Withdraw() {
+    if (trayAvailable_)
+        hide();
+    else
+        showMinimized();
+}
+
+void MainWindow::BringToFront() {
+    // Wayland has no request that un-minimises a window, and the compositor
+    // says nothing when it minimised one itself: a window that is not the
+    // active one is mapped anew. The token of the start that asked lets the
+    // compositor hand it the focus; Qt takes it from the environment when
+    // it asks for activation, and only when the compositor supports that.
+    const bool wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    if (wayland && isVisible() && (isMinimized() || !isActiveWindow())) hide();
+    const bool token = wayland && !activationToken_.isEmpty();
+    if (token) qputenv("XDG_ACTIVATION_TOKEN", activationToken_.toUtf8());
+    activationToken_.clear();
+    showNormal();
+    raise();
+    activateWindow();
+    if (token) qunsetenv("XDG_ACTIVATION_TOKEN"); // a token is good for one activation
+}
+
+void MainWindow::UpdateNotice() {
+    const bool wanted = !session_.Present() && !trayAvailable_ && !closedForExit_ && initDone_;
+    if (!wanted) {
+        if (notice_) notice_->hide();
+        return;
+    }
+    if (!notice_) {
+        // Over the keyboard picture, whose keys have nothing to edit meanwhile.
+        QRect keys;
+        for (const ImageButton* b : findChildren<ImageButton*>())
+            if (b->objectName().startsWith(QLatin1String("KEY_"))) keys |= b->geometry();
+        notice_ = new QLabel(this);
+        notice_->setObjectName(QStringLiteral("NoKeyboardNotice"));
+        notice_->setAlignment(Qt::AlignCenter);
+        notice_->setWordWrap(true);
+        notice_->setStyleSheet(
+            QStringLiteral("QLabel { color: #e8eaed; background: rgba(22, 24, 28, 225); "
+                           "border: 1px solid #ff8200; font-size: 13pt; padding: 24px; }"));
+        notice_->setGeometry(keys.isEmpty() ? rect().adjusted(40, 60, -40, -60) : keys);
+    }
+    notice_->setText(Text(TextKey("MAIN_NO_KEYBOARD_NOTICE")));
+    notice_->show();
+    notice_->raise();
+}
+
+void MainWindow::ShowWindowed(bool minimised) {
     SetToolWindow(false);
     if (openCount_ == 0 && screen()) {
         // The skin places nothing: the first opening takes the middle of the screen.
@@ -316,11 +390,13 @@ void MainWindow::Open() {
         r.moveCenter(screen()->availableGeometry().center());
         move(r.topLeft());
     }
-    showNormal();
-    raise();
-    activateWindow();
+    if (minimised)
+        showMinimized();
+    else
+        BringToFront();
     ++openCount_;
-    if (!session_.Connected() && !shield_) {
+    UpdateNotice();
+    if (session_.Present() && !session_.Connected() && !shield_) {
         // The keyboard's first reads still run: the window shows at once but
         // takes no input until they have filled it in.
         shield_ = new QWidget(this);
@@ -448,8 +524,8 @@ void MainWindow::Apply() {
 void MainWindow::ApplyAndHide() {
     if (session_.Worker().Busy()) return;
     Apply();
-    if (!session_.Worker().Busy()) return hide();
-    afterApply_ = [this] { hide(); };
+    if (!session_.Worker().Busy()) return Withdraw();
+    afterApply_ = [this] { Withdraw(); };
 }
 
 void MainWindow::ShowResultMessages(const std::vector<std::string>& messages) {
@@ -524,14 +600,15 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    // Closing the window (Alt+F4, the window manager) only hides it; the
-    // program ends through Exit.
+    // Closing the window (Alt+F4, the window manager) only hides it (or
+    // minimises it, with no tray to come back from); the program ends
+    // through Exit.
     event->ignore();
-    hide();
+    Withdraw();
 }
 
 void MainWindow::reject() {
-    hide();
+    Withdraw();
 }
 
 void MainWindow::showEvent(QShowEvent* event) {

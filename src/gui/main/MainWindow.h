@@ -63,6 +63,15 @@ public:
     void OpenUrl(const QUrl& url) override;
     int LanguageIndex() const override { return languageIndex_; }
 
+    // Whether the desktop shows the tray icon. Without one the window is the
+    // program's only face: Cancel and closing minimise it instead of hiding,
+    // and it opens with no keyboard too, saying so on itself.
+    void SetTrayAvailable(bool available);
+    bool TrayAvailable() const { return trayAvailable_; }
+    // The activation token of the start that asked for the window (Wayland's
+    // xdg-activation), used by the next opening.
+    void SetActivationToken(const QString& token) { activationToken_ = token; }
+
     // The exit sequence's part here: every window of the program closes,
     // the pictures go, and nothing starts a keyboard job again.
     void CloseForExit();
@@ -70,6 +79,8 @@ public:
 public slots:
     // Commands.
     void Open();
+    // Onto the taskbar without taking the focus (a start without a tray).
+    void OpenMinimised();
     // Opens and checks the firmware version (another start's request).
     void OpenAndCheckVersion();
     void About();
@@ -119,6 +130,13 @@ private:
     QWidget* DialogParent() override { return this; }
 
     void ConnectSession();
+    // Hides the window, or minimises it when there is no tray to come back from.
+    void Withdraw();
+    // Maps the window again and asks for the focus, from any state it is in.
+    void BringToFront();
+    void ShowWindowed(bool minimised);
+    // The notice over the keyboard picture while no keyboard is there.
+    void UpdateNotice();
     void ConnectCommands();
     void LayoutCommandButtons();
     void SetToolWindow(bool tool);
@@ -162,6 +180,9 @@ private:
     bool progressShown_ = false;
     ApplyProgress* progress_ = nullptr;
     QString linkText_;
+    QLabel* notice_ = nullptr;
+    bool trayAvailable_ = true;
+    QString activationToken_;
 
     QPointer<AboutDialog> about_;
     FirmwareUpdateDialog* updateDialog_ = nullptr;
