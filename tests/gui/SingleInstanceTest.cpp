@@ -11,11 +11,11 @@
 #include <cstring>
 #include <filesystem>
 #include <future>
-#include <thread>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace t740;
