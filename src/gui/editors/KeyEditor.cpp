@@ -16,6 +16,7 @@
 #include "gui/skin/SkinNames.h"
 
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
@@ -169,6 +170,11 @@ void KeyEditor::CreateControls() {
     pagePicture_->setEnabled(false);
     title_->setEnabled(false);
     heading_ = MakeLabel(*this, "KEY_SETTING");
+    shortcutsNotice_ = new QLabel(this);
+    shortcutsNotice_->setObjectName(QStringLiteral("DesktopShortcutsNotice"));
+    shortcutsNotice_->setWordWrap(true);
+    shortcutsNotice_->setStyleSheet(QStringLiteral("QLabel { color: #ffb060; }"));
+    shortcutsNotice_->hide();
 
     connect(ok_, &QAbstractButton::clicked, this, &KeyEditor::Ok);
     connect(cancel_, &QAbstractButton::clicked, this, &KeyEditor::reject);
@@ -224,6 +230,7 @@ void KeyEditor::OnLanguage(int index) {
     const QString heading =
         text(opening_.macroOnly ? TextKey("MACRO_EDIT_TISHI") : TextKey("KEY_SETTING_TISHI"));
     heading_->setText(heading);
+    shortcutsNotice_->setText(text(TextKey("KEY_DESKTOP_SHORTCUTS")));
     clear_->SetTooltip(text(TextKey("COMPOSITE_PROMPT_CLEAR")), true);
     keyPicker_->SetTooltip(text(TextKey("COMPOSITE_PROMPT_OSK")), true);
     setWindowTitle(heading);
@@ -362,6 +369,7 @@ void KeyEditor::UpdateCapture() {
     const bool wanted = isVisible() && openCount_ > 0 && nested_ == 0 &&
                         (page_ == EditorPage::Key || macroPage_->Recording());
     captured_ = wanted;
+    ShowShortcutsNotice(wanted && DesktopKeepsShortcuts());
     if (wanted && keyboardGrabber() != this)
         grabKeyboard();
     else if (!wanted && keyboardGrabber() == this)
@@ -375,6 +383,27 @@ void KeyEditor::UpdateCapture() {
     } else if (!wanted) {
         grabRetries_ = 0;
     }
+}
+
+bool KeyEditor::DesktopKeepsShortcuts() {
+    // Qt 6.4 has neither a keyboard grab on Wayland nor the compositor's
+    // shortcuts-inhibit protocol, so Super, Alt+Tab and their like stay
+    // the desktop's there.
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+void KeyEditor::ShowShortcutsNotice(bool show) {
+    if (!shortcutsNotice_) return;
+    if (show) {
+        // Below the key box, as wide as it is: it speaks of what the box takes.
+        if (const auto* box = findChild<QWidget*>(QStringLiteral("FUNC_KEY_INPUT"))) {
+            const QRect b = box->geometry();
+            const int height = shortcutsNotice_->heightForWidth(b.width());
+            shortcutsNotice_->setGeometry(b.x(), b.bottom() + 6, b.width(), height);
+        }
+        shortcutsNotice_->raise();
+    }
+    shortcutsNotice_->setVisible(show);
 }
 
 bool KeyEditor::event(QEvent* event) {

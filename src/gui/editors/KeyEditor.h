@@ -85,6 +85,8 @@ private:
     void PlaceControls();
 
     void ShowPage(bool initial);
+    static bool DesktopKeepsShortcuts();
+    void ShowShortcutsNotice(bool show);
     void ChoosePage(uint16_t kind);
     void ChooseKeyPage();
     void SetModified(bool modified);
@@ -135,6 +137,8 @@ private:
     ImageButton* clear_ = nullptr;
     ImageButton* keyPicker_ = nullptr;
     QLabel* heading_ = nullptr;
+    // Where the desktop keeps its own shortcuts while keys are captured.
+    QLabel* shortcutsNotice_ = nullptr;
     ChoicePages* choices_ = nullptr;
     MacroPage* macroPage_ = nullptr;
 
