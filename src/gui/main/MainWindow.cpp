@@ -364,10 +364,12 @@ void MainWindow::UpdateNotice() {
         return;
     }
     if (!notice_) {
-        // Over the keyboard picture, whose keys have nothing to edit meanwhile.
+        // Over the keyboard picture, whose keys have nothing to edit meanwhile
+        // (keys the skin leaves out sit in a corner, a pixel wide).
         QRect keys;
         for (const ImageButton* b : findChildren<ImageButton*>())
-            if (b->objectName().startsWith(QLatin1String("KEY_"))) keys |= b->geometry();
+            if (b->objectName().startsWith(QLatin1String("KEY_")) && b->width() > 2)
+                keys |= b->geometry();
         notice_ = new QLabel(this);
         notice_->setObjectName(QStringLiteral("NoKeyboardNotice"));
         notice_->setAlignment(Qt::AlignCenter);
