@@ -395,11 +395,13 @@ bool KeyEditor::DesktopKeepsShortcuts() {
 void KeyEditor::ShowShortcutsNotice(bool show) {
     if (!shortcutsNotice_) return;
     if (show) {
-        // Below the key box, as wide as it is: it speaks of what the box takes.
-        if (const auto* box = findChild<QWidget*>(QStringLiteral("FUNC_KEY_INPUT"))) {
-            const QRect b = box->geometry();
-            const int height = shortcutsNotice_->heightForWidth(b.width());
-            shortcutsNotice_->setGeometry(b.x(), b.bottom() + 6, b.width(), height);
+        // Below the key page's choices, in line with the key box it speaks of.
+        const auto* box = findChild<QWidget*>(QStringLiteral("FUNC_KEY_INPUT"));
+        const auto* last = findChild<QWidget*>(QStringLiteral("FUNC_MOUSE_SELECT"));
+        if (box && last) {
+            const int width = box->width() * 4 / 3;
+            shortcutsNotice_->setGeometry(box->x(), last->geometry().bottom() + 10, width,
+                                          shortcutsNotice_->heightForWidth(width));
         }
         shortcutsNotice_->raise();
     }
