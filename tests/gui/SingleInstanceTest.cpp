@@ -36,23 +36,33 @@ template <typename T> T Await(std::future<T>& f, int limitMs = 5000) {
     return f.get();
 }
 
-// Connects and writes raw bytes; returns what came back before the close.
-std::string Raw(const fs::path& socketPath, const std::string& bytes) {
+// A connection to the instance socket; -1 when nobody listens.
+int Connect(const fs::path& socketPath) {
     const int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un a{};
     a.sun_family = AF_UNIX;
     std::strncpy(a.sun_path, socketPath.c_str(), sizeof a.sun_path - 1);
-    if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        close(s);
-        return "no connection";
-    }
-    send(s, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    shutdown(s, SHUT_WR); // all there is
+    if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return s;
+    close(s);
+    return -1;
+}
+
+// What comes back until the other end closes; closes the connection.
+std::string ReadToEnd(int s) {
     std::string back;
     char buffer[16];
     for (ssize_t n; (n = read(s, buffer, sizeof buffer)) > 0;) back.append(buffer, size_t(n));
     close(s);
     return back;
+}
+
+// Connects and writes raw bytes; returns what came back before the close.
+std::string Raw(const fs::path& socketPath, const std::string& bytes) {
+    const int s = Connect(socketPath);
+    if (s < 0) return "no connection";
+    send(s, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    shutdown(s, SHUT_WR); // all there is
+    return ReadToEnd(s);
 }
 
 std::string Bytes(const InstanceMessage& m) {
@@ -211,23 +221,14 @@ TEST_F(SingleInstance, MessagesRoundTripAndOnlyWholeOnesDecode) {
 // then `payload`; returns the answer to the request and what came after.
 std::pair<std::string, std::string> TokenExchange(const fs::path& socketPath,
                                                   const std::string& payload) {
-    const int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un a{};
-    a.sun_family = AF_UNIX;
-    std::strncpy(a.sun_path, socketPath.c_str(), sizeof a.sun_path - 1);
-    if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        close(s);
-        return {"no connection", ""};
-    }
+    const int s = Connect(socketPath);
+    if (s < 0) return {"no connection", ""};
     const std::string request = Bytes({kOpenWithTokenMessage, kOpenWithTokenGuard});
     send(s, request.data(), request.size(), MSG_NOSIGNAL);
     char first[kInstanceReplySize] = {};
     const ssize_t got = recv(s, first, sizeof first, MSG_WAITALL);
     send(s, payload.data(), payload.size(), MSG_NOSIGNAL);
-    std::string back;
-    char buffer[16];
-    for (ssize_t n; (n = read(s, buffer, sizeof buffer)) > 0;) back.append(buffer, size_t(n));
-    close(s);
+    const std::string back = ReadToEnd(s);
     return {std::string(first, size_t(std::max<ssize_t>(got, 0))), back};
 }
 
