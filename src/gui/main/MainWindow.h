@@ -16,10 +16,11 @@
 #include "gui/dialogs/FirmwarePrompt.h"
 #include "gui/main/CommandHost.h"
 #include "gui/main/KeyboardView.h"
+#include "gui/main/NoKeyboardNotice.h"
+#include "gui/main/WindowOpener.h"
 #include "gui/skin/SkinnedDialog.h"
 
 #include <QIcon>
-#include <QPointer>
 #include <QUrl>
 #include <array>
 #include <functional>
@@ -29,16 +30,17 @@ class QLabel;
 
 namespace t740 {
 
-class AboutDialog;
 class ApplyProgress;
 class CommandButtons;
 class DeviceSession;
 class EditorCommands;
-class FirmwareUpdateDialog;
+class FirmwareUpdates;
+class HelpAndLinks;
 class ImageButton;
 class LightingPanel;
 class LightingView;
 class MainCommands;
+class ProfileSwitching;
 class UserPrompts;
 
 class MainWindow : public SkinnedDialog, private CommandHost {
@@ -57,7 +59,7 @@ public:
     // replaced.
     void SetFileChooser(FileChooser chooser);
     // What the firmware version prompt asks and does; replaceable for tests.
-    FirmwarePrompt& VersionPrompt() { return firmwarePrompt_; }
+    FirmwarePrompt& VersionPrompt();
 
     // Opens a link or the help page; says so when nothing can open it.
     void OpenUrl(const QUrl& url) override;
@@ -70,7 +72,7 @@ public:
     bool TrayAvailable() const { return trayAvailable_; }
     // The activation token of the start that asked for the window (Wayland's
     // xdg-activation), used by the next opening.
-    void SetActivationToken(const QString& token) { activationToken_ = token; }
+    void SetActivationToken(const QString& token) { opener_.SetActivationToken(token); }
 
     // The exit sequence's part here: every window of the program closes,
     // the pictures go, and nothing starts a keyboard job again.
@@ -132,14 +134,11 @@ private:
     void ConnectSession();
     // Hides the window, or minimises it when there is no tray to come back from.
     void Withdraw();
-    // Maps the window again and asks for the focus, from any state it is in.
-    void BringToFront();
     void ShowWindowed(bool minimised);
     // The notice over the keyboard picture while no keyboard is there.
     void UpdateNotice();
     void ConnectCommands();
     void LayoutCommandButtons();
-    void SetToolWindow(bool tool);
     void FinishStart();
     void OnApplied(const ApplyResult& result);
     void ShowSwitchOutcome(const SwitchOutcome& outcome);
@@ -154,14 +153,7 @@ private:
     void OnDetached();
     void ShowResultMessages(const std::vector<std::string>& messages);
     QString Text(std::string_view key) const;
-    QUrl HelpPage() const;
     void MakeLightingPanel();
-    // The profile check before the lighting view turns on.
-    void CheckProfile(std::function<void(bool)> done);
-    // What a switch to `profile` needs first, by the core's rule; and what
-    // the user answers to its question.
-    SwitchRequest RequestSwitch(int profile, bool editorOpen) const;
-    PendingChanges AnswerOf(const SwitchRequest& request);
 
     ProgramPaths paths_;
     DeviceSession& session_;
@@ -175,25 +167,19 @@ private:
     LightingPanel* panel_ = nullptr; // the lighting view's
     KeyboardView::Sheets sheets_;    // loaded once, shared by every button
     CommandButtons* buttons_ = nullptr;
-    QLabel* progressPicture_ = nullptr;
-    QWidget* shield_ = nullptr; // eats input until the first reads are done
-    bool progressShown_ = false;
     ApplyProgress* progress_ = nullptr;
-    QString linkText_;
-    QLabel* notice_ = nullptr;
+    WindowOpener opener_;
+    NoKeyboardNotice notice_;
     bool trayAvailable_ = true;
-    QString activationToken_;
-
-    QPointer<AboutDialog> about_;
-    FirmwareUpdateDialog* updateDialog_ = nullptr;
-    FirmwarePrompt firmwarePrompt_;
+    HelpAndLinks* help_ = nullptr;
+    FirmwareUpdates* firmware_ = nullptr;
 
     std::function<void()> afterApply_;
     bool closedForExit_ = false;
     bool initDone_ = false;
-    int openCount_ = 0;
 
     MainCommands* mainCommands_ = nullptr;
+    ProfileSwitching* switching_ = nullptr;
     EditorCommands* editorCommands_ = nullptr;
 };
 
