@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
-"""A click on the tray icon opens the window, as a StatusNotifierItem host sends it.
+"""A click on the tray icon opens the window, as a StatusNotifierItem host sends it;
+a tray that goes away leaves the window where it can be found.
 
 Runs inside a private session bus (dbus-run-session) with a small
 StatusNotifierWatcher of its own and a private X server: the program starts
 into the tray on the simulated keyboard, registers its item with the watcher,
 and Activate (what every such host sends for a single click) must map its
-window. Exit status 77 skips the test.
+window. Started again, it must map its window once the watcher ends. Exit
+status 77 skips the test.
 """
 import os
 import select
@@ -174,7 +176,23 @@ def main():
             fail("the program did not end on /Kill")
         if app.returncode != 0:
             fail("the program ended with %d: %s" % (app.returncode, app.stderr.read()))
-        print("ok: Activate opened the window")
+
+        # The tray going away (its host ends) leaves the window on the taskbar.
+        app = subprocess.Popen([program, "--simulate", "/Start"], env=env,
+                               stderr=subprocess.PIPE, text=True)
+        children.append(app)
+        if len(read_line(watcher.stdout, 20).split()) != 2:
+            fail("the program registered no tray item the second time")
+        time.sleep(1.0)
+        if window_shown():
+            fail("the window opened by itself although a tray shows the icon")
+        watcher.kill()
+        watcher.wait()
+        if not wait_for(window_shown, 10):
+            fail("the tray went away and the window stayed hidden")
+        subprocess.run([program, "/Kill"], env=env, timeout=20, capture_output=True)
+        app.wait(20)
+        print("ok: Activate opened the window; a tray that went away left it shown")
         return 0
     finally:
         for child in reversed(children):
