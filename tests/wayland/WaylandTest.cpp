@@ -15,6 +15,7 @@
 #include "core/text/TextTables.h"
 #include "gui/desktop/SingleInstance.h"
 #include "gui/editors/KeyEditor.h"
+#include "gui/editors/ShortcutsInhibitor.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -131,7 +132,9 @@ TEST(WaylandEditor, AKeyPressReachesTheKeyCapture) {
     const QString b = QString::fromStdU16String(KeyName(texts, 0x030));
     EXPECT_TRUE(WaitUntil([&] { return box->text() == b; })) << box->text().toStdString();
 
-    // The desktop keeps shortcuts such as Super+Tab here: the editor says so.
+    // Weston 10 offers no keyboard-shortcuts-inhibit: the desktop keeps
+    // shortcuts such as Super+Tab, and the editor says so.
+    EXPECT_FALSE(ShortcutsInhibitor::Offered());
     auto* notice = editor.findChild<QLabel*>("DesktopShortcutsNotice");
     ASSERT_NE(notice, nullptr);
     EXPECT_TRUE(notice->isVisible());

@@ -12,6 +12,7 @@
 #include "gui/editors/KeyPicker.h"
 #include "gui/editors/MacroPage.h"
 #include "gui/editors/Placement.h"
+#include "gui/editors/ShortcutsInhibitor.h"
 #include "gui/skin/ImageButton.h"
 #include "gui/skin/SkinNames.h"
 
@@ -369,7 +370,10 @@ void KeyEditor::UpdateCapture() {
     const bool wanted = isVisible() && openCount_ > 0 && nested_ == 0 &&
                         (page_ == EditorPage::Key || macroPage_->Recording());
     captured_ = wanted;
-    ShowShortcutsNotice(wanted && DesktopKeepsShortcuts());
+    // Where the compositor offers it, it hands the desktop's shortcuts over.
+    const bool inhibited = wanted && inhibitor_.Inhibit();
+    if (!wanted) inhibitor_.Release();
+    ShowShortcutsNotice(wanted && !inhibited && DesktopKeepsShortcuts());
     if (wanted && keyboardGrabber() != this)
         grabKeyboard();
     else if (!wanted && keyboardGrabber() == this)
@@ -386,9 +390,9 @@ void KeyEditor::UpdateCapture() {
 }
 
 bool KeyEditor::DesktopKeepsShortcuts() {
-    // Qt 6.4 has neither a keyboard grab on Wayland nor the compositor's
-    // shortcuts-inhibit protocol, so Super, Alt+Tab and their like stay
-    // the desktop's there.
+    // Qt 6.4's keyboard grab does nothing on Wayland: without the
+    // compositor's shortcuts-inhibit protocol, Super, Alt+Tab and their
+    // like stay the desktop's there.
     return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 

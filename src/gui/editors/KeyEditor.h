@@ -12,6 +12,7 @@
 #include "core/util/Paths.h"
 #include "core/util/Settings.h"
 #include "gui/editors/ChoicePages.h"
+#include "gui/editors/ShortcutsInhibitor.h"
 #include "gui/skin/SkinnedDialog.h"
 
 #include <QRect>
@@ -139,6 +140,7 @@ private:
     QLabel* heading_ = nullptr;
     // Where the desktop keeps its own shortcuts while keys are captured.
     QLabel* shortcutsNotice_ = nullptr;
+    ShortcutsInhibitor inhibitor_{*this};
     ChoicePages* choices_ = nullptr;
     MacroPage* macroPage_ = nullptr;
 
