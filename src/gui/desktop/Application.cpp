@@ -198,6 +198,11 @@ int RunDesktopProgram(int argc, char** argv) {
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
     const CommandLine command = ParseCommandLine(args);
+    if (!command.unknown.empty()) {
+        std::fprintf(stderr, "t740lmx: There is no option '%s'; 't740lmx --help' lists them.\n",
+                     command.unknown.front().c_str());
+        return 1;
+    }
     if (command.help) {
         std::fputs(UsageText("t740lmx").c_str(), stdout);
         return 0;
