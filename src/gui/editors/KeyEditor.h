@@ -87,6 +87,7 @@ private:
 
     void ShowPage(bool initial);
     static bool DesktopKeepsShortcuts();
+    void PlaceShortcutsNotice();
     void ShowShortcutsNotice(bool show);
     void ChoosePage(uint16_t kind);
     void ChooseKeyPage();
