@@ -72,9 +72,12 @@ private:
     void ConnectSdkServer();
     // A client's profile load, once no whole-keyboard job runs.
     void TakeSdkProfile();
+    // With no tray the window is all the user has: it never stays hidden.
+    void FollowTray(bool atStart);
     void RunExitSequence();
 
     ProgramPaths paths_;
+    bool quietStart_; // the autostart's start, kept after the session takes it over
     DeviceSession session_;
     std::unique_ptr<SystemTray> tray_;
     UserPrompts prompts_;

@@ -1,6 +1,5 @@
 #include "gui/skin/ImageButton.h"
 
-#include <QCursor>
 #include <QEnterEvent>
 #include <QPainter>
 #include <QToolTip>
@@ -45,7 +44,7 @@ ImageButton::ImageButton(QWidget* parent) : QAbstractButton(parent) {
     tooltipTimer_.setInterval(kTooltipDelayMs);
     connect(&tooltipTimer_, &QTimer::timeout, this, [this] {
         if (hover_ && tooltipActive_ && !tooltip_.isEmpty())
-            QToolTip::showText(QCursor::pos(), tooltip_, this, rect());
+            QToolTip::showText(TipPosition(), tooltip_, this, rect());
     });
 }
 
@@ -145,7 +144,7 @@ void ImageButton::SetTooltip(const QString& text, bool activate) {
         tooltipTimer_.stop();
         if (QToolTip::isVisible() && hover_) QToolTip::hideText();
     } else if (hover_ && QToolTip::isVisible()) {
-        QToolTip::showText(QCursor::pos(), tooltip_, this, rect());
+        QToolTip::showText(TipPosition(), tooltip_, this, rect());
     }
 }
 
@@ -236,7 +235,14 @@ bool ImageButton::event(QEvent* event) {
     return QAbstractButton::event(event);
 }
 
+QPoint ImageButton::TipPosition() const {
+    // From the pointer's last event over the button: on Wayland the cursor's
+    // global position is not known, and QCursor::pos() is the window's corner.
+    return mapToGlobal(pointer_);
+}
+
 void ImageButton::enterEvent(QEnterEvent* event) {
+    pointer_ = event->position().toPoint();
     StartHover();
     QAbstractButton::enterEvent(event);
 }
@@ -249,6 +255,7 @@ void ImageButton::leaveEvent(QEvent* event) {
 void ImageButton::mouseMoveEvent(QMouseEvent* event) {
     // A change of sheets clears the hover; the next move over the button
     // brings it back.
+    pointer_ = event->position().toPoint();
     if (!tracking_) StartHover();
     QAbstractButton::mouseMoveEvent(event);
 }

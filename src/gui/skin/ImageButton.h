@@ -86,6 +86,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
+    QPoint TipPosition() const;
     void StartHover();
     void EndHover();
     void Redraw(bool redraw);
@@ -94,6 +95,7 @@ private:
 
     SheetRef sheets_[7];
     QPoint offset_{0, 0};
+    QPoint pointer_{0, 0}; // where the pointer last was over the button
     bool alternateOn_ = false;
     int alternateSelector_ = 0;
     bool hover_ = false;
