@@ -166,10 +166,8 @@ Color ImageButton::CaptionColor(Sheet sheet) const {
 void ImageButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const Sheet chosen = ChosenSheet();
-    if (const SheetRef& sheet = SheetOf(chosen)) {
-        const QRect source(offset_.x() - 1, offset_.y() - 1, width(), height());
-        painter.drawImage(QPoint(0, 0), sheet->Surface(), source);
-    }
+    if (const SheetRef& sheet = SheetOf(chosen))
+        sheet->Draw(painter, QRect(offset_.x() - 1, offset_.y() - 1, width(), height()));
     if (frameOn_) {
         // The outline goes over the button's picture, which stays visible
         // inside it.
