@@ -1,6 +1,7 @@
 #include "gui/skin/SkinReader.h"
 
 #include "gui/skin/ImageButton.h"
+#include "gui/skin/PictureDecoder.h"
 
 #include <QImage>
 #include <QPainter>
@@ -149,17 +150,40 @@ TEST(PictureSheet, ASheetLoadedLaterEqualsOneLoadedAtOnce) {
         for (int x = 0; x < picture.width(); ++x) picture.setPixel(x, y, qRgb(x * 6, y * 8, 77));
     ASSERT_TRUE(picture.save(QString::fromStdString((folder / "sheet.png").string())));
 
+    PictureDecoder decoder;
     for (const char* name : {"sheet.png", "missing.png"}) {
         const SheetRef now = PictureSheet::Load(folder / name, QSize(50, 20));
         std::vector<SheetRef> later;
         for (int i = 0; i < 8; ++i)
-            later.push_back(PictureSheet::LoadLater(folder / name, {50, 20}));
+            later.push_back(PictureSheet::LoadLater(folder / name, {50, 20}, decoder));
         EXPECT_EQ(later.back()->HasPicture(), now->HasPicture()) << name;
         EXPECT_EQ(later.back()->Surface(), now->Surface()) << name;
         const SheetRef onUse = PictureSheet::LoadOnUse(folder / name, {50, 20});
         EXPECT_EQ(onUse->Surface(), now->Surface()) << name;
         later.clear(); // some may still be queued
     }
+    std::filesystem::remove_all(folder);
+}
+
+// A decoder that goes with work still queued waits for what it has started
+// and drops the rest: every picture still shows, decoded on its first use.
+TEST(PictureSheet, SheetsQueuedOnADecoderThatGoesDecodeOnUse) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("t740-decoder-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    QImage picture(300, 200, QImage::Format_RGB32);
+    picture.fill(qRgb(10, 200, 30));
+    ASSERT_TRUE(picture.save(QString::fromStdString((folder / "big.png").string())));
+
+    const SheetRef now = PictureSheet::Load(folder / "big.png", QSize(300, 200));
+    std::vector<SheetRef> later;
+    {
+        PictureDecoder decoder;
+        for (int i = 0; i < 16; ++i)
+            later.push_back(PictureSheet::LoadLater(folder / "big.png", {300, 200}, decoder));
+        later.resize(12); // some go while queued or under way
+    }
+    for (const SheetRef& sheet : later) EXPECT_EQ(sheet->Surface(), now->Surface());
     std::filesystem::remove_all(folder);
 }
 
@@ -230,6 +254,7 @@ TEST(PictureSheet, AFileSheetLetsItsPixelsGoAndDecodesThemAgain) {
     const SheetRef picture = CoordinateSheet(QSize(30, 20));
     ASSERT_TRUE(picture->Surface().save(QString::fromStdString((folder / "s.png").string())));
 
+    PictureDecoder decoder;
     const SheetRef sheet = PictureSheet::LoadOnUse(folder / "s.png", QSize(30, 20));
     EXPECT_FALSE(sheet->Held()) << "decoded on use only";
     const QImage first = sheet->Surface();
@@ -237,7 +262,7 @@ TEST(PictureSheet, AFileSheetLetsItsPixelsGoAndDecodesThemAgain) {
     EXPECT_EQ(first, picture->Surface());
     sheet->Release();
     EXPECT_FALSE(sheet->Held());
-    sheet->DecodeAhead();
+    sheet->DecodeAhead(decoder);
     EXPECT_TRUE(sheet->Held()) << "on its way";
     sheet->Release(); // dropped before it is done
     EXPECT_EQ(sheet->Surface(), first);

@@ -1,13 +1,13 @@
 #include "gui/skin/PictureSheet.h"
 
+#include "gui/skin/PictureDecoder.h"
+
 #include <QPainter>
-#include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
-#include <future>
 #include <mutex>
-#include <thread>
+#include <optional>
 #include <utility>
 
 namespace t740 {
@@ -19,39 +19,6 @@ constexpr int kSheetMargin = 100;
 QString ToQString(const std::filesystem::path& file) {
     return QString::fromStdString(file.string());
 }
-
-// One thread decodes the pictures decoded ahead, in the order asked for: a
-// thread each would cost a memory arena each. It ends when it runs out of
-// work, so an idle program keeps no thread for it.
-class Decoder {
-public:
-    static void Post(std::function<void()> task) {
-        static Decoder decoder;
-        std::lock_guard lock(decoder.mutex_);
-        decoder.queue_.push_back(std::move(task));
-        if (decoder.running_) return;
-        decoder.running_ = true;
-        std::thread([d = &decoder] { d->Run(); }).detach();
-    }
-
-private:
-    void Run() {
-        std::unique_lock lock(mutex_);
-        while (!queue_.empty()) {
-            std::function<void()> task = std::move(queue_.front());
-            queue_.pop_front();
-            lock.unlock();
-            task();
-            task = nullptr; // what it holds goes on this thread, outside the lock
-            lock.lock();
-        }
-        running_ = false;
-    }
-
-    std::mutex mutex_;
-    std::deque<std::function<void()>> queue_;
-    bool running_ = false;
-};
 
 // The part of a picture a sheet of `sheet` pixels shows, as RGB32: what
 // drawing it unscaled on black gives. A JPEG's RGB32 picture that fits is
@@ -79,12 +46,54 @@ QSize SheetSize(QSize clientSize) {
 
 } // namespace
 
-// What the decoding thread shares with the picture. A job the picture has
-// dropped is skipped, or its result let go on that thread.
-struct LazyPicture::Job {
-    std::atomic<bool> dropped{false};
-    std::promise<QImage> result;
-    std::future<QImage> decoded = result.get_future();
+// What the decoding thread shares with the picture. The picture takes the
+// job back when the thread has not started it, waits for it while it runs,
+// and drops it when the pixels are no longer wanted: a result dropped before
+// it is done goes on the decoding thread.
+class LazyPicture::Job {
+public:
+    // On the decoding thread: whether the job is still wanted and not taken.
+    bool Start() {
+        std::lock_guard lock(mutex_);
+        if (state_ != State::Queued) return false;
+        state_ = State::Decoding;
+        return true;
+    }
+    void Finish(QImage picture) {
+        {
+            std::lock_guard lock(mutex_);
+            if (state_ == State::Decoding) {
+                result_ = std::move(picture);
+                state_ = State::Done;
+            }
+        }
+        done_.notify_all();
+    }
+    // On the window thread: the decoded picture, or nothing when the job was
+    // not started (it never will be now).
+    std::optional<QImage> Take() {
+        std::unique_lock lock(mutex_);
+        if (state_ == State::Queued) {
+            state_ = State::Dropped;
+            return std::nullopt;
+        }
+        done_.wait(lock, [this] { return state_ != State::Decoding; });
+        state_ = State::Dropped;
+        return std::move(result_);
+    }
+    void Drop() {
+        QImage unwanted;
+        std::lock_guard lock(mutex_);
+        state_ = State::Dropped;
+        unwanted = std::move(result_);
+    }
+
+private:
+    enum class State { Queued, Decoding, Done, Dropped };
+    std::mutex mutex_;
+    std::condition_variable done_;
+    State state_ = State::Queued;
+    QImage result_;
 };
 
 LazyPicture::LazyPicture(std::filesystem::path file, Finish finish)
@@ -112,7 +121,7 @@ LazyPicture& LazyPicture::operator=(LazyPicture&& other) noexcept {
 }
 
 LazyPicture::~LazyPicture() {
-    if (job_) job_->dropped = true;
+    if (job_) job_->Drop();
 }
 
 QImage LazyPicture::Decode(const std::filesystem::path& file, const Finish& finish) {
@@ -122,31 +131,27 @@ QImage LazyPicture::Decode(const std::filesystem::path& file, const Finish& fini
 
 const QImage& LazyPicture::Get() const {
     if (decoded_) return picture_;
-    if (job_) {
-        picture_ = job_->decoded.get();
-        job_.reset();
-    } else if (!file_.empty()) {
+    std::optional<QImage> ahead;
+    if (job_) ahead = std::exchange(job_, nullptr)->Take();
+    if (ahead)
+        picture_ = std::move(*ahead);
+    else if (!file_.empty())
         picture_ = Decode(file_, finish_);
-    }
     decoded_ = true;
     return picture_;
 }
 
-void LazyPicture::DecodeAhead() const {
+void LazyPicture::DecodeAhead(PictureDecoder& decoder) const {
     if (decoded_ || job_ || file_.empty()) return;
     job_ = std::make_shared<Job>();
-    // The file and the finishing step are copied: the picture may go first.
-    Decoder::Post([job = job_, file = file_, finish = finish_] {
-        job->result.set_value(job->dropped ? QImage() : Decode(file, finish));
+    decoder.Post([job = job_, file = file_, finish = finish_] {
+        if (job->Start()) job->Finish(Decode(file, finish));
     });
 }
 
 void LazyPicture::Release() const {
     if (file_.empty()) return;
-    if (job_) {
-        job_->dropped = true;
-        job_.reset();
-    }
+    if (job_) std::exchange(job_, nullptr)->Drop();
     picture_ = QImage();
     decoded_ = false;
 }
@@ -171,9 +176,10 @@ std::shared_ptr<const PictureSheet> PictureSheet::Load(const std::filesystem::pa
 }
 
 std::shared_ptr<const PictureSheet> PictureSheet::LoadLater(const std::filesystem::path& file,
-                                                            QSize clientSize) {
+                                                            QSize clientSize,
+                                                            PictureDecoder& decoder) {
     SheetRef sheet = FromFile(file, clientSize);
-    sheet->DecodeAhead();
+    sheet->DecodeAhead(decoder);
     return sheet;
 }
 

@@ -2,8 +2,8 @@
 // large as its dialog's client area plus 100 pixels each way, black where the
 // picture does not reach. A dialog's buttons share its sheets and each draws
 // its own part of one. A sheet read from a file keeps its pixels only while
-// they are wanted: they are decoded on first use or ahead of it, and can be
-// let go and decoded again.
+// they are wanted: they are decoded on first use or ahead of it on their
+// window's decoder, and can be let go and decoded again.
 #pragma once
 
 #include <QImage>
@@ -17,7 +17,9 @@ class QPainter;
 
 namespace t740 {
 
-// A picture file decoded on first use, or ahead of it on the decoding thread;
+class PictureDecoder;
+
+// A picture file decoded on first use, or ahead of it on a decoder's thread;
 // its pixels can be let go, and the next use decodes the file again. All but
 // the decoding itself happens on one thread (the window thread). The methods
 // are const: the pixels are a cache of the file.
@@ -35,11 +37,12 @@ public:
     LazyPicture& operator=(LazyPicture&&) noexcept;
     ~LazyPicture();
 
-    // Decoded now unless it is already; waits for a decoding started ahead.
+    // Decoded now unless it is already; waits for a decoding under way, and
+    // decodes here what the decoder has not started.
     const QImage& Get() const;
-    // Queues the decoding on the decoding thread, unless the picture is
-    // decoded or on its way.
-    void DecodeAhead() const;
+    // Queues the decoding on `decoder`, unless the picture is decoded or on
+    // its way. The decoding takes copies: the picture may go first.
+    void DecodeAhead(PictureDecoder& decoder) const;
     // Lets the pixels go (a decoding still queued is dropped), unless the
     // picture has no file to read them from again.
     void Release() const;
@@ -48,7 +51,7 @@ public:
     const std::filesystem::path& File() const { return file_; }
 
 private:
-    struct Job;
+    class Job;
     static QImage Decode(const std::filesystem::path& file, const Finish& finish);
 
     std::filesystem::path file_;
@@ -65,10 +68,10 @@ public:
     // drawing ends the program.
     static std::shared_ptr<const PictureSheet> Load(const std::filesystem::path& file,
                                                     QSize clientSize);
-    // The same, decoded at once on the decoding thread: for sheets the first
-    // paint does not need. The first use waits for it when it is not done.
+    // The same, decoded at once on `decoder`: for sheets the first paint does
+    // not need. The first use waits for it when it is not done.
     static std::shared_ptr<const PictureSheet> LoadLater(const std::filesystem::path& file,
-                                                         QSize clientSize);
+                                                         QSize clientSize, PictureDecoder& decoder);
     // Decoded when first drawn, unless DecodeAhead comes first.
     static std::shared_ptr<const PictureSheet> LoadOnUse(const std::filesystem::path& file,
                                                          QSize clientSize);
@@ -83,7 +86,7 @@ public:
     bool HasPicture() const { return !Surface().isNull(); }
     QSize Size() const { return size_; }
 
-    void DecodeAhead() const { picture_.DecodeAhead(); }
+    void DecodeAhead(PictureDecoder& decoder) const { picture_.DecodeAhead(decoder); }
     // A sheet read from a file lets its pixels go until its next use.
     void Release() const { picture_.Release(); }
     bool Held() const { return picture_.Held(); }

@@ -96,7 +96,7 @@ void SkinnedDialog::SetUpControls() {
     background_ = LazyPicture(backgroundFile);
     QSize size = QImageReader(QString::fromStdString(backgroundFile.string())).size();
     if (size.isValid())
-        background_.DecodeAhead();
+        background_.DecodeAhead(decoder_);
     else
         size = BackgroundOrExit().size();
     mask_ = LoadSkinPictureOrExit(skinFolder_ / mask);
@@ -138,23 +138,23 @@ void SkinnedDialog::ReleaseWindow() {
 }
 
 void SkinnedDialog::DecodeForShowing() {
-    background_.DecodeAhead();
+    background_.DecodeAhead(decoder_);
     for (const Shown& s : shown_)
-        if (s.need == SheetNeed::FirstPaint) s.sheet->DecodeAhead();
+        if (s.need == SheetNeed::FirstPaint) DecodeAhead(s.sheet);
 }
 
 SheetRef SkinnedDialog::LoadSheet(std::string_view fileName) const {
     return PictureSheet::Load(skinFolder_ / fileName, size());
 }
 
-SheetRef SkinnedDialog::LoadSheetLater(std::string_view fileName) const {
-    return PictureSheet::LoadLater(skinFolder_ / fileName, size());
+SheetRef SkinnedDialog::LoadSheetLater(std::string_view fileName) {
+    return PictureSheet::LoadLater(skinFolder_ / fileName, size(), decoder_);
 }
 
 SheetRef SkinnedDialog::ShownSheet(std::string_view fileName, SheetNeed need) {
     SheetRef sheet = PictureSheet::LoadOnUse(skinFolder_ / fileName, size());
     if (need == SheetNeed::FirstPaint || (need == SheetNeed::Pointer && pointerCame_))
-        sheet->DecodeAhead();
+        DecodeAhead(sheet);
     shown_.push_back({sheet, need});
     return sheet;
 }
@@ -221,7 +221,7 @@ void SkinnedDialog::enterEvent(QEnterEvent* event) {
     if (!pointerCame_) {
         pointerCame_ = true;
         for (const Shown& s : shown_)
-            if (s.need == SheetNeed::Pointer) s.sheet->DecodeAhead();
+            if (s.need == SheetNeed::Pointer) DecodeAhead(s.sheet);
     }
     QDialog::enterEvent(event);
 }

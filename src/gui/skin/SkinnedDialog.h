@@ -6,6 +6,7 @@
 #pragma once
 
 #include "core/util/IniFile.h"
+#include "gui/skin/PictureDecoder.h"
 #include "gui/skin/PictureSheet.h"
 
 #include <QDialog>
@@ -45,7 +46,7 @@ public:
     SheetRef LoadSheet(std::string_view fileName) const;
     // The same, decoded away from this thread (hover, pressed, disabled and
     // highlighted sheets: the first paint shows none of them).
-    SheetRef LoadSheetLater(std::string_view fileName) const;
+    SheetRef LoadSheetLater(std::string_view fileName);
 
     // When a sheet whose pixels the window keeps only while it shows is
     // decoded: ahead of each showing's first paint, when the pointer first
@@ -85,6 +86,7 @@ private:
     };
     // Starts decoding what the next paint shows.
     void DecodeForShowing();
+    void DecodeAhead(const SheetRef& sheet) { sheet->DecodeAhead(decoder_); }
     void ReleaseWindow();
     const QImage& BackgroundOrExit() const;
 
@@ -99,6 +101,8 @@ private:
     bool pointerCame_ = false;
     bool initialised_ = false;
     std::optional<QPoint> dragOffset_;
+    // Last: its thread ends first.
+    PictureDecoder decoder_;
 };
 
 } // namespace t740
