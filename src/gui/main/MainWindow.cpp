@@ -206,6 +206,10 @@ void MainWindow::SetToolWindow(bool tool) {
     Qt::WindowFlags flags = windowFlags() & ~Qt::WindowType_Mask;
     flags |= tool ? Qt::Tool : Qt::Window;
     if (flags == windowFlags()) return;
+    // Without a native window the flags only wait for the next one: setting
+    // them the usual way would re-parent the window and restyle every widget
+    // in it.
+    if (!testAttribute(Qt::WA_WState_Created)) return overrideWindowFlags(flags);
     const bool shown = isVisible();
     setWindowFlags(flags);
     if (shown) show();
