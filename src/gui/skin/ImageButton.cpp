@@ -101,12 +101,14 @@ void ImageButton::SetCaptionStyle(bool drawn, int pointSize, const QString& face
     captionColors_[3] = disabled;
     captionColors_[4] = highlighted;
     captionFlags_ = flags;
+    captionFont_.reset();
     update();
 }
 
 void ImageButton::SetCaptionAngle(int escapement, bool rotated) {
     escapement_ = escapement;
     rotated_ = rotated;
+    captionFont_.reset();
     update();
 }
 
@@ -183,12 +185,17 @@ void ImageButton::paintEvent(QPaintEvent*) {
 }
 
 void ImageButton::DrawCaption(QPainter& painter, Color colour) const {
-    QFont font(captionFace_);
-    font.setStyleHint(QFont::SansSerif);
-    font.setPointSize(std::max(1, captionPointSize_));
-    font.setWeight(rotated_ ? static_cast<QFont::Weight>(kRotatedWeight) : QFont::Normal);
+    // Made once for its style: a font resolved at every paint costs more
+    // than the rest of the paint.
+    if (!captionFont_) {
+        QFont font(captionFace_);
+        font.setStyleHint(QFont::SansSerif);
+        font.setPointSize(std::max(1, captionPointSize_));
+        font.setWeight(rotated_ ? static_cast<QFont::Weight>(kRotatedWeight) : QFont::Normal);
+        captionFont_ = font;
+    }
     painter.save();
-    painter.setFont(font);
+    painter.setFont(*captionFont_);
     painter.setPen(ToQColor(colour));
     const int align = AlignmentOf(captionFlags_);
     const qreal angle = -escapement_ / 10.0; // escapement turns counter-clockwise

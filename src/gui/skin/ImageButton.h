@@ -7,8 +7,10 @@
 #include "gui/skin/QtColor.h"
 
 #include <QAbstractButton>
+#include <QFont>
 #include <QTimer>
 #include <functional>
+#include <optional>
 
 namespace t740 {
 
@@ -97,6 +99,7 @@ private:
     unsigned captionFlags_ = kDefaultCaptionFlags;
     int escapement_ = 0;
     bool rotated_ = false;
+    mutable std::optional<QFont> captionFont_;
 
     bool frameOn_ = false;
     Color frameColor_ = 0;
