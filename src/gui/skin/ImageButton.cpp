@@ -117,7 +117,9 @@ void ImageButton::SetFrame(Color colour, int number, bool on, bool redraw) {
     frameColor_ = colour;
     frameNumber_ = on ? std::min(number, 100) : number;
     frameOn_ = on;
-    if (changed && redraw) update();
+    if (!changed) return;
+    if (redraw) update();
+    emit frameChanged();
 }
 
 void ImageButton::SetTooltip(const QString& text, bool activate) {

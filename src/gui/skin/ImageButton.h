@@ -69,6 +69,10 @@ public:
 
     static constexpr int kTooltipDelayMs = 300;
 
+signals:
+    // The frame came on, went off or changed colour, redrawn or not.
+    void frameChanged();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool event(QEvent* event) override;
