@@ -4,12 +4,14 @@
 #include "gui/skin/SkinReader.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWindow>
 #include <algorithm>
+#include <atomic>
 #include <vector>
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -87,6 +89,11 @@ void SkinnedDialog::done(int result) {
 }
 
 void SkinnedDialog::SetUpControls() {
+    // The font database is filled from the system's fonts on its first use,
+    // for the whole program and behind a lock of its own: the decoding
+    // thread fills it while this one lays the window out.
+    static std::atomic<bool> fontsAsked{false};
+    if (!fontsAsked.exchange(true)) decoder_.Post([] { QFontDatabase::families(); });
     skin_ = IniFile::Load(skinFile_);
     const std::string main = ReadScreenValue(skin_, skin::kScreenMain).value_or("");
     const std::string mask = ReadScreenValue(skin_, skin::kScreenMask).value_or(main);
