@@ -5,6 +5,7 @@
 // from the highlighted sheet.
 #pragma once
 
+#include "RunProgram.h"
 #include "gui/desktop/SingleInstance.h"
 #include "gui/skin/SkinNames.h"
 #include "gui/skin/SkinReader.h"
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <spawn.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +26,25 @@
 namespace t740::bench {
 
 using Clock = std::chrono::steady_clock;
+
+// Starts `program --simulate` with its folders under `dir` and this
+// environment's display and simulator settings (T740LMX_SIM=timing=1000
+// gives the keyboard a real line's pace); 0 when it cannot start.
+inline pid_t StartSimulated(const std::filesystem::path& program,
+                            const std::filesystem::path& dir) {
+    std::vector<std::string> env = t740::testing::IsolatedEnvironment(dir);
+    for (const char* name : {"DISPLAY", "XAUTHORITY", "T740LMX_SIM"})
+        if (const char* v = std::getenv(name)) env.push_back(std::string(name) + "=" + v);
+    std::vector<std::string> args = {program.string(), "--simulate"};
+    std::vector<char*> argp, envp;
+    for (auto& a : args) argp.push_back(a.data());
+    for (auto& e : env) envp.push_back(e.data());
+    argp.push_back(nullptr);
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argp[0], nullptr, nullptr, argp.data(), envp.data()) != 0) return 0;
+    return pid;
+}
 
 inline double Ms(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();

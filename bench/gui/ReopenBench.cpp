@@ -13,7 +13,6 @@
 
 #include <csignal>
 #include <fstream>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -43,20 +42,10 @@ int main(int argc, char** argv) {
     const fs::path dir =
         fs::temp_directory_path() / ("t740-bench-reopen-" + std::to_string(getpid()));
     fs::remove_all(dir);
-    std::vector<std::string> env = t740::testing::IsolatedEnvironment(dir);
-    for (const char* name : {"DISPLAY", "XAUTHORITY", "T740LMX_SIM"})
-        if (const char* v = std::getenv(name)) env.push_back(std::string(name) + "=" + v);
-    std::vector<std::string> args = {program.string(), "--simulate"};
-    std::vector<char*> argp, envp;
-    for (auto& a : args) argp.push_back(a.data());
-    for (auto& e : env) envp.push_back(e.data());
-    argp.push_back(nullptr);
-    envp.push_back(nullptr);
-
     watch.Drain();
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argp[0], nullptr, nullptr, argp.data(), envp.data()) != 0) {
-        std::fprintf(stderr, "bench_gui_reopen: cannot start %s\n", argp[0]);
+    const pid_t pid = StartSimulated(program, dir);
+    if (!pid) {
+        std::fprintf(stderr, "bench_gui_reopen: cannot start %s\n", program.c_str());
         return 1;
     }
     const fs::path run = dir / "run";

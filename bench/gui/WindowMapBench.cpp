@@ -12,7 +12,6 @@
 #include "RunProgram.h"
 
 #include <csignal>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,22 +30,11 @@ int main(int argc, char** argv) {
     std::vector<double> mapMs, paintMs, rssMiB;
     for (int i = 0; i < runs; ++i) {
         fs::remove_all(dir);
-        std::vector<std::string> env = t740::testing::IsolatedEnvironment(dir);
-        // T740LMX_SIM=timing=1000 gives the keyboard a real line's pace.
-        for (const char* name : {"DISPLAY", "XAUTHORITY", "T740LMX_SIM"})
-            if (const char* v = std::getenv(name)) env.push_back(std::string(name) + "=" + v);
-        std::vector<std::string> args = {program.string(), "--simulate"};
-        std::vector<char*> argp, envp;
-        for (auto& a : args) argp.push_back(a.data());
-        for (auto& e : env) envp.push_back(e.data());
-        argp.push_back(nullptr);
-        envp.push_back(nullptr);
-
         watch.Drain(); // earlier runs'
         const auto start = Clock::now();
-        pid_t pid = 0;
-        if (posix_spawn(&pid, argp[0], nullptr, nullptr, argp.data(), envp.data()) != 0) {
-            std::fprintf(stderr, "bench_gui_window: cannot start %s\n", argp[0]);
+        const pid_t pid = StartSimulated(program, dir);
+        if (!pid) {
+            std::fprintf(stderr, "bench_gui_window: cannot start %s\n", program.c_str());
             return 1;
         }
         const xcb_window_t window = watch.WaitMapped();
