@@ -101,14 +101,38 @@ void ImageButton::SetCaptionStyle(bool drawn, int pointSize, const QString& face
     captionColors_[3] = disabled;
     captionColors_[4] = highlighted;
     captionFlags_ = flags;
-    captionFont_.reset();
+    styleFont_.reset();
     update();
+}
+
+void ImageButton::SetCaptionFont(const QFont& font) {
+    captionFont_ = font;
+    update();
+}
+
+void ImageButton::SetCaptionMargins(const QMargins& margins) {
+    captionMargins_ = margins;
+    update();
+}
+
+QFont ImageButton::CaptionFont() const {
+    if (captionFont_) return *captionFont_;
+    // Made once for its style: a font resolved at every paint costs more
+    // than the rest of the paint.
+    if (!styleFont_) {
+        QFont font(captionFace_);
+        font.setStyleHint(QFont::SansSerif);
+        font.setPointSize(std::max(1, captionPointSize_));
+        font.setWeight(rotated_ ? static_cast<QFont::Weight>(kRotatedWeight) : QFont::Normal);
+        styleFont_ = font;
+    }
+    return *styleFont_;
 }
 
 void ImageButton::SetCaptionAngle(int escapement, bool rotated) {
     escapement_ = escapement;
     rotated_ = rotated;
-    captionFont_.reset();
+    styleFont_.reset();
     update();
 }
 
@@ -187,22 +211,13 @@ void ImageButton::paintEvent(QPaintEvent*) {
 }
 
 void ImageButton::DrawCaption(QPainter& painter, Color colour) const {
-    // Made once for its style: a font resolved at every paint costs more
-    // than the rest of the paint.
-    if (!captionFont_) {
-        QFont font(captionFace_);
-        font.setStyleHint(QFont::SansSerif);
-        font.setPointSize(std::max(1, captionPointSize_));
-        font.setWeight(rotated_ ? static_cast<QFont::Weight>(kRotatedWeight) : QFont::Normal);
-        captionFont_ = font;
-    }
     painter.save();
-    painter.setFont(*captionFont_);
+    painter.setFont(CaptionFont());
     painter.setPen(ToQColor(colour));
     const int align = AlignmentOf(captionFlags_);
     const qreal angle = -escapement_ / 10.0; // escapement turns counter-clockwise
     if (escapement_ == 0) {
-        painter.drawText(rect(), align, text());
+        painter.drawText(CaptionRect(), align, text());
     } else if (rotated_) {
         // Centred on the button along the rotated axes.
         const qreal side = 2.0 * std::max(width(), height());
