@@ -6,15 +6,20 @@
 #include "gui/desktop/InstanceServer.h"
 #include "gui/desktop/LanguageMenu.h"
 #include "gui/desktop/SystemTray.h"
+#include "gui/lighting/LightingPanel.h"
+#include "gui/main/MainCommands.h"
 #include "gui/main/MainWindow.h"
+#include "gui/sdk/SdkService.h"
 #include "gui/skin/ProgramLook.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QMenu>
 #include <QProcess>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
+#include <utility>
 
 namespace t740 {
 
@@ -38,8 +43,10 @@ Application::Application(const ProgramPaths& paths, SessionOptions options)
     if (auto* qt = qobject_cast<QApplication*>(QCoreApplication::instance())) ApplyProgramLook(*qt);
     window_ = std::make_unique<MainWindow>(paths_, session_, prompts_, tray_->AppIcon());
     languageMenu_ = std::make_unique<LanguageMenu>(tray_->Menu());
+    sdk_ = std::make_unique<SdkService>(session_);
     runEnd_ = [] { QCoreApplication::quit(); };
     Connect();
+    ConnectSdkServer();
 }
 
 Application::~Application() {
@@ -67,6 +74,86 @@ void Application::Connect() {
     connect(&session_.Worker(), &DeviceWorker::jobDone, this, [this] {
         if (exitPending_ && !session_.Worker().Busy()) Exit();
     });
+}
+
+// ---------------------------------------------------------------- the SDK server
+
+namespace {
+constexpr const char* kSdkEntryText = "SDK server for RGB programs";
+} // namespace
+
+void Application::ConnectSdkServer() {
+    // The tray's entry, before the language menu and Exit.
+    sdkTrayAction_ = new QAction(QString::fromUtf8(kSdkEntryText), tray_->Menu());
+    sdkTrayAction_->setCheckable(true);
+    sdkTrayAction_->setObjectName(QStringLiteral("sdkServerAction"));
+    tray_->Menu()->insertAction(languageMenu_->Menu()->menuAction(), sdkTrayAction_);
+    connect(sdkTrayAction_, &QAction::triggered, this, &Application::SetSdkServerOn);
+    // The main window's button menu, built each time it opens.
+    window_->Commands().SetSdkServerEntry([this](QMenu& menu) {
+        QAction* a = menu.addAction(QString::fromUtf8(kSdkEntryText));
+        a->setObjectName(QStringLiteral("sdkServerAction"));
+        a->setCheckable(true);
+        a->setChecked(sdk_->Running());
+        connect(a, &QAction::triggered, this, &Application::SetSdkServerOn);
+    });
+    SdkService* sdk = sdk_.get();
+    const auto follow = [this] { sdkTrayAction_->setChecked(sdk_->Running()); };
+    connect(sdk, &SdkService::started, this, follow);
+    connect(sdk, &SdkService::stopped, this, follow);
+    connect(sdk, &SdkService::started, window_.get(), [this](uint16_t port, bool beyond) {
+        // The protocol has no authentication: anyone who reaches the port
+        // drives the keyboard.
+        if (beyond)
+            window_->ShowMessage(
+                QStringLiteral("The SDK server listens on every network address (port %1). "
+                               "The protocol has no password: anybody on the network can "
+                               "change the keyboard's lighting. Set ListenBeyondLoopback=0 "
+                               "in [SDK_SERVER] of the settings to keep it to this computer.")
+                    .arg(port),
+                FrontEnd::MessageStyle::Error);
+    });
+    connect(sdk, &SdkService::failed, window_.get(), [this](const QString& reason) {
+        sdkTrayAction_->setChecked(false);
+        window_->ShowMessage(QStringLiteral("The SDK server could not start: %1").arg(reason),
+                             FrontEnd::MessageStyle::Error);
+    });
+    // A switch asked for while another runs waits for it; the newest wins.
+    connect(sdk, &SdkService::profileRequested, this, [this](int profile) {
+        sdkProfile_ = profile;
+        TakeSdkProfile();
+    });
+    connect(&session_.Worker(), &DeviceWorker::busyChanged, this, [this](bool busy) {
+        // After the job's result has been handed on.
+        if (!busy)
+            QMetaObject::invokeMethod(this, &Application::TakeSdkProfile, Qt::QueuedConnection);
+    });
+    // The key colours and the colour sets as the file now holds them.
+    connect(sdk, &SdkService::colorsWritten, window_.get(), [this] {
+        if (auto* panel = window_->findChild<LightingPanel*>())
+            panel->OnProfileReload(panel->State());
+    });
+}
+
+void Application::TakeSdkProfile() {
+    if (sdkProfile_ < 0 || session_.Worker().Busy()) return;
+    window_->SelectProfile(std::exchange(sdkProfile_, -1));
+}
+
+void Application::StartSdkServer(std::optional<int> port) {
+    const SdkSettings settings = SdkSettings::Read();
+    if (!port && !settings.enabled) return;
+    const uint16_t use = port && *port >= 0 ? uint16_t(*port) : settings.port;
+    sdk_->Start(use, settings.beyondLoopback, settings.writesPerSecond);
+}
+
+void Application::SetSdkServerOn(bool on) {
+    if (!SdkSettings::WriteEnabled(on)) Say("cannot keep the SDK server's setting");
+    if (on)
+        StartSdkServer(-1);
+    else
+        sdk_->Stop();
+    sdkTrayAction_->setChecked(sdk_->Running() || on);
 }
 
 bool Application::Start(std::string* error) {
@@ -122,6 +209,7 @@ void Application::Exit() {
 
 void Application::RunExitSequence() {
     window_->CloseForExit();
+    sdk_->Stop(); // no client reaches the keyboard from here on
     if (server_) server_->Stop();
     if (lock_) lock_->Release();
     tray_->Remove();
@@ -235,6 +323,7 @@ int RunDesktopProgram(int argc, char** argv) {
     }
     if (command.firmwareUpdate)
         app->HandleInstanceMessage({kFirmwareUpdateMessage, kFirmwareUpdateGuard});
+    app->StartSdkServer(command.sdkServer);
     QApplication::exec();
 
     // The exit sequence has run. The transport library's threads are left to

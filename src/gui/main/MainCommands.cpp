@@ -71,6 +71,11 @@ void MainCommands::FillButtonMenu() {
     buttonMenu_->clear();
     for (const Entry& e : entries) {
         if (e.text.empty()) {
+            // The SDK server's switch stands in its own block before About.
+            if (sdkServerEntry_) {
+                buttonMenu_->addSeparator();
+                sdkServerEntry_(*buttonMenu_);
+            }
             buttonMenu_->addSeparator();
             continue;
         }

@@ -59,6 +59,8 @@ public:
     void SetFileChooser(FileChooser chooser);
     // What the firmware version prompt asks and does; replaceable for tests.
     FirmwarePrompt& VersionPrompt();
+    // The button menu's commands (the application adds its entries).
+    MainCommands& Commands() { return *mainCommands_; }
 
     // Opens a link or the help page; says so when nothing can open it.
     void OpenUrl(const QUrl& url) override;
