@@ -101,11 +101,16 @@ void MainWindow::SetUpControls() {
     SkinnedDialog::SetUpControls();
     setWindowIcon(appIcon_);
 
-    // Decoded beside the layout below; the first paint waits for the normal
-    // sheet only.
-    sheets_ = {LoadSheetLater(skin::kMainSheets[0]), LoadSheetLater(skin::kMainSheets[1]),
-               LoadSheetLater(skin::kMainSheets[2]), LoadSheetLater(skin::kMainSheets[3]),
-               LoadSheetLater(skin::kMainSheets[4])};
+    // The first paint shows the normal and highlighted sheets: they are
+    // decoded beside the layout below. The hover and pressed sheets follow the
+    // pointer onto the window; the flip indicator's other picture waits for
+    // Flip. All of them go while the window stays hidden.
+    using Need = SheetNeed;
+    sheets_ = {ShownSheet(skin::kMainSheets[0], Need::FirstPaint),
+               ShownSheet(skin::kMainSheets[1], Need::Pointer),
+               ShownSheet(skin::kMainSheets[2], Need::Pointer),
+               ShownSheet(skin::kMainSheets[3], Need::FirstPaint),
+               ShownSheet(skin::kMainSheets[4], Need::Drawn)};
     help_->ReadLink(Skin());
     mainCommands_->LayoutWebButtons(Skin());
     view_->LayoutKeyButtons(Skin(), sheets_);

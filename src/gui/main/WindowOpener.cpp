@@ -10,6 +10,10 @@ void WindowOpener::SetToolWindow(bool tool) {
     Qt::WindowFlags flags = window_.windowFlags() & ~Qt::WindowType_Mask;
     flags |= tool ? Qt::Tool : Qt::Window;
     if (flags == window_.windowFlags()) return;
+    // Without a native window the flags only wait for the next one: setting
+    // them the usual way would re-parent the window and restyle every widget
+    // in it.
+    if (!window_.testAttribute(Qt::WA_WState_Created)) return window_.overrideWindowFlags(flags);
     const bool shown = window_.isVisible();
     window_.setWindowFlags(flags);
     if (shown) window_.show();

@@ -100,6 +100,7 @@ void ImageButton::SetCaptionStyle(bool drawn, int pointSize, const QString& face
     captionColors_[3] = disabled;
     captionColors_[4] = highlighted;
     captionFlags_ = flags;
+    styleFont_.reset();
     update();
 }
 
@@ -115,16 +116,22 @@ void ImageButton::SetCaptionMargins(const QMargins& margins) {
 
 QFont ImageButton::CaptionFont() const {
     if (captionFont_) return *captionFont_;
-    QFont font(captionFace_);
-    font.setStyleHint(QFont::SansSerif);
-    font.setPointSize(std::max(1, captionPointSize_));
-    font.setWeight(rotated_ ? static_cast<QFont::Weight>(kRotatedWeight) : QFont::Normal);
-    return font;
+    // Made once for its style: a font resolved at every paint costs more
+    // than the rest of the paint.
+    if (!styleFont_) {
+        QFont font(captionFace_);
+        font.setStyleHint(QFont::SansSerif);
+        font.setPointSize(std::max(1, captionPointSize_));
+        font.setWeight(rotated_ ? static_cast<QFont::Weight>(kRotatedWeight) : QFont::Normal);
+        styleFont_ = font;
+    }
+    return *styleFont_;
 }
 
 void ImageButton::SetCaptionAngle(int escapement, bool rotated) {
     escapement_ = escapement;
     rotated_ = rotated;
+    styleFont_.reset();
     update();
 }
 
@@ -133,7 +140,9 @@ void ImageButton::SetFrame(Color colour, int number, bool on, bool redraw) {
     frameColor_ = colour;
     frameNumber_ = on ? std::min(number, 100) : number;
     frameOn_ = on;
-    if (changed && redraw) update();
+    if (!changed) return;
+    if (redraw) update();
+    emit frameChanged();
 }
 
 void ImageButton::SetTooltip(const QString& text, bool activate) {
@@ -184,10 +193,8 @@ Color ImageButton::CaptionColor(Sheet sheet) const {
 void ImageButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const Sheet chosen = ChosenSheet();
-    if (const SheetRef& sheet = SheetOf(chosen)) {
-        const QRect source(offset_.x() - 1, offset_.y() - 1, width(), height());
-        painter.drawImage(QPoint(0, 0), sheet->Surface(), source);
-    }
+    if (const SheetRef& sheet = SheetOf(chosen))
+        sheet->Draw(painter, QRect(offset_.x() - 1, offset_.y() - 1, width(), height()));
     if (frameOn_) {
         // The outline goes over the button's picture, which stays visible
         // inside it.
