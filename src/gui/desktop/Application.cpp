@@ -7,6 +7,7 @@
 #include "gui/desktop/LanguageMenu.h"
 #include "gui/desktop/SystemTray.h"
 #include "gui/main/MainWindow.h"
+#include "gui/rules/PerAppProfiles.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -36,6 +37,7 @@ Application::Application(const ProgramPaths& paths, SessionOptions options)
       tray_(std::make_unique<SystemTray>(paths_.skinFolder)), prompts_(tray_->AppIcon()) {
     window_ = std::make_unique<MainWindow>(paths_, session_, prompts_, tray_->AppIcon());
     languageMenu_ = std::make_unique<LanguageMenu>(tray_->Menu());
+    appProfiles_ = std::make_unique<PerAppProfiles>(session_, *window_, *tray_);
     runEnd_ = [] { QCoreApplication::quit(); };
     Connect();
 }
@@ -71,6 +73,7 @@ bool Application::Start(std::string* error) {
     if (session_.Bound()) return true;
     if (!session_.Bind(error)) return false;
     window_->Initialise();
+    appProfiles_->Start();
     // The keyboard is followed once the window is laid out, so that a
     // profile read from it is never overwritten by the blank model.
     session_.Start();

@@ -19,6 +19,7 @@ namespace t740 {
 class InstanceServer;
 class LanguageMenu;
 class MainWindow;
+class PerAppProfiles;
 class SystemTray;
 
 class Application : public QObject {
@@ -51,6 +52,7 @@ public:
     SystemTray& Tray() { return *tray_; }
     MainWindow& Window() { return *window_; }
     InstanceServer* Server() { return server_.get(); }
+    PerAppProfiles& AppProfiles() { return *appProfiles_; }
 
 signals:
     // The exit sequence has run.
@@ -66,6 +68,7 @@ private:
     UserPrompts prompts_;
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<LanguageMenu> languageMenu_;
+    std::unique_ptr<PerAppProfiles> appProfiles_;
     InstanceLock* lock_ = nullptr;
     std::unique_ptr<InstanceServer> server_;
     std::function<void()> runEnd_;

@@ -7,6 +7,7 @@
 #include "core/app/FrontEnd.h"
 
 #include <QIcon>
+#include <QString>
 #include <QObject>
 #include <filesystem>
 
@@ -35,6 +36,10 @@ public:
     void SetLanguage(int index);
     // The picture of the disconnected state: the program's own icon.
     QIcon AppIcon() const { return pictures_[0]; }
+    // Lines below the program's name in the tooltip (the active profile,
+    // what automatic switching waits for).
+    void SetToolTipDetail(const QString& detail);
+    QString ToolTip() const;
     // The menu, for items other parts of the program add (before Exit).
     QMenu* Menu() const { return menu_; }
     QAction* ExitAction() const { return exit_; }
@@ -55,6 +60,7 @@ private:
     QAction* exit_ = nullptr;
     TrayIcon shown_ = TrayIcon::Disconnected;
     int language_ = 0;
+    QString detail_;
 };
 
 } // namespace t740

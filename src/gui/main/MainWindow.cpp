@@ -186,6 +186,19 @@ void MainWindow::CheckProfile(std::function<void(bool)> done) {
     session_.SwitchProfile(request.profile, AnswerOf(request));
 }
 
+bool MainWindow::EditorOpen() const {
+    return editorCommands_->IsOpen();
+}
+
+bool MainWindow::ProfileManagerOpen() const {
+    const ProfileManagerDialog* manager = mainCommands_->ProfileManager();
+    return manager && manager->IsOpen();
+}
+
+bool MainWindow::ProfileManagerChanged() const {
+    return ProfileManagerOpen() && mainCommands_->ProfileManager()->IsChanged();
+}
+
 SwitchRequest MainWindow::RequestSwitch(int profile, bool editorOpen) const {
     const ProfileManagerDialog* manager = mainCommands_->ProfileManager();
     return RequestProfileSwitch(session_.Context(), profile,

@@ -63,6 +63,11 @@ public:
     void OpenUrl(const QUrl& url) override;
     int LanguageIndex() const override { return languageIndex_; }
 
+    // Its dialogs that a profile switch must wait for.
+    bool EditorOpen() const;
+    bool ProfileManagerOpen() const;
+    bool ProfileManagerChanged() const;
+
     // The exit sequence's part here: every window of the program closes,
     // the pictures go, and nothing starts a keyboard job again.
     void CloseForExit();

@@ -1,0 +1,103 @@
+#include "gui/rules/PerAppProfiles.h"
+
+#include "core/text/FormatText.h"
+#include "core/text/TextKeys.h"
+#include "core/text/TextTables.h"
+#include "gui/desktop/SystemTray.h"
+#include "gui/device/DeviceSession.h"
+#include "gui/main/MainWindow.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <cstdio>
+
+namespace t740 {
+
+namespace {
+
+// Keeps the notice along the bottom of the window it is on.
+class BottomEdge : public QObject {
+public:
+    explicit BottomEdge(QLabel* label) : QObject(label), label_(label) {
+        label->parentWidget()->installEventFilter(this);
+        Place();
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Show) Place();
+        return false;
+    }
+    void Place() {
+        const QWidget* host = label_->parentWidget();
+        const int height = label_->sizeHint().height();
+        label_->setGeometry(24, host->height() - height - 10, host->width() - 48, height);
+        label_->raise();
+    }
+
+private:
+    QLabel* label_;
+};
+
+} // namespace
+
+PerAppProfiles::PerAppProfiles(DeviceSession& session, MainWindow& window, SystemTray& tray,
+                               QObject* parent)
+    : QObject(parent), session_(session), window_(window), tray_(tray),
+      switcher_(session, RulesFilePath()) {
+    switcher_.SetHolds([this] {
+        return SwitchHolds{window_.EditorOpen(), window_.ProfileManagerOpen(),
+                           window_.ProfileManagerChanged()};
+    });
+    notice_ = new QLabel(&window_);
+    notice_->setObjectName("autoSwitchNotice");
+    notice_->setWordWrap(true);
+    notice_->setAlignment(Qt::AlignCenter);
+    notice_->setStyleSheet("QLabel { color: #101010; background: #ff8200; border-radius: 3px; "
+                           "padding: 3px 8px; font-weight: bold; }");
+    notice_->hide();
+    new BottomEdge(notice_);
+
+    connect(&switcher_, &AutoSwitcher::stateChanged, this, &PerAppProfiles::Refresh);
+    connect(&session_, &DeviceSession::profileSwitched, this, &PerAppProfiles::Refresh);
+    connect(&session_, &DeviceSession::profileReloaded, this, &PerAppProfiles::Refresh);
+    connect(&session_, &DeviceSession::detached, this, &PerAppProfiles::Refresh);
+    connect(&window_, &MainWindow::languageChanged, this, &PerAppProfiles::Refresh);
+}
+
+PerAppProfiles::~PerAppProfiles() = default;
+
+void PerAppProfiles::Start(std::unique_ptr<ActiveWindowSource> source, bool detect) {
+    if (!source && detect) source = MakeActiveWindowSource(DetectDesktop());
+    if (source) std::fprintf(stderr, "t740lmx: front window followed over %s\n",
+                             qPrintable(source->Name()));
+    switcher_.SetSource(std::move(source));
+    switcher_.Start();
+    Refresh();
+}
+
+QString PerAppProfiles::Text(std::string_view key) const {
+    return QString::fromStdString(LookupText(key, window_.LanguageIndex()));
+}
+
+QString PerAppProfiles::Notice() const {
+    return switcher_.WaitingKey().empty() ? QString() : Text(switcher_.WaitingKey());
+}
+
+QString PerAppProfiles::TrayDetail() const {
+    QStringList lines;
+    const int profile = session_.Context().currentProfile.load();
+    if (session_.Connected() && profile >= 0)
+        lines << QString::fromStdString(FormatText(
+            LookupText(TextKey("APP_PROFILES_PROFILE"), window_.LanguageIndex()), profile + 1));
+    if (const QString notice = Notice(); !notice.isEmpty()) lines << notice;
+    return lines.join('\n');
+}
+
+void PerAppProfiles::Refresh() {
+    tray_.SetToolTipDetail(TrayDetail());
+    const QString notice = Notice();
+    notice_->setText(notice);
+    notice_->setVisible(!notice.isEmpty());
+    if (!notice.isEmpty()) notice_->adjustSize();
+}
+
+} // namespace t740
