@@ -2,6 +2,7 @@
 
 #include "core/model/ImageModel.h"
 #include "core/util/Settings.h"
+#include "gui/dbus/DBusService.h"
 #include "gui/desktop/CommandLine.h"
 #include "gui/desktop/InstanceServer.h"
 #include "gui/desktop/LanguageMenu.h"
@@ -38,6 +39,7 @@ Application::Application(const ProgramPaths& paths, SessionOptions options)
     window_ = std::make_unique<MainWindow>(paths_, session_, prompts_, tray_->AppIcon());
     languageMenu_ = std::make_unique<LanguageMenu>(tray_->Menu());
     appProfiles_ = std::make_unique<PerAppProfiles>(session_, *window_, *tray_);
+    bus_ = std::make_unique<DBusService>(session_, *window_, appProfiles_->Switcher());
     runEnd_ = [] { QCoreApplication::quit(); };
     Connect();
 }
@@ -243,6 +245,7 @@ int RunDesktopProgram(int argc, char** argv) {
         std::fflush(nullptr);
         std::_Exit(0);
     }
+    app->Bus().Publish(QDBusConnection::sessionBus());
     if (command.firmwareUpdate)
         app->HandleInstanceMessage({kFirmwareUpdateMessage, kFirmwareUpdateGuard});
     QApplication::exec();

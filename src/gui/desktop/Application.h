@@ -18,6 +18,7 @@ namespace t740 {
 
 class InstanceServer;
 class LanguageMenu;
+class DBusService;
 class MainWindow;
 class PerAppProfiles;
 class SystemTray;
@@ -53,6 +54,8 @@ public:
     MainWindow& Window() { return *window_; }
     InstanceServer* Server() { return server_.get(); }
     PerAppProfiles& AppProfiles() { return *appProfiles_; }
+    // The program's interface on the session bus (or the bus given).
+    DBusService& Bus() { return *bus_; }
 
 signals:
     // The exit sequence has run.
@@ -69,6 +72,7 @@ private:
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<LanguageMenu> languageMenu_;
     std::unique_ptr<PerAppProfiles> appProfiles_;
+    std::unique_ptr<DBusService> bus_;
     InstanceLock* lock_ = nullptr;
     std::unique_ptr<InstanceServer> server_;
     std::function<void()> runEnd_;
