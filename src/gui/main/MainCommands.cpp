@@ -51,6 +51,10 @@ void MainCommands::FillButtonMenu() {
     connect(buttonMenu_->addAction(Text(TextKey("MENU_2"), index)), &QAction::triggered, this,
             &MainCommands::Backup);
     buttonMenu_->addSeparator();
+    // Per-application profiles.
+    connect(buttonMenu_->addAction(Text(TextKey("APP_PROFILES_MENU"), index)), &QAction::triggered,
+            this, &MainCommands::appProfilesRequested);
+    buttonMenu_->addSeparator();
     connect(buttonMenu_->addAction(Text(TextKey("MENU_3"), index)), &QAction::triggered, this,
             &MainCommands::aboutRequested);
     connect(buttonMenu_->addAction(Text(TextKey("MENU_4"), index)), &QAction::triggered, this,

@@ -74,6 +74,7 @@ signals:
     void aboutRequested();
     void exitRequested();
     void helpRequested();
+    void appProfilesRequested();
 
 private:
     void FillButtonMenu();

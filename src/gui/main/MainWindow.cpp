@@ -60,6 +60,7 @@ void MainWindow::ConnectCommands() {
     connect(c, &MainCommands::aboutRequested, this, &MainWindow::About);
     connect(c, &MainCommands::exitRequested, this, &MainWindow::ExitAsked);
     connect(c, &MainCommands::helpRequested, this, &MainWindow::Help);
+    connect(c, &MainCommands::appProfilesRequested, this, &MainWindow::appProfilesRequested);
     connect(this, &MainWindow::languageChanged, c, &MainCommands::OnLanguage);
     connect(this, &MainWindow::languageChanged, editorCommands_, &EditorCommands::OnLanguage);
 }

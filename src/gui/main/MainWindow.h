@@ -109,6 +109,8 @@ signals:
     // Windows that keep texts (the editor, the tray) reload them.
     void languageChanged(int index);
     void previewTick();
+    // The per-application profiles window was asked for (its menu entry).
+    void appProfilesRequested();
 
 protected:
     void SetUpControls() override;

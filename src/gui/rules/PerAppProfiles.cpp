@@ -6,6 +6,10 @@
 #include "gui/desktop/SystemTray.h"
 #include "gui/device/DeviceSession.h"
 #include "gui/main/MainWindow.h"
+#include "gui/rules/RulesWindow.h"
+
+#include <QAction>
+#include <QMenu>
 
 #include <QEvent>
 #include <QLabel>
@@ -61,9 +65,36 @@ PerAppProfiles::PerAppProfiles(DeviceSession& session, MainWindow& window, Syste
     connect(&session_, &DeviceSession::profileReloaded, this, &PerAppProfiles::Refresh);
     connect(&session_, &DeviceSession::detached, this, &PerAppProfiles::Refresh);
     connect(&window_, &MainWindow::languageChanged, this, &PerAppProfiles::Refresh);
+    connect(&window_, &MainWindow::languageChanged, this, [this](int index) {
+        if (RulesWindow* w = Window()) w->OnLanguage(index);
+    });
+
+    // The tray's entry, before Exit.
+    trayAction_ = new QAction(this);
+    trayAction_->setObjectName("appProfilesAction");
+    tray_.Menu()->insertAction(tray_.ExitAction(), trayAction_);
+    connect(trayAction_, &QAction::triggered, this, &PerAppProfiles::OpenWindow);
+    connect(&window_, &MainWindow::appProfilesRequested, this, &PerAppProfiles::OpenWindow);
 }
 
-PerAppProfiles::~PerAppProfiles() = default;
+PerAppProfiles::~PerAppProfiles() {
+    delete rulesWindow_.data();
+}
+
+RulesWindow* PerAppProfiles::Window() const {
+    return static_cast<RulesWindow*>(rulesWindow_.data());
+}
+
+void PerAppProfiles::OpenWindow() {
+    if (!rulesWindow_) {
+        auto* w = new RulesWindow(switcher_);
+        w->OnLanguage(window_.LanguageIndex());
+        rulesWindow_ = w;
+    }
+    rulesWindow_->show();
+    rulesWindow_->raise();
+    rulesWindow_->activateWindow();
+}
 
 void PerAppProfiles::Start(std::unique_ptr<ActiveWindowSource> source, bool detect) {
     if (!source && detect) source = MakeActiveWindowSource(DetectDesktop());
@@ -93,6 +124,7 @@ QString PerAppProfiles::TrayDetail() const {
 }
 
 void PerAppProfiles::Refresh() {
+    trayAction_->setText(Text(TextKey("APP_PROFILES_MENU")));
     tray_.SetToolTipDetail(TrayDetail());
     const QString notice = Notice();
     notice_->setText(notice);

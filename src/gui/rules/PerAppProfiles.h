@@ -10,12 +10,14 @@
 #include <QPointer>
 #include <memory>
 
+class QAction;
 class QLabel;
 
 namespace t740 {
 
 class DeviceSession;
 class MainWindow;
+class RulesWindow;
 class SystemTray;
 
 class PerAppProfiles : public QObject {
@@ -33,6 +35,9 @@ public:
     // window's notice (empty when there is nothing to say).
     QString TrayDetail() const;
     QString Notice() const;
+    // The "Per-application profiles" window, made when first opened.
+    void OpenWindow();
+    RulesWindow* Window() const;
 
 private:
     void Refresh();
@@ -43,6 +48,8 @@ private:
     SystemTray& tray_;
     AutoSwitcher switcher_;
     QPointer<QLabel> notice_; // on the main window
+    QAction* trayAction_ = nullptr;
+    QPointer<QWidget> rulesWindow_; // a RulesWindow
 };
 
 } // namespace t740
