@@ -689,15 +689,17 @@ TEST_F(MainWindowTest, TheTrayShowsPlayingAndBack) {
     EXPECT_TRUE(WaitUntil([this] { return tray->Icon() == TrayIcon::Playing; }));
     notify(kCodeTrayConnection);
     EXPECT_TRUE(WaitUntil([this] { return tray->Icon() == TrayIcon::Connected; }));
-    // The tray menu: Open first and in bold, then About, Language and Quit.
+    // The tray menu: Open first and in bold, then About, the per-application
+    // profiles, Language and Quit.
     ASSERT_TRUE(tray->Menu());
     emit tray->Menu()->aboutToShow();
     const auto actions = tray->Menu()->actions();
-    ASSERT_EQ(actions.size(), 4);
+    ASSERT_EQ(actions.size(), 5);
     EXPECT_EQ(tray->Menu()->defaultAction(), actions[0]);
     EXPECT_EQ(actions[0]->text().toStdString(), English("MENU_11"));
-    EXPECT_TRUE(actions[2]->menu());
-    EXPECT_EQ(actions[3]->text().toStdString(), English("MENU_33"));
+    EXPECT_EQ(actions[2]->text().toStdString(), English("APP_PROFILES_MENU"));
+    EXPECT_TRUE(actions[3]->menu());
+    EXPECT_EQ(actions[4]->text().toStdString(), English("MENU_33"));
 }
 
 // How long the window's event loop went without turning: the longest gap
@@ -1107,7 +1109,7 @@ protected:
     UserPrompts::ExitChoice exitChoice = UserPrompts::ExitChoice::Stay;
 };
 
-TEST_F(Commands, TheButtonMenuHoldsRestoreBackupAboutAndQuit) {
+TEST_F(Commands, TheButtonMenuHoldsRestoreBackupAppProfilesAboutAndQuit) {
     StartCommands();
     EXPECT_TRUE(Button("CONTROL_MENU")->isEnabled());
     EXPECT_TRUE(Button("FUNC_PROFILES")->isEnabled());
@@ -1119,6 +1121,7 @@ TEST_F(Commands, TheButtonMenuHoldsRestoreBackupAboutAndQuit) {
         if (!a->isSeparator()) texts << a->text();
     EXPECT_EQ(texts, (QStringList{QString::fromStdString(English("MENU_1")),
                                   QString::fromStdString(English("MENU_2")),
+                                  QString::fromStdString(English("APP_PROFILES_MENU")),
                                   QString::fromStdString(English("MENU_3")),
                                   QString::fromStdString(English("MENU_4"))}));
     menu->hide();

@@ -34,6 +34,15 @@ void ApplyProgress::End() {
     hideDelay_.start(kHideDelayMs);
 }
 
+void ApplyProgress::SetRunning(bool running) {
+    if (running == running_) return;
+    running_ = running;
+    if (running)
+        Begin();
+    else
+        End();
+}
+
 void ApplyProgress::Show() {
     picture_.show();
     frames_.start();

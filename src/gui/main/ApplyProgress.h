@@ -27,6 +27,8 @@ public:
 
     void Begin();
     void End();
+    // Begins or ends as `running` turns on or off.
+    void SetRunning(bool running);
 
     bool Animating() const { return frames_.isActive(); }
     int Frame() const { return frame_; }
@@ -43,6 +45,7 @@ private:
     QTimer showDelay_;
     QTimer hideDelay_;
     int frame_ = 0;
+    bool running_ = false;
 };
 
 } // namespace t740

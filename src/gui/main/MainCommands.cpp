@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QMenu>
 #include <QToolButton>
+#include <functional>
 
 namespace t740 {
 
@@ -42,23 +43,35 @@ MainCommands::~MainCommands() = default;
 // ---------------------------------------------------------------- button menu
 
 void MainCommands::FillButtonMenu() {
+    // In menu order; an entry without text is a separator. An entry marked
+    // idle-only is grey while a keyboard job runs: a restore then would mix
+    // two images.
+    struct Entry {
+        std::string_view text;
+        std::function<void()> run;
+        bool idleOnly = false;
+    };
+    const Entry entries[] = {
+        {TextKey("MENU_1"), [this] { Restore(); }, true},
+        {TextKey("MENU_2"), [this] { Backup(); }},
+        {{}, {}},
+        // Per-application profiles.
+        {TextKey("APP_PROFILES_MENU"), [this] { emit appProfilesRequested(); }},
+        {{}, {}},
+        {TextKey("MENU_3"), [this] { emit aboutRequested(); }},
+        {TextKey("MENU_4"), [this] { emit exitRequested(); }},
+    };
     const int index = host_.LanguageIndex();
     buttonMenu_->clear();
-    QAction* restore = buttonMenu_->addAction(Text(TextKey("MENU_1"), index));
-    // A restore while the keyboard is being written would mix two images.
-    restore->setEnabled(!session_.Worker().Busy());
-    connect(restore, &QAction::triggered, this, [this] { Restore(); });
-    connect(buttonMenu_->addAction(Text(TextKey("MENU_2"), index)), &QAction::triggered, this,
-            &MainCommands::Backup);
-    buttonMenu_->addSeparator();
-    // Per-application profiles.
-    connect(buttonMenu_->addAction(Text(TextKey("APP_PROFILES_MENU"), index)), &QAction::triggered,
-            this, &MainCommands::appProfilesRequested);
-    buttonMenu_->addSeparator();
-    connect(buttonMenu_->addAction(Text(TextKey("MENU_3"), index)), &QAction::triggered, this,
-            &MainCommands::aboutRequested);
-    connect(buttonMenu_->addAction(Text(TextKey("MENU_4"), index)), &QAction::triggered, this,
-            &MainCommands::exitRequested);
+    for (const Entry& e : entries) {
+        if (e.text.empty()) {
+            buttonMenu_->addSeparator();
+            continue;
+        }
+        QAction* action = buttonMenu_->addAction(Text(e.text, index));
+        action->setEnabled(!e.idleOnly || !session_.Worker().Busy());
+        connect(action, &QAction::triggered, this, e.run);
+    }
 }
 
 void MainCommands::ShowButtonMenu() {

@@ -1,32 +1,28 @@
 #include "gui/main/MainWindow.h"
 
 #include "core/model/ImageModel.h"
-#include "core/text/FormatText.h"
 #include "core/text/Language.h"
 #include "core/text/TextKeys.h"
 #include "core/text/TextTables.h"
 #include "gui/device/DeviceSession.h"
-#include "gui/dialogs/AboutDialog.h"
-#include "gui/dialogs/FirmwareUpdateDialog.h"
 #include "gui/dialogs/ProfileManagerDialog.h"
 #include "gui/dialogs/UserPrompts.h"
 #include "gui/lighting/LightingPanel.h"
 #include "gui/main/ApplyProgress.h"
 #include "gui/main/CommandButtons.h"
 #include "gui/main/EditorCommands.h"
+#include "gui/main/FirmwareUpdates.h"
+#include "gui/main/HelpAndLinks.h"
 #include "gui/main/LightingView.h"
 #include "gui/main/MainCommands.h"
+#include "gui/main/ProfileSwitching.h"
 #include "gui/skin/ImageButton.h"
 #include "gui/skin/SkinNames.h"
 #include "gui/skin/SkinReader.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMenu>
-#include <QScreen>
-#include <cstdio>
 
 namespace t740 {
 
@@ -34,19 +30,25 @@ MainWindow::MainWindow(const ProgramPaths& paths, DeviceSession& session,
                        const UserPrompts& prompts, const QIcon& appIcon)
     : SkinnedDialog(nullptr, paths.mainSkin, paths.skinFolder), paths_(paths), session_(session),
       prompts_(prompts), profilesSettings_(SettingsKey::AppSection("PROFILES")), appIcon_(appIcon),
-      firmwarePrompt_(paths.helpFolder) {
+      opener_(*this) {
     view_ = new KeyboardView(*this, profilesSettings_);
+    help_ = new HelpAndLinks(paths_.helpFolder, prompts_, appIcon_, this);
+    firmware_ = new FirmwareUpdates(paths_, session_, *this);
+    connect(firmware_, &FirmwareUpdates::helpRequested, help_, &HelpAndLinks::Help);
 
     mainCommands_ = new MainCommands(*this, session_, paths_);
+    switching_ = new ProfileSwitching(
+        session_, *mainCommands_, [this](const QString& q) { return Ask(q); }, this);
     editorCommands_ = new EditorCommands(*this, session_.Context(), paths_, *view_);
     view_->SetEditor([this](const KeyboardView::EditorRequest& r) { editorCommands_->Open(r); });
     ConnectSession();
     ConnectCommands();
 }
 
-MainWindow::~MainWindow() {
-    // The about box is a window of its own.
-    delete about_.data();
+MainWindow::~MainWindow() = default;
+
+FirmwarePrompt& MainWindow::VersionPrompt() {
+    return firmware_->VersionPrompt();
 }
 
 void MainWindow::SetFileChooser(FileChooser chooser) {
@@ -81,18 +83,11 @@ void MainWindow::ConnectSession() {
     connect(s, &DeviceSession::openRequested, this, &MainWindow::OpenAndCheckVersion);
     connect(s, &DeviceSession::settingsModifiedChanged, this, &MainWindow::UpdateCommandStates);
     connect(s, &DeviceSession::settled, this, [this] {
-        delete shield_;
-        shield_ = nullptr;
+        opener_.LiftShield();
         OnBusy(session_.Worker().Busy());
     });
     connect(s, &DeviceSession::applied, this, &MainWindow::OnApplied);
     connect(s, &DeviceSession::profileSwitched, this, &MainWindow::ShowSwitchOutcome);
-    connect(s, &DeviceSession::firmwareChecked, this, [this](const FirmwareCheck& check) {
-        if (check.tooLow && !closedForExit_) firmwarePrompt_.Offer();
-    });
-    connect(s, &DeviceSession::bootSent, this, [this](int result) {
-        if (updateDialog_) updateDialog_->OnBootSent(result);
-    });
     connect(&s->Worker(), &DeviceWorker::busyChanged, this, &MainWindow::OnBusy);
 }
 
@@ -105,17 +100,14 @@ void MainWindow::SetUpControls() {
     sheets_ = {LoadSheetLater(skin::kMainSheets[0]), LoadSheetLater(skin::kMainSheets[1]),
                LoadSheetLater(skin::kMainSheets[2]), LoadSheetLater(skin::kMainSheets[3]),
                LoadSheetLater(skin::kMainSheets[4])};
-    // The program has no web site of its own: without an address in the skin
-    // the link leads to the help page that ships with it.
-    const std::optional<std::string> link = ReadScreenValue(Skin(), skin::kScreenLink);
-    linkText_ = link ? QString::fromStdString(*link) : HelpPage().toString();
+    help_->ReadLink(Skin());
     mainCommands_->LayoutWebButtons(Skin());
     view_->LayoutKeyButtons(Skin(), sheets_);
     LayoutCommandButtons();
     view_->ApplyFlip();
     MakeLightingPanel();
 
-    SetToolWindow(true);
+    opener_.SetToolWindow(true);
     // The rest once the event loop runs, so that the window is laid out first.
     QMetaObject::invokeMethod(this, &MainWindow::FinishStart, Qt::QueuedConnection);
     OnLanguage(CurrentLanguageIndex());
@@ -142,10 +134,10 @@ void MainWindow::LayoutCommandButtons() {
     on(b.minimize, &QWidget::showMinimized);
     on(b.close, &MainWindow::ExitAsked);
 
-    progressPicture_ = new QLabel(this);
-    progressPicture_->setObjectName(QStringLiteral("CONTROL_JDTStatic"));
-    progress_ = new ApplyProgress(*progressPicture_, SkinFolder(), this);
-    MoveControl(*progressPicture_, Skin(), skin::kButtonSection, "CONTROL_JDTStatic");
+    auto* picture = new QLabel(this);
+    picture->setObjectName(QStringLiteral("CONTROL_JDTStatic"));
+    progress_ = new ApplyProgress(*picture, SkinFolder(), this);
+    MoveControl(*picture, Skin(), skin::kButtonSection, "CONTROL_JDTStatic");
     UpdateCommandStates();
 }
 
@@ -154,7 +146,7 @@ void MainWindow::MakeLightingPanel() {
         new LightingView(session_, {this, &Skin(), SkinFolder(), view_, buttons_->reportRates});
     panel_ = &lighting_->Panel();
     panel_->SetProfileCheck(
-        [this](std::function<void(bool)> done) { CheckProfile(std::move(done)); });
+        [this](std::function<void(bool)> done) { switching_->CheckCurrent(std::move(done)); });
     connect(lighting_, &LightingView::refreshed, this, &MainWindow::lightingRefreshed);
     // The window's tick drives the panel, whoever emits it.
     connect(lighting_, &LightingView::previewTick, this, &MainWindow::previewTick);
@@ -170,23 +162,6 @@ void MainWindow::MakeLightingPanel() {
     });
 }
 
-void MainWindow::CheckProfile(std::function<void(bool)> done) {
-    // The view turns on only over a profile the keyboard holds, with the
-    // window's pending changes applied or dropped as the user says.
-    if (session_.Worker().Busy() || !session_.Connected()) return done(false);
-    const int profile = session_.Context().currentProfile.load();
-    if (profile < 0) return done(false);
-    auto once = std::make_shared<QMetaObject::Connection>();
-    *once = connect(&session_, &DeviceSession::profileSwitched, this,
-                    [once, done = std::move(done)](const SwitchOutcome& outcome) {
-                        QObject::disconnect(*once);
-                        done(outcome.switched);
-                    });
-    // The editor is modal: it cannot be open while the lighting view turns on.
-    const SwitchRequest request = RequestSwitch(profile, false);
-    session_.SwitchProfile(request.profile, AnswerOf(request));
-}
-
 bool MainWindow::EditorOpen() const {
     return editorCommands_->IsOpen();
 }
@@ -198,26 +173,6 @@ bool MainWindow::ProfileManagerOpen() const {
 
 bool MainWindow::ProfileManagerChanged() const {
     return ProfileManagerOpen() && mainCommands_->ProfileManager()->IsChanged();
-}
-
-SwitchRequest MainWindow::RequestSwitch(int profile, bool editorOpen) const {
-    const ProfileManagerDialog* manager = mainCommands_->ProfileManager();
-    return RequestProfileSwitch(session_.Context(), profile,
-                                {editorOpen, manager && manager->IsOpen() && manager->IsChanged()});
-}
-
-PendingChanges MainWindow::AnswerOf(const SwitchRequest& request) {
-    return request.Answer([this](const std::string& q) { return Ask(QString::fromStdString(q)); });
-}
-
-void MainWindow::SetToolWindow(bool tool) {
-    // A tool window has no taskbar entry; Open makes it an application window.
-    Qt::WindowFlags flags = windowFlags() & ~Qt::WindowType_Mask;
-    flags |= tool ? Qt::Tool : Qt::Window;
-    if (flags == windowFlags()) return;
-    const bool shown = isVisible();
-    setWindowFlags(flags);
-    if (shown) show();
 }
 
 QString MainWindow::Text(std::string_view key) const {
@@ -241,7 +196,7 @@ void MainWindow::FinishStart() {
 
 void MainWindow::OnLanguage(int index) {
     languageIndex_ = index;
-    if (about_) about_->OnLanguage(index);
+    help_->OnLanguage(index);
     if (buttons_) buttons_->Retranslate(index);
     setWindowTitle(Text(TextKey("MAIN_CAPTION")));
     if (panel_) panel_->OnLanguage(index);
@@ -282,23 +237,16 @@ void MainWindow::RefreshProfileState() {
 }
 
 void MainWindow::OnDetached() {
-    if (about_) about_->close();
+    help_->CloseAbout();
     editorCommands_->CancelIfOpen();
     // Editors open on the keyboard's data close as if cancelled.
     for (QDialog* d : findChildren<QDialog*>(QString(), Qt::FindDirectChildrenOnly))
-        if (d->isVisible() && d != about_ && d != updateDialog_) d->reject();
+        if (d->isVisible() && d != help_->AboutBox() && d != firmware_->Dialog()) d->reject();
     hide();
 }
 
 void MainWindow::OnBusy(bool busy) {
-    busy = busy || shield_;
-    if (busy != progressShown_) {
-        progressShown_ = busy;
-        if (busy)
-            progress_->Begin();
-        else
-            progress_->End();
-    }
+    progress_->SetRunning(busy || opener_.Shielded());
     UpdateCommandStates();
 }
 
@@ -323,80 +271,28 @@ void MainWindow::Open() {
         ShowMessage(Text(TextKey("MAIN_NO_DEVICE_PROMPT")), FrontEnd::MessageStyle::Error);
         return;
     }
-    SetToolWindow(false);
-    if (openCount_ == 0 && screen()) {
-        // The skin places nothing: the first opening takes the middle of the screen.
-        QRect r(QPoint(0, 0), size());
-        r.moveCenter(screen()->availableGeometry().center());
-        move(r.topLeft());
-    }
-    showNormal();
-    raise();
-    activateWindow();
-    ++openCount_;
-    if (!session_.Connected() && !shield_) {
-        // The keyboard's first reads still run: the window shows at once but
-        // takes no input until they have filled it in.
-        shield_ = new QWidget(this);
-        shield_->setGeometry(rect());
-        shield_->setFocusPolicy(Qt::StrongFocus);
-        shield_->show();
-        shield_->raise();
-        shield_->setFocus();
-        OnBusy(true);
-    }
+    if (opener_.Open(!session_.Connected())) OnBusy(true);
     emit opened();
 }
 
 void MainWindow::RunUpdateDialog() {
-    if (closedForExit_) return;
-    if (!updateDialog_) {
-        updateDialog_ = new FirmwareUpdateDialog(paths_, this);
-        connect(updateDialog_, &FirmwareUpdateDialog::helpRequested, this, &MainWindow::Help);
-        // The boot packet is written without a reply, on the device worker.
-        connect(updateDialog_, &FirmwareUpdateDialog::bootRequested, &session_,
-                &DeviceSession::SendBoot);
-    }
-    if (updateDialog_->isVisible()) {
-        updateDialog_->raise();
-        updateDialog_->activateWindow();
-        return;
-    }
-    updateDialog_->open();
+    firmware_->RunUpdateDialog();
 }
 
 void MainWindow::About() {
-    if (about_) {
-        about_->raise();
-        return;
-    }
-    about_ = new AboutDialog(linkText_, appIcon_);
-    connect(about_, &AboutDialog::helpRequested, this, &MainWindow::Help);
-    about_->OnLanguage(languageIndex_);
-    about_->show();
-}
-
-QUrl MainWindow::HelpPage() const {
-    return QUrl::fromLocalFile(QString::fromStdString((paths_.helpFolder / "index.html").string()));
+    help_->About();
 }
 
 void MainWindow::Help() {
-    OpenUrl(HelpPage());
+    help_->Help();
 }
 
 void MainWindow::OpenLink() {
-    OpenUrl(QUrl(linkText_));
+    help_->OpenLink();
 }
 
 void MainWindow::OpenUrl(const QUrl& url) {
-    if (prompts_.Open(url)) return;
-    // No browser or file viewer: say so rather than nothing at all.
-    const std::string where =
-        url.isLocalFile() ? url.toLocalFile().toStdString() : url.toString().toStdString();
-    std::fprintf(stderr, "t740lmx: nothing could open %s\n", where.c_str());
-    ShowMessage(QString::fromStdString(
-                    FormatText(LookupText(TextKey("MAIN_NO_OPENER"), languageIndex_), where)),
-                FrontEnd::MessageStyle::Error);
+    help_->OpenUrl(url);
 }
 
 void MainWindow::ShowButtonMenu() {
@@ -445,8 +341,9 @@ bool MainWindow::RunTransfer(std::function<void()> job, std::function<void()> do
 
 void MainWindow::CloseForExit() {
     closedForExit_ = true;
+    firmware_->CloseForExit();
     hide();
-    if (about_) delete about_.data();
+    help_->DeleteAbout();
     editorCommands_->CancelIfOpen();
     for (QDialog* d : findChildren<QDialog*>(QString(), Qt::FindDirectChildrenOnly))
         if (d->isVisible()) d->reject();
@@ -493,7 +390,7 @@ void MainWindow::RestoreDefaults() {
 
 void MainWindow::SelectProfile(int profile) {
     if (session_.Worker().Busy() || !session_.Connected()) return;
-    const SwitchRequest request = RequestSwitch(profile, editorCommands_->IsOpen());
+    const SwitchRequest request = switching_->Request(profile, editorCommands_->IsOpen());
     if (request.Refused()) {
         ShowMessage(QString::fromStdString(request.refusal), FrontEnd::MessageStyle::Error);
         return;
@@ -503,7 +400,7 @@ void MainWindow::SelectProfile(int profile) {
     const bool switching = session_.Context().currentProfile.load() != request.profile;
     lighting_->ShowProfile(request.profile, switching);
     if (!switching) return;
-    session_.SwitchProfile(request.profile, AnswerOf(request));
+    switching_->Switch(request);
 }
 
 void MainWindow::ShowSwitchOutcome(const SwitchOutcome& outcome) {

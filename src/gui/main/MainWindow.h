@@ -16,10 +16,10 @@
 #include "gui/dialogs/FirmwarePrompt.h"
 #include "gui/main/CommandHost.h"
 #include "gui/main/KeyboardView.h"
+#include "gui/main/WindowOpener.h"
 #include "gui/skin/SkinnedDialog.h"
 
 #include <QIcon>
-#include <QPointer>
 #include <QUrl>
 #include <array>
 #include <functional>
@@ -29,16 +29,17 @@ class QLabel;
 
 namespace t740 {
 
-class AboutDialog;
 class ApplyProgress;
 class CommandButtons;
 class DeviceSession;
 class EditorCommands;
-class FirmwareUpdateDialog;
+class FirmwareUpdates;
+class HelpAndLinks;
 class ImageButton;
 class LightingPanel;
 class LightingView;
 class MainCommands;
+class ProfileSwitching;
 class UserPrompts;
 
 class MainWindow : public SkinnedDialog, private CommandHost {
@@ -57,7 +58,7 @@ public:
     // replaced.
     void SetFileChooser(FileChooser chooser);
     // What the firmware version prompt asks and does; replaceable for tests.
-    FirmwarePrompt& VersionPrompt() { return firmwarePrompt_; }
+    FirmwarePrompt& VersionPrompt();
 
     // Opens a link or the help page; says so when nothing can open it.
     void OpenUrl(const QUrl& url) override;
@@ -128,7 +129,6 @@ private:
     void ConnectSession();
     void ConnectCommands();
     void LayoutCommandButtons();
-    void SetToolWindow(bool tool);
     void FinishStart();
     void OnApplied(const ApplyResult& result);
     void ShowSwitchOutcome(const SwitchOutcome& outcome);
@@ -143,14 +143,7 @@ private:
     void OnDetached();
     void ShowResultMessages(const std::vector<std::string>& messages);
     QString Text(std::string_view key) const;
-    QUrl HelpPage() const;
     void MakeLightingPanel();
-    // The profile check before the lighting view turns on.
-    void CheckProfile(std::function<void(bool)> done);
-    // What a switch to `profile` needs first, by the core's rule; and what
-    // the user answers to its question.
-    SwitchRequest RequestSwitch(int profile, bool editorOpen) const;
-    PendingChanges AnswerOf(const SwitchRequest& request);
 
     ProgramPaths paths_;
     DeviceSession& session_;
@@ -164,22 +157,17 @@ private:
     LightingPanel* panel_ = nullptr; // the lighting view's
     KeyboardView::Sheets sheets_;    // loaded once, shared by every button
     CommandButtons* buttons_ = nullptr;
-    QLabel* progressPicture_ = nullptr;
-    QWidget* shield_ = nullptr; // eats input until the first reads are done
-    bool progressShown_ = false;
     ApplyProgress* progress_ = nullptr;
-    QString linkText_;
-
-    QPointer<AboutDialog> about_;
-    FirmwareUpdateDialog* updateDialog_ = nullptr;
-    FirmwarePrompt firmwarePrompt_;
+    WindowOpener opener_;
+    HelpAndLinks* help_ = nullptr;
+    FirmwareUpdates* firmware_ = nullptr;
 
     std::function<void()> afterApply_;
     bool closedForExit_ = false;
     bool initDone_ = false;
-    int openCount_ = 0;
 
     MainCommands* mainCommands_ = nullptr;
+    ProfileSwitching* switching_ = nullptr;
     EditorCommands* editorCommands_ = nullptr;
 };
 
