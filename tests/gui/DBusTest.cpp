@@ -7,11 +7,19 @@
 #include "core/util/AppId.h"
 #include "core/util/AtomicFile.h"
 #include "gui/dbus/DBusService.h"
+#include "core/text/TextKeys.h"
+#include "core/text/TextTables.h"
+#include "gui/rules/DesktopScriptSource.h"
 #include "gui/rules/PerAppProfiles.h"
+#include "gui/rules/RulesWindow.h"
 
 #include <QDBusConnection>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
 #include <QSet>
+#include <QStandardPaths>
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
@@ -217,5 +225,87 @@ TEST_F(DBusInterface, TheInstalledDescriptionIsWhatTheProgramOffers) {
     EXPECT_TRUE(installed.contains("property ActiveProfile u read"));
     EXPECT_TRUE(installed.contains("signal ProfileChanged u"));
 }
+
+// The desktop scripts run in node against stand-ins for KWin and GNOME
+// Shell; each D-Bus call they made is then made on the bus as they name it.
+struct DesktopScript {
+    const char* name;
+    const char* shim;
+    std::string script;
+    const char* plasma; // the KWin variant; empty for GNOME Shell
+};
+
+void PrintTo(const DesktopScript& s, std::ostream* out) {
+    *out << s.name;
+}
+
+class DesktopScripts : public DBusInterface, public ::testing::WithParamInterface<DesktopScript> {};
+
+TEST_P(DesktopScripts, EachCallIsOneTheInterfaceOffersAndTheKeyboardFollows) {
+    const DesktopScript& s = GetParam();
+    if (QStandardPaths::findExecutable("node").isEmpty()) GTEST_SKIP() << "node is not installed";
+    std::filesystem::create_directories(RulesFilePath().parent_path());
+    ASSERT_TRUE(WriteFileAtomically(RulesFilePath(), "rule steam_app_* 3\n"));
+    app->AppProfiles().Switcher().ReloadRules();
+    DesktopScriptSource* gnome = nullptr;
+    const QString help = QString::fromStdString(LookupText(TextKey("APP_PROFILES_GNOME_HELP"), 0));
+    if (!*s.plasma) {
+        // Until the extension calls, the rules window says how to enable it.
+        auto source = std::make_unique<DesktopScriptSource>(DesktopScriptSource::Desktop::Gnome);
+        gnome = source.get();
+        app->AppProfiles().Switcher().SetSource(std::move(source));
+        app->AppProfiles().OpenWindow();
+        EXPECT_TRUE(app->AppProfiles().Window()->findChild<QLabel*>("status")->text().contains(help));
+    }
+
+    QStringList args{QString(T740_SHIM_DIR) + "/" + s.shim,
+                     QString(T740_SOURCE_DIR) + "/" + QString::fromStdString(s.script)};
+    if (*s.plasma) args << s.plasma;
+    const Tool run = Run("node", args);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const QJsonArray calls = QJsonDocument::fromJson(QByteArray::fromStdString(run.out)).array();
+    ASSERT_EQ(calls.size(), 3) << run.out << " (the first window, the game, its new title)";
+
+    QFile file(QString::fromStdString(
+        (std::filesystem::path(T740_DATA_DIR).parent_path() / "dbus-1" / "interfaces" /
+         (std::string(kAppId) + ".xml"))
+            .string()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QSet<QString> offered = Declared(file.readAll(), kAppId);
+    for (const QJsonValue& value : calls) {
+        const QJsonArray call = value.toArray();
+        ASSERT_EQ(call[0].toString(), kAppId);
+        ASSERT_EQ(call[1].toString(), DBusService::kPath);
+        ASSERT_EQ(call[2].toString(), kAppId);
+        QStringList values;
+        if (*s.plasma) {
+            for (qsizetype i = 4; i < call.size(); ++i) values << call[i].toString();
+        } else {
+            ASSERT_EQ(call[4].toString(), "(ss)");
+            for (const QJsonValue& v : call[5].toArray()) values << v.toString();
+        }
+        ASSERT_TRUE(offered.contains("method " + call[3].toString() + " " +
+                                     QString("s").repeated(values.size())))
+            << call[3].toString().toStdString() << " with " << values.size() << " texts";
+        const Tool sent = Gdbus(call[2].toString() + "." + call[3].toString(), values);
+        ASSERT_EQ(sent.exitCode, 0) << sent.err;
+    }
+    EXPECT_TRUE(WaitUntil([&] { return KeyboardProfile() == 2; }));
+    EXPECT_EQ(app->AppProfiles().Switcher().Policy().Title(), "Counter-Strike 2 - match");
+    if (gnome) {
+        EXPECT_TRUE(gnome->Heard());
+        EXPECT_FALSE(
+            app->AppProfiles().Window()->findChild<QLabel*>("status")->text().contains(help));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shipped, DesktopScripts,
+    ::testing::Values(
+        DesktopScript{"KWinPlasma6", "kwin.js", "data/kwin/t740lmx-app-profiles/contents/code/main.js", "6"},
+        DesktopScript{"KWinPlasma5", "kwin.js", "data/kwin/t740lmx-app-profiles/contents/code/main.js", "5"},
+        DesktopScript{"GnomeShell", "gnome.mjs",
+                      "data/gnome-shell/t740lmx-app-profiles@t740lmx.github.io/extension.js", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

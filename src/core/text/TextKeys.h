@@ -373,6 +373,7 @@ inline constexpr TextKeyInfo kTextKeys[] = {
     {"APP_PROFILES_PICK_TITLE", TextUse::Text},
     {"APP_PROFILES_PICK_NONE", TextUse::Text},
     {"APP_PROFILES_SAVE_FAILED", TextUse::TextFormat},
+    {"APP_PROFILES_GNOME_HELP", TextUse::Text},
 };
 
 // Section "LIGHT": the labels of the lighting controls.

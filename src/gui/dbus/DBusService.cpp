@@ -5,6 +5,7 @@
 #include "gui/device/DeviceSession.h"
 #include "gui/main/MainWindow.h"
 #include "gui/rules/AutoSwitcher.h"
+#include "gui/rules/DesktopScriptSource.h"
 
 #include <QDBusMessage>
 #include <QPointer>
@@ -189,7 +190,13 @@ void DBusService::Apply() {
 }
 
 void DBusService::WindowActivated(const QString& appId, const QString& title) {
-    switcher_.WindowActivated(appId.left(kMaxWindowText), title.left(kMaxWindowText));
+    const QString app = appId.left(kMaxWindowText), text = title.left(kMaxWindowText);
+    // The desktop's script is the backend where there is one; a call from
+    // anywhere else goes straight to the switcher.
+    if (auto* script = qobject_cast<DesktopScriptSource*>(switcher_.Source()))
+        script->Tell(app, text);
+    else
+        switcher_.WindowActivated(app, text);
 }
 
 } // namespace t740

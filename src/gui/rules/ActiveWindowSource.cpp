@@ -1,5 +1,6 @@
 #include "gui/rules/ActiveWindowSource.h"
 
+#include "gui/rules/DesktopScriptSource.h"
 #include "gui/rules/X11ActiveWindow.h"
 
 #include <QByteArray>
@@ -36,10 +37,9 @@ std::unique_ptr<ActiveWindowSource> MakeActiveWindowSource(DesktopKind desktop) 
         if (qEnvironmentVariableIsSet("DISPLAY")) return X11ActiveWindow::Connect();
         return nullptr;
     case DesktopKind::Kde:
+        return std::make_unique<DesktopScriptSource>(DesktopScriptSource::Desktop::Kde);
     case DesktopKind::Gnome:
-        // Their compositors tell no other program; a desktop script calls
-        // WindowActivated over D-Bus instead.
-        return nullptr;
+        return std::make_unique<DesktopScriptSource>(DesktopScriptSource::Desktop::Gnome);
     case DesktopKind::None:
         break;
     }

@@ -40,7 +40,8 @@ DesktopKind DetectDesktop();
 
 // The backend for this session; null where none can follow the front
 // window (the windows then say so). Windows of XWayland are followed over
-// X11 where nothing better is there.
+// X11 where nothing better is there; KDE Plasma and GNOME are told by a
+// script of theirs over D-Bus.
 std::unique_ptr<ActiveWindowSource> MakeActiveWindowSource(DesktopKind desktop);
 
 } // namespace t740

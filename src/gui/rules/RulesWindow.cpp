@@ -5,6 +5,7 @@
 #include "core/text/TextKeys.h"
 #include "core/text/TextTables.h"
 #include "gui/rules/AutoSwitcher.h"
+#include "gui/rules/DesktopScriptSource.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -170,6 +171,9 @@ QString RulesWindow::StatusText() const {
         lines << Text(TextKey("APP_PROFILES_OFF"));
     else if (!switcher_.Source())
         lines << Text(TextKey("APP_PROFILES_UNAVAILABLE"));
+    else if (const auto* script = qobject_cast<const DesktopScriptSource*>(switcher_.Source());
+             script && script->Kind() == DesktopScriptSource::Desktop::Gnome && !script->Heard())
+        lines << Text(TextKey("APP_PROFILES_GNOME_HELP"));
     else if (!switcher_.WaitingKey().empty())
         lines << Text(switcher_.WaitingKey());
     else
