@@ -1,6 +1,7 @@
 #include "gui/rules/ActiveWindowSource.h"
 
 #include "gui/rules/DesktopScriptSource.h"
+#include "gui/rules/WlrootsActiveWindow.h"
 #include "gui/rules/X11ActiveWindow.h"
 
 #include <QByteArray>
@@ -31,9 +32,9 @@ std::unique_ptr<ActiveWindowSource> MakeActiveWindowSource(DesktopKind desktop) 
         return X11ActiveWindow::Connect();
     case DesktopKind::Wlroots:
     case DesktopKind::OtherWayland:
-        // Without a Wayland backend here, XWayland's windows are what can be
-        // followed; native Wayland windows leave XWayland's front window as
-        // it was.
+        // The wlroots protocol wherever the compositor offers it (its
+        // globals decide, not the desktop's name); else XWayland's windows.
+        if (auto wlroots = WlrootsActiveWindow::Connect()) return wlroots;
         if (qEnvironmentVariableIsSet("DISPLAY")) return X11ActiveWindow::Connect();
         return nullptr;
     case DesktopKind::Kde:

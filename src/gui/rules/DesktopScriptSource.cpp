@@ -37,8 +37,8 @@ void DesktopScriptSource::Tell(const QString& appId, const QString& title) {
 void DesktopScriptSource::LoadKWinScript() {
     // A copy left from an earlier run is replaced; then the loaded scripts
     // start. Nothing here waits for KWin.
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    const auto call = [&bus](const QString& method, const QVariantList& args) {
+    const auto call = [bus = QDBusConnection::sessionBus()](const QString& method,
+                                                         const QVariantList& args) {
         QDBusMessage m = QDBusMessage::createMethodCall("org.kde.KWin", "/Scripting",
                                                         "org.kde.kwin.Scripting", method);
         m.setArguments(args);
@@ -49,7 +49,7 @@ void DesktopScriptSource::LoadKWinScript() {
     auto* watcher = new QDBusPendingCallWatcher(call("loadScript", {file, QString(kPluginName)}),
                                                 this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, call](QDBusPendingCallWatcher* w) {
+            [call](QDBusPendingCallWatcher* w) {
                 w->deleteLater();
                 const QDBusPendingReply<int> reply = *w;
                 if (reply.isError()) {

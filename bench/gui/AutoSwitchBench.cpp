@@ -1,0 +1,165 @@
+// From a change of the window in front to the keyboard on the rule's
+// profile, on a private X desktop (Xvfb, openbox; focus moved with xdotool)
+// with the desktop program in-process on the simulated keyboard. Two
+// figures per run: from the start of the xdotool run (what a user's click
+// costs, the 250 ms the window must stay included), and from the program
+// hearing of the change, less the 250 ms (the switch itself; goal 150 ms).
+// Also the CPU the program spends while the front window's title changes
+// ten times a second (goal: 1 % of a core).
+//
+//   build/bin/bench_gui_autoswitch [RUNS]
+#include "X11Desktop.h"
+#include "core/rules/RulesFile.h"
+#include "core/util/AtomicFile.h"
+#include "gui/desktop/Application.h"
+#include "gui/desktop/SystemTray.h"
+#include "gui/device/DeviceSession.h"
+#include "gui/rules/PerAppProfiles.h"
+#include "gui/rules/X11ActiveWindow.h"
+#include "sim/SimControl.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <dlfcn.h>
+#include <filesystem>
+#include <functional>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace t740;
+namespace fs = std::filesystem;
+
+bool Until(const std::function<bool()>& done, int limitMs = 10000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > limitMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        QThread::usleep(200);
+    }
+    return true;
+}
+
+void Print(const char* what, std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    std::printf("  %-44s median %7.1f ms, worst %7.1f ms (%zu runs)\n", what, v[v.size() / 2],
+                v.back(), v.size());
+}
+
+double CpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    const fs::path dir = fs::temp_directory_path() / ("t740-bench-auto-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "run");
+    fs::permissions(dir / "run", fs::perms::owner_all);
+    setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
+    setenv("LC_ALL", "C", 1);
+    setenv("T740LMX_SIM", "socket=off,timing=1000", 1);
+    QApplication qt(argc, argv);
+
+    test::X11Desktop desktop;
+    if (const std::string why = desktop.Start(dir); !why.empty()) {
+        std::fprintf(stderr, "bench_gui_autoswitch: %s\n", why.c_str());
+        return 1;
+    }
+    const uint32_t game = desktop.OpenWindow("game", "T740Game", "Level 1");
+    const uint32_t other = desktop.OpenWindow("other", "T740Other", "Notes");
+    desktop.Activate(other);
+    fs::create_directories(RulesFilePath().parent_path());
+    WriteFileAtomically(RulesFilePath(), "default 1\nrule t740game 3\n");
+
+    const ProgramPaths paths = ProgramPaths::In(T740_DATA_DIR);
+    SessionOptions options;
+    options.storeFolder = dir / "store";
+    options.programFolder = paths.folder;
+    options.transportLibrary = kSimulatorLibrary;
+    options.quietStart = true;
+    Application program(paths, options);
+    program.Prompts().SetMessageSink([](const QString&, FrontEnd::MessageStyle) {});
+    program.Prompts().SetQuestionSink([](const QString&) { return false; });
+    std::string error;
+    if (!program.Start(&error)) {
+        std::fprintf(stderr, "bench_gui_autoswitch: %s\n", error.c_str());
+        return 1;
+    }
+    AppContext& context = program.Session().Context();
+    Until([&] { return context.connectionState.load() != 0 && program.Tray().Shown(); });
+    void* sim = dlopen(kSimulatorLibrary, RTLD_NOW | RTLD_NOLOAD);
+    const auto readMemory =
+        reinterpret_cast<decltype(&t740sim_read_memory)>(dlsym(sim, "t740sim_read_memory"));
+    if (!readMemory) return 1;
+    const auto keyboardProfile = [&] {
+        uint8_t info[64] = {};
+        readMemory(T740SIM_REGION_INFO, 0, info, sizeof info);
+        return int(info[10]);
+    };
+
+    AutoSwitcher& switcher = program.AppProfiles().Switcher();
+    switcher.SetSource(X11ActiveWindow::Connect(desktop.Display().c_str()));
+    QElapsedTimer clock;
+    clock.start();
+    qint64 heard = 0;
+    QObject::connect(switcher.Source(), &ActiveWindowSource::activated,
+                     [&] { heard = clock.nsecsElapsed(); });
+    Until([&] { return switcher.Policy().AppId() == "T740Other"; });
+
+    std::vector<double> fromClick, fromHeard;
+    for (int i = 0; i < runs; ++i) {
+        // Back on the other window: the fallback, profile 1.
+        desktop.Activate(other);
+        if (!Until([&] { return keyboardProfile() == 0; })) return 1;
+        Until([] { return false; }, 100);
+        const qint64 start = clock.nsecsElapsed();
+        desktop.Activate(game);
+        if (!Until([&] { return keyboardProfile() == 2; })) return 1;
+        const qint64 end = clock.nsecsElapsed();
+        fromClick.push_back(double(end - start) / 1e6);
+        fromHeard.push_back(double(end - heard) / 1e6 - 250.0);
+    }
+    std::printf("focus change to keyboard switched (X11, simulated full-speed line):\n");
+    Print("xdotool windowactivate start -> switched", fromClick);
+    Print("front window heard -> switched, less 250 ms", fromHeard);
+
+    // A title changing ten times a second in front, for ten seconds, with the
+    // event loop run as the program runs it (no polling here).
+    Until([] { return false; }, 500);
+    const double cpuBefore = CpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    QEventLoop loop;
+    QTimer tick;
+    int changes = 0;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        desktop.SetTitle(game, "Level " + std::to_string(++changes));
+        if (changes == 100) loop.quit();
+    });
+    tick.start(100);
+    loop.exec();
+    const double cpu = CpuSeconds() - cpuBefore;
+    std::printf("  title changing 10/s in front: %.2f %% of a core over %.1f s (%s seen)\n",
+                100.0 * cpu / (double(wall.elapsed()) / 1000.0), double(wall.elapsed()) / 1000.0,
+                switcher.Policy().Title().c_str());
+    program.Exit();
+    fs::remove_all(dir);
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
