@@ -1,13 +1,15 @@
 // From a change of the window in front to the keyboard on the rule's
-// profile, on a private X desktop (Xvfb, openbox; focus moved with xdotool)
-// with the desktop program in-process on the simulated keyboard. Two
-// figures per run: from the start of the xdotool run (what a user's click
+// profile, on a headless sway (focus moved with swaymsg) and on a private X
+// desktop (Xvfb, openbox; focus moved with xdotool), with the desktop
+// program in-process on the simulated keyboard. Two figures per run: from
+// the start of the focus tool's run (what a user's click
 // costs, the 250 ms the window must stay included), and from the program
 // hearing of the change, less the 250 ms (the switch itself; goal 150 ms).
 // Also the CPU the program spends while the front window's title changes
 // ten times a second (goal: 1 % of a core).
 //
 //   build/bin/bench_gui_autoswitch [RUNS]
+#include "SwayDesktop.h"
 #include "X11Desktop.h"
 #include "core/rules/RulesFile.h"
 #include "core/util/AtomicFile.h"
@@ -15,6 +17,7 @@
 #include "gui/desktop/SystemTray.h"
 #include "gui/device/DeviceSession.h"
 #include "gui/rules/PerAppProfiles.h"
+#include "gui/rules/WlrootsActiveWindow.h"
 #include "gui/rules/X11ActiveWindow.h"
 #include "sim/SimControl.h"
 
@@ -114,30 +117,47 @@ int main(int argc, char** argv) {
     };
 
     AutoSwitcher& switcher = program.AppProfiles().Switcher();
-    switcher.SetSource(X11ActiveWindow::Connect(desktop.Display().c_str()));
     QElapsedTimer clock;
     clock.start();
     qint64 heard = 0;
-    QObject::connect(switcher.Source(), &ActiveWindowSource::activated,
-                     [&] { heard = clock.nsecsElapsed(); });
-    Until([&] { return switcher.Policy().AppId() == "T740Other"; });
+    // One desktop's figures: the other window in front (the fallback,
+    // profile 1), then the game's (profile 3), RUNS times.
+    const auto measure = [&](const char* desktopName, std::unique_ptr<ActiveWindowSource> source,
+                             const std::function<void()>& toGame,
+                             const std::function<void()>& toOther) {
+        switcher.SetSource(std::move(source));
+        QObject::connect(switcher.Source(), &ActiveWindowSource::activated,
+                         [&] { heard = clock.nsecsElapsed(); });
+        toOther();
+        std::vector<double> fromChange, fromHeard;
+        for (int i = 0; i < runs; ++i) {
+            toOther();
+            if (!Until([&] { return keyboardProfile() == 0; })) return false;
+            Until([] { return false; }, 100);
+            const qint64 start = clock.nsecsElapsed();
+            toGame();
+            if (!Until([&] { return keyboardProfile() == 2; })) return false;
+            const qint64 end = clock.nsecsElapsed();
+            fromChange.push_back(double(end - start) / 1e6);
+            fromHeard.push_back(double(end - heard) / 1e6 - 250.0);
+        }
+        std::printf("focus change to keyboard switched (%s, simulated full-speed line):\n",
+                    desktopName);
+        Print("focus tool started -> switched", fromChange);
+        Print("front window heard -> switched, less 250 ms", fromHeard);
+        return true;
+    };
 
-    std::vector<double> fromClick, fromHeard;
-    for (int i = 0; i < runs; ++i) {
-        // Back on the other window: the fallback, profile 1.
-        desktop.Activate(other);
-        if (!Until([&] { return keyboardProfile() == 0; })) return 1;
-        Until([] { return false; }, 100);
-        const qint64 start = clock.nsecsElapsed();
-        desktop.Activate(game);
-        if (!Until([&] { return keyboardProfile() == 2; })) return 1;
-        const qint64 end = clock.nsecsElapsed();
-        fromClick.push_back(double(end - start) / 1e6);
-        fromHeard.push_back(double(end - heard) / 1e6 - 250.0);
+    test::SwayDesktop sway;
+    if (const std::string why = sway.Start(dir); !why.empty()) {
+        std::printf("sway: not measured (%s)\n", why.c_str());
+    } else if (sway.OpenClient("t740game") && sway.OpenClient("t740other")) {
+        measure("sway, wlroots protocol", WlrootsActiveWindow::Connect(sway.Socket().c_str()),
+                [&] { sway.Focus("t740game"); }, [&] { sway.Focus("t740other"); });
     }
-    std::printf("focus change to keyboard switched (X11, simulated full-speed line):\n");
-    Print("xdotool windowactivate start -> switched", fromClick);
-    Print("front window heard -> switched, less 250 ms", fromHeard);
+    if (!measure("X11, openbox", X11ActiveWindow::Connect(desktop.Display().c_str()),
+                 [&] { desktop.Activate(game); }, [&] { desktop.Activate(other); }))
+        return 1;
 
     // A title changing ten times a second in front, for ten seconds, with the
     // event loop run as the program runs it (no polling here).
