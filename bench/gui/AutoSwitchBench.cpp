@@ -9,7 +9,9 @@
 // ten times a second (goal: 1 % of a core).
 //
 //   build/bin/bench_gui_autoswitch [RUNS]
+#include "BenchFolders.h"
 #include "SwayDesktop.h"
+#include "WaitUntil.h"
 #include "X11Desktop.h"
 #include "core/rules/RulesFile.h"
 #include "core/util/AtomicFile.h"
@@ -40,14 +42,7 @@ using namespace t740;
 namespace fs = std::filesystem;
 
 bool Until(const std::function<bool()>& done, int limitMs = 10000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > limitMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        QThread::usleep(200);
-    }
-    return true;
+    return guitest::WaitUntil(done, limitMs);
 }
 
 void Print(const char* what, std::vector<double> v) {
@@ -68,15 +63,7 @@ double CpuSeconds() {
 int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    const fs::path dir = fs::temp_directory_path() / ("t740-bench-auto-" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir / "run");
-    fs::permissions(dir / "run", fs::perms::owner_all);
-    setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
-    setenv("LC_ALL", "C", 1);
-    setenv("T740LMX_SIM", "socket=off,timing=1000", 1);
+    const fs::path dir = bench::PrivateFolders("auto");
     QApplication qt(argc, argv);
 
     test::X11Desktop desktop;

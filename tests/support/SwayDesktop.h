@@ -4,6 +4,8 @@
 // of nobody's that root can still reach.
 #pragma once
 
+#include "WaitUntil.h"
+
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
@@ -106,13 +108,7 @@ private:
         return p.readAllStandardOutput().toStdString();
     }
     template <typename F> static bool Until(F done, int limitMs = 10000) {
-        QElapsedTimer t;
-        t.start();
-        while (!done()) {
-            if (t.elapsed() > limitMs) return false;
-            QThread::msleep(20);
-        }
-        return true;
+        return guitest::WaitUntil(done, limitMs);
     }
     static void Stop(QProcess& p) {
         p.terminate();

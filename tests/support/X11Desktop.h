@@ -4,6 +4,8 @@
 // user's desktop would move it.
 #pragma once
 
+#include "WaitUntil.h"
+
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
@@ -113,13 +115,7 @@ public:
 
 private:
     template <typename F> static bool Until(F done, int limitMs = 10000) {
-        QElapsedTimer t;
-        t.start();
-        while (!done()) {
-            if (t.elapsed() > limitMs) return false;
-            QThread::msleep(10);
-        }
-        return true;
+        return guitest::WaitUntil(done, limitMs);
     }
     uint32_t Atom(const char* name) {
         xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(
