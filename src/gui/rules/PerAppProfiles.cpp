@@ -13,16 +13,18 @@
 
 #include <QEvent>
 #include <QLabel>
+#include <algorithm>
 #include <cstdio>
 
 namespace t740 {
 
 namespace {
 
-// Keeps the notice along the bottom of the window it is on.
-class BottomEdge : public QObject {
+// Keeps the notice in the free band at the top of the window it is on,
+// between the title and the buttons at the right.
+class TopBand : public QObject {
 public:
-    explicit BottomEdge(QLabel* label) : QObject(label), label_(label) {
+    explicit TopBand(QLabel* label) : QObject(label), label_(label) {
         label->parentWidget()->installEventFilter(this);
         Place();
     }
@@ -32,8 +34,10 @@ public:
     }
     void Place() {
         const QWidget* host = label_->parentWidget();
-        const int height = label_->sizeHint().height();
-        label_->setGeometry(24, host->height() - height - 10, host->width() - 48, height);
+        // Past the program's name, short of the support button.
+        const int left = host->width() * 28 / 100, width = host->width() * 41 / 100;
+        const int height = label_->heightForWidth(width);
+        label_->setGeometry(left, 8, width, std::max(height, 24));
         label_->raise();
     }
 
@@ -58,7 +62,7 @@ PerAppProfiles::PerAppProfiles(DeviceSession& session, MainWindow& window, Syste
     notice_->setStyleSheet("QLabel { color: #101010; background: #ff8200; border-radius: 3px; "
                            "padding: 3px 8px; font-weight: bold; }");
     notice_->hide();
-    new BottomEdge(notice_);
+    band_ = new TopBand(notice_);
 
     connect(&switcher_, &AutoSwitcher::stateChanged, this, &PerAppProfiles::Refresh);
     connect(&session_, &DeviceSession::profileSwitched, this, &PerAppProfiles::Refresh);
@@ -129,7 +133,7 @@ void PerAppProfiles::Refresh() {
     const QString notice = Notice();
     notice_->setText(notice);
     notice_->setVisible(!notice.isEmpty());
-    if (!notice.isEmpty()) notice_->adjustSize();
+    if (!notice.isEmpty()) static_cast<TopBand*>(band_)->Place();
 }
 
 } // namespace t740

@@ -48,6 +48,7 @@ private:
     SystemTray& tray_;
     AutoSwitcher switcher_;
     QPointer<QLabel> notice_; // on the main window
+    QObject* band_ = nullptr;  // places it there
     QAction* trayAction_ = nullptr;
     QPointer<QWidget> rulesWindow_; // a RulesWindow
 };
