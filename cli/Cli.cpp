@@ -3,6 +3,7 @@
 #include "cli/Actions.h"
 #include "cli/Commands.h"
 #include "cli/Failure.h"
+#include "cli/ProfileJson.h"
 #include "core/util/AsciiCase.h"
 #include "core/util/NearestNames.h"
 
@@ -116,7 +117,7 @@ void Complete(const CLI::App& app, const std::vector<std::string>& typed,
     }
     std::vector<std::string> words;
     if (pending) {
-        if (pending->check_lname("profile")) words = {"0", "1", "2"};
+        if (pending->check_lname("profile")) words = {"1", "2", "3"};
         if (pending->check_lname("layer")) words = {"A", "B"};
     } else if (partial.rfind("-", 0) == 0) {
         for (const CLI::App* a = at; a; a = a->get_parent())
@@ -137,7 +138,7 @@ void Complete(const CLI::App& app, const std::vector<std::string>& typed,
         if (name == "assign" && positionals == 1)
             words = {"default", "disable", "stop-macro", "key:",
                      "mouse:",  "macro:",  "media:",     "function:"};
-        if (name == "profile") words = {"0", "1", "2"};
+        if (name == "profile") words = {"1", "2", "3"};
         if (name == "colorset") words = {"0", "1", "2", "3"};
     } else {
         words = CommandNames(*at);
@@ -145,6 +146,24 @@ void Complete(const CLI::App& app, const std::vector<std::string>& typed,
     }
     for (const std::string& w : words)
         if (StartsWithIgnoringCase(w, partial)) out << w << '\n';
+}
+
+// The option names a word may carry anywhere on the line: the program's and
+// every command's.
+void OptionNames(const CLI::App& at, std::vector<std::string>& names) {
+    for (const CLI::Option* o : at.get_options()) {
+        for (const std::string& n : o->get_lnames()) names.push_back("--" + n);
+        for (const std::string& n : o->get_snames()) names.push_back("-" + n);
+    }
+    for (const CLI::App* sub : at.get_subcommands([](const CLI::App*) { return true; }))
+        OptionNames(*sub, names);
+}
+
+// Profiles are given as the windows number them; 0, the first profile of
+// earlier versions, is refused rather than taken for another.
+std::string CheckProfileNumber(const std::string& value) {
+    if (value == "1" || value == "2" || value == "3") return {};
+    return "profiles are numbered 1-3 as in the window, not " + value;
 }
 
 } // namespace
@@ -168,8 +187,9 @@ int RunCli(const std::vector<std::string>& args, Environment& env) {
     app.add_flag("--json", in.options.json,
                  "Machine-readable results (info, profile, keys, macro list|show, lighting show, rules)");
     app.add_option("--profile", in.profileNumber,
-                   "Act on profile N instead of the keyboard's current one")
-        ->check(CLI::Range(0, 2));
+                   "Act on profile N (1-3, as the window numbers them) instead of the "
+                   "keyboard's current one")
+        ->check(CLI::Validator(CheckProfileNumber, "1-3"));
     app.add_option("--layer", in.layer, "The G keys' layer (A or B); A when not given")
         ->check(CLI::IsMember({"A", "B"}, CLI::ignore_case));
     app.add_flag("--yes", in.options.yes, "Answer yes to the questions a command asks");
@@ -201,12 +221,13 @@ int RunCli(const std::vector<std::string>& args, Environment& env) {
 
     auto* profile = on(app.add_subcommand("profile", "Show the keyboard's current profile, or "
                                                      "switch to profile N"),
-                       "profile [0|1|2]", [&](Session& s) {
+                       "profile [1|2|3]", [&](Session& s) {
                            std::optional<int> n;
-                           if (!in.a.empty()) n = std::stoi(in.a);
+                           if (!in.a.empty()) n = std::stoi(in.a) - 1;
                            RunProfile(s, n);
                        });
-    profile->add_option("N", in.a, "0, 1 or 2")->check(CLI::IsMember({"0", "1", "2"}));
+    profile->add_option("N", in.a, "1, 2 or 3, as the window numbers them")
+        ->check(CLI::Validator(CheckProfileNumber, "1-3"));
 
     auto* keys = on(app.add_subcommand("keys", "The assignments of a profile, by key name"),
                     "keys [--all]", [&](Session& s) { RunKeys(s, in.all); });
@@ -412,6 +433,22 @@ int RunCli(const std::vector<std::string>& args, Environment& env) {
                                      : kFishCompletion);
         return kExitOk;
     }
+    // Under --json a failure is also an object on standard output, for the
+    // script that reads it: {"error": {"status": N, "message": "..."}}.
+    const bool json = std::find(words.begin(), words.end(), "--json") != words.end();
+    auto reject = [&](int status, const std::string& message, const std::string& usage) {
+        if (!message.empty()) env.err << "t740ctl: " << message << '\n';
+        if (!usage.empty()) env.err << usage << '\n';
+        if (json) {
+            const std::string said = !message.empty()            ? message
+                                     : status == kExitNoKeyboard ? "No keyboard is connected."
+                                                                 : "Failed.";
+            env.out << Json{{"error", {{"status", status}, {"message", said}}}}.dump(2) << '\n';
+        }
+        return status;
+    };
+    std::vector<std::string> optionNames;
+    OptionNames(app, optionNames);
     // The command is the first word that is neither an option nor its value.
     for (size_t i = 0; i < words.size(); ++i) {
         const std::string& word = words[i];
@@ -419,7 +456,18 @@ int RunCli(const std::vector<std::string>& args, Environment& env) {
             ++i;
             continue;
         }
-        if (word.rfind("-", 0) == 0) continue;
+        if (word.rfind("-", 0) == 0) {
+            const std::string name = word.substr(0, word.find('='));
+            if (std::find(optionNames.begin(), optionNames.end(), name) != optionNames.end())
+                continue;
+            // A one-letter option is near every other: no hint for those.
+            const std::string hint =
+                name.rfind("--", 0) == 0 ? DidYouMean(name, optionNames) : std::string();
+            return reject(kExitUsage,
+                          "There is no option '" + name + "'" + (hint.empty() ? "." : hint) +
+                              "\n't740ctl --help' lists the options.",
+                          usageLine(&app));
+        }
         if (word == "help") {
             // "help" and "help COMMAND", as people try first.
             const CLI::App* about = &app;
@@ -433,11 +481,12 @@ int RunCli(const std::vector<std::string>& args, Environment& env) {
         if (!app.get_subcommands([&](const CLI::App* s) { return s->get_name() == word; }).empty())
             break;
         const std::vector<std::string> names = CommandNames(app);
-        env.err << "t740ctl: There is no command '" << word << "'" << DidYouMean(word, names)
-                << (DidYouMean(word, names).empty() ? "." : "") << "\nThe commands are "
-                << Listed(names) << "; 't740ctl COMMAND --help' says more.\n"
-                << usageLine(&app) << '\n';
-        return kExitUsage;
+        const std::string hint = DidYouMean(word, names);
+        return reject(kExitUsage,
+                      "There is no command '" + word + "'" + (hint.empty() ? "." : hint) +
+                          "\nThe commands are " + Listed(names) +
+                          "; 't740ctl COMMAND --help' says more.",
+                      usageLine(&app));
     }
     if (std::none_of(words.begin(), words.end(),
                      [](const std::string& w) {
@@ -447,10 +496,10 @@ int RunCli(const std::vector<std::string>& args, Environment& env) {
             return !app.get_subcommands([&](const CLI::App* s) { return s->get_name() == w; })
                         .empty();
         })) {
-        env.err << "t740ctl: Give a command: " << Listed(CommandNames(app))
-                << "; 't740ctl --help' says more.\n"
-                << usageLine(&app) << '\n';
-        return kExitUsage;
+        return reject(kExitUsage,
+                      "Give a command: " + Listed(CommandNames(app)) +
+                          "; 't740ctl --help' says more.",
+                      usageLine(&app));
     }
     try {
         app.parse(reversed);
@@ -464,8 +513,7 @@ int RunCli(const std::vector<std::string>& args, Environment& env) {
         env.out << app.help("", CLI::AppFormatMode::All);
         return kExitOk;
     } catch (const CLI::ParseError& e) {
-        env.err << "t740ctl: " << Sentence(e.what()) << '\n' << usageLine(&app) << '\n';
-        return kExitUsage;
+        return reject(kExitUsage, Sentence(e.what()), usageLine(&app));
     }
 
     // An option the command does not use is a mistake, not something to
@@ -477,24 +525,22 @@ int RunCli(const std::vector<std::string>& args, Environment& env) {
         "keys", "assign", "default", "lighting", "keycolor", "colorset", "basecolor"};
     static const std::set<std::string> kLayerCommands = {"keys", "assign", "default", "keycolor"};
     if (in.profileNumber && !kProfileCommands.count(name)) {
-        env.err << "t740ctl: "
-                << (name == "profile"
-                        ? "--profile does not switch profiles; 't740ctl profile " +
-                              std::to_string(*in.profileNumber) + "' does."
-                        : "--profile does not apply to " + name +
-                              "; it chooses the profile of keys, assign, default, lighting, "
-                              "keycolor, colorset and basecolor.")
-                << '\n'
-                << usageLine(chosen) << '\n';
-        return kExitUsage;
+        return reject(kExitUsage,
+                      name == "profile"
+                          ? "--profile does not switch profiles; 't740ctl profile " +
+                                std::to_string(*in.profileNumber) + "' does."
+                          : "--profile does not apply to " + name +
+                                "; it chooses the profile of keys, assign, default, lighting, "
+                                "keycolor, colorset and basecolor.",
+                      usageLine(chosen));
     }
     if (!in.layer.empty() && !kLayerCommands.count(name)) {
-        env.err << "t740ctl: --layer does not apply to " << name
-                << "; it chooses the G keys' layer of keys, assign, default and keycolor.\n"
-                << usageLine(chosen) << '\n';
-        return kExitUsage;
+        return reject(kExitUsage,
+                      "--layer does not apply to " + name +
+                          "; it chooses the G keys' layer of keys, assign, default and keycolor.",
+                      usageLine(chosen));
     }
-    in.options.profile = in.profileNumber;
+    if (in.profileNumber) in.options.profile = *in.profileNumber - 1;
     if (!in.layer.empty())
         in.options.layer = (in.layer == "B" || in.layer == "b") ? GLayer::B : GLayer::A;
 
@@ -502,9 +548,8 @@ int RunCli(const std::vector<std::string>& args, Environment& env) {
         Session session(in.options, env);
         if (command) command(session);
     } catch (const Failure& f) {
-        if (*f.what()) env.err << "t740ctl: " << Sentence(f.what()) << '\n';
-        if (f.usage) env.err << usageLine(chosen) << '\n';
-        return f.status;
+        return reject(f.status, *f.what() ? Sentence(f.what()) : std::string(),
+                      f.usage ? usageLine(chosen) : std::string());
     }
     return kExitOk;
 }

@@ -139,7 +139,7 @@ void RunInfo(Session& s) {
         PrintJson(s, {{"firmware", VersionText(info.firmwareVersion)},
                       {"firmwareVersion", info.firmwareVersion},
                       {"firmwareTooLow", tooLow},
-                      {"currentProfile", info.currentProfile},
+                      {"currentProfile", ProfileNumber(info.currentProfile)},
                       {"macroCapacity", info.MacroCapacityBytes()},
                       {"modes", std::move(list)}});
         return;
@@ -148,7 +148,7 @@ void RunInfo(Session& s) {
     if (tooLow)
         s.Out() << " (too low: version " << VersionText(kMinimumFirmware)
                 << " or later is needed; update the keyboard's firmware)";
-    s.Out() << "\ncurrent profile: " << int(info.currentProfile)
+    s.Out() << "\ncurrent profile: " << ProfileNumber(info.currentProfile)
             << "\nmacro capacity: " << info.MacroCapacityBytes() << " bytes"
             << "\nlighting modes: " << ModeList(s, modes) << '\n';
 }
@@ -159,15 +159,15 @@ void RunProfile(Session& s, std::optional<int> profile) {
         s.Info();
         if (s.Transfer([&] { return SwitchProfile(s.Context(), *profile); }) !=
             SwitchResult::Switched)
-            s.DeviceFailed("switching to profile " + std::to_string(*profile));
+            s.DeviceFailed("switching to profile " + std::to_string(ProfileNumber(*profile)));
         current = *profile;
     } else {
         current = s.Info().currentProfile;
     }
     if (s.Opts().json)
-        PrintJson(s, {{"currentProfile", current}});
+        PrintJson(s, {{"currentProfile", ProfileNumber(current)}});
     else
-        s.Out() << "current profile: " << current << '\n';
+        s.Out() << "current profile: " << ProfileNumber(current) << '\n';
 }
 
 void RunLightingShow(Session& s) {
@@ -178,7 +178,7 @@ void RunLightingShow(Session& s) {
                                    : std::to_string(l.colorChoice);
     const std::string modeName = l.mode >= 1 && l.mode <= 20 ? s.Texts().ModeText(l.mode) : "";
     if (s.Opts().json) {
-        PrintJson(s, {{"profile", l.currentProfile},
+        PrintJson(s, {{"profile", ProfileNumber(l.currentProfile)},
                       {"mode", l.mode},
                       {"modeName", modeName},
                       {"brightness", l.brightness},
@@ -191,7 +191,7 @@ void RunLightingShow(Session& s) {
                       {"colorSet", l.colorSet}});
         return;
     }
-    s.Out() << "profile: " << l.currentProfile << "\nmode: " << l.mode
+    s.Out() << "profile: " << ProfileNumber(l.currentProfile) << "\nmode: " << l.mode
             << (modeName.empty() ? "" : " ") << modeName << "\nbrightness: " << l.brightness
             << "\nspeed: " << speed << "\ndirection: " << DirectionName(l.mode, l.direction)
             << "\nmulticolor: " << (l.multicolor ? "on" : "off")

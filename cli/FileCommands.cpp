@@ -73,7 +73,8 @@ void WarnOfRecordsTheKeyboardCannotHold(Session& s, const std::string& file) {
             const std::string name = key && KeyInfoOfCode(key).code == key
                                          ? KeyLabel(key)
                                          : "row " + std::to_string(row);
-            s.Ui().Say("Warning: profile " + std::to_string(t) + ", " + name + ": " + why +
+            s.Ui().Say("Warning: profile " + std::to_string(ProfileNumber(t)) + ", " + name + ": " +
+                       why +
                        "; it is stored as it is, and the keyboard keeps the key's own function.");
         }
 }

@@ -121,11 +121,11 @@ void RunKeys(Session& s, bool all) {
         s.Out() << line << '\n';
     }
     if (s.Opts().json)
-        PrintJson(s, {{"profile", profile},
+        PrintJson(s, {{"profile", ProfileNumber(profile)},
                       {"layer", layer == GLayer::A ? "A" : "B"},
                       {"keys", std::move(keys)}});
     else if (listed.empty())
-        s.Ui().Say("No key of profile " + std::to_string(profile) +
+        s.Ui().Say("No key of profile " + std::to_string(ProfileNumber(profile)) +
                    " has another function (G keys: layer " + (layer == GLayer::A ? "A" : "B") +
                    "); 't740ctl keys --all' lists every key.");
 }

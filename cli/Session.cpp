@@ -190,7 +190,8 @@ void Session::LoadStore() {
 std::string Session::CommandLine(const std::string& command, bool withOptions) const {
     std::string line = "'t740ctl ";
     if (!withOptions) return line + command + "'";
-    if (options_.profile) line += "--profile " + std::to_string(*options_.profile) + " ";
+    if (options_.profile)
+        line += "--profile " + std::to_string(ProfileNumber(*options_.profile)) + " ";
     if (options_.layer == GLayer::B) line += "--layer B ";
     return line + command + "'";
 }

@@ -22,13 +22,19 @@
 
 namespace t740::cli {
 
+// People count the profiles 1-3, as every window does; the keyboard, the
+// model and the files count 0-2.
+inline int ProfileNumber(int profile) {
+    return profile + 1;
+}
+
 struct Options {
     bool simulate = false;
     std::string stateFile; // --simulate=STATEFILE
     bool trace = false;
     bool json = false;
     bool yes = false;
-    std::optional<int> profile;
+    std::optional<int> profile; // 0-2
     std::optional<GLayer> layer;
 };
 

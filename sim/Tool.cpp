@@ -16,7 +16,28 @@ int main(int argc, char** argv) {
                    "the simulator's control socket (default: T740LMX_SIM_SOCKET, or "
                    "t740lmx-sim.sock in XDG_RUNTIME_DIR)");
     app.add_option("command", words, "the command and its arguments")->required();
-    CLI11_PARSE(app, argc, argv);
+    // The words from the command on are the simulator's; an option before it
+    // that is not one of ours is named, not taken for a missing command.
+    for (int i = 1; i < argc && argv[i][0] == '-'; ++i) {
+        const std::string arg = argv[i];
+        const std::string name = arg.substr(0, arg.find('='));
+        if (name == "--socket" && arg == name) {
+            ++i;
+            continue;
+        }
+        if (name == "--socket" || arg == "--help" || arg == "-h") continue;
+        std::fprintf(stderr, "t740-sim: There is no option '%s'; 't740-sim --help' lists them.\n",
+                     name.c_str());
+        return 1;
+    }
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        std::fprintf(stderr, "t740-sim: %s; 't740-sim --help' says more.\n", e.what());
+        return 1;
+    }
 
     std::string error;
     if (socket.empty()) socket = t740::sim::DefaultControlSocketPath(&error);

@@ -215,7 +215,7 @@ TEST_F(SimSync, ReadingBackFindsAByteTheKeyboardKeptWrong) {
     EXPECT_EQ(v.mismatch->profile, 1);
     EXPECT_EQ(v.mismatch->offset, 0u);
     EXPECT_EQ(v.mismatch->sent ^ v.mismatch->found, 0x01);
-    EXPECT_NE(DescribeVerifyFailure(v).find("key map of profile 1 differs first at byte 0"),
+    EXPECT_NE(DescribeVerifyFailure(v).find("key map of profile 2 differs first at byte 0"),
               std::string::npos);
     // Profile 0 was not touched, and reads back as the keyboard has it.
     KeyMapBytes factory{};

@@ -475,8 +475,12 @@ TEST_F(Sync, ProfileMenuChecksTheCurrentProfile) {
     EXPECT_EQ(menu.items[1].command, 0);
     EXPECT_EQ(menu.items[4].command, 9003);
     EXPECT_TRUE(menu.items[4].checked);
-    EXPECT_EQ(menu.buttonCaption, "$Profile0");
-    EXPECT_EQ(menu.buttonTooltip, "PROFILE_TIP$Profile0");
+    // The three rows are told apart by the names the window uses, not by the
+    // one store file they share.
+    EXPECT_EQ(menu.items[2].caption, "PROFILE_1");
+    EXPECT_EQ(menu.items[3].caption, "PROFILE_2");
+    EXPECT_EQ(menu.buttonCaption, "PROFILE_3");
+    EXPECT_EQ(menu.buttonTooltip, "PROFILE_TIPPROFILE_3");
     context.currentProfile = -1;
     EXPECT_TRUE(ProfileMenu(context).items[0].checked);
 }

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -119,7 +120,7 @@ TEST_F(CliCommands, InfoShowsTheInformationBlock) {
     const Result text = Run({"info"});
     ASSERT_EQ(text.status, 0) << text.err;
     EXPECT_NE(text.out.find("firmware: 1.05\n"), std::string::npos) << text.out;
-    EXPECT_NE(text.out.find("current profile: 0\n"), std::string::npos);
+    EXPECT_NE(text.out.find("current profile: 1\n"), std::string::npos);
     EXPECT_NE(text.out.find("macro capacity: 8192 bytes\n"), std::string::npos);
     EXPECT_NE(text.out.find("lighting modes: 1 Wave, 2 Flow,"), std::string::npos);
     EXPECT_NE(text.out.find("20 Custom\n"), std::string::npos);
@@ -162,7 +163,7 @@ TEST_F(CliCommands, AssignStoresUploadsAndListsTheKey) {
     EXPECT_EQ(keys.out, "A             key:B\n");
     // The store answers without the keyboard when the profile is named.
     fake.SetDeviceCount(0);
-    const Result json = Run({"--json", "keys", "--profile", "0", "--all"});
+    const Result json = Run({"--json", "keys", "--profile", "1", "--all"});
     ASSERT_EQ(json.status, 0) << json.err;
     const Json j = Json::parse(json.out);
     EXPECT_EQ(j["keys"].size(), size_t(kKeyButtonCount + kGButtonCount));
@@ -172,7 +173,7 @@ TEST_F(CliCommands, AssignStoresUploadsAndListsTheKey) {
 }
 
 TEST_F(CliCommands, AnotherProfileIsEditedAndUploadedWithoutSwitching) {
-    const Result r = Run({"--profile", "2", "--layer", "B", "assign", "G1", "media:Mute"});
+    const Result r = Run({"--profile", "3", "--layer", "B", "assign", "G1", "media:Mute"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(keyboard.info[10], 0); // still profile 0
     const KeyAssignment g1 = Stored().Record(2, 265);
@@ -183,7 +184,7 @@ TEST_F(CliCommands, AnotherProfileIsEditedAndUploadedWithoutSwitching) {
         EXPECT_GE(PacketAddress(p.data()), 1024);
         EXPECT_LT(PacketAddress(p.data()), 1536);
     }
-    const Result keys = Run({"keys", "--profile", "2", "--layer", "b"});
+    const Result keys = Run({"keys", "--profile", "3", "--layer", "b"});
     EXPECT_EQ(keys.out, "G1            media:Mute  (Mute)\n");
 }
 
@@ -195,7 +196,11 @@ TEST_F(CliCommands, WrongUsageEndsWithOneAndAUsageLineBeforeAnyTransfer) {
              {"assign", "Nokey", "key:B"},
              {"assign", "Fn", "key:B"},
              {"assign", "A", "key:Mute"},
-             {"--profile", "3", "keys"},
+             {"--profile", "4", "keys"},
+             {"--profile", "0", "keys"},
+             {"profile", "0"},
+             {"--bogus"},
+             {"-V", "info"},
              {"--layer", "C", "keys"},
              {"profile", "5"},
              {"lighting", "brightness", "6"},
@@ -204,9 +209,9 @@ TEST_F(CliCommands, WrongUsageEndsWithOneAndAUsageLineBeforeAnyTransfer) {
              {"macro", "add", "X", "A sideways 10"},
              {"macro", "add", "X", "A down 1", "--cycles", "0"},
              {"convert", "a.txt", "b.kbp"},
-             {"--profile", "1", "profile"},
-             {"--profile", "1", "macro", "list"},
-             {"--profile", "1", "apply"},
+             {"--profile", "2", "profile"},
+             {"--profile", "2", "macro", "list"},
+             {"--profile", "2", "apply"},
              {"--layer", "B", "lighting", "show"},
              {"macro", "add", "Bad\xff", "A down 1"},
              {"macro", "add", std::string(249, 'n') + "\xf0\x9f\x98\x80", "A down 1"}}) {
@@ -216,6 +221,56 @@ TEST_F(CliCommands, WrongUsageEndsWithOneAndAUsageLineBeforeAnyTransfer) {
     }
     EXPECT_TRUE(fake.Writes().empty());
     EXPECT_FALSE(fs::exists(Store()));
+}
+
+TEST_F(CliCommands, AnUnknownOptionIsNamed) {
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"--bogus"}, "There is no option '--bogus'."},
+        {{"-V"}, "There is no option '-V'."},
+        {{"--jsn", "info"}, "There is no option '--jsn'; did you mean '--json'?"},
+        {{"--bogus=1", "keys"}, "There is no option '--bogus'."},
+        {{"info", "--bogus"}, "--bogus"},
+    };
+    for (const auto& [args, said] : cases) {
+        const Result r = Run(args);
+        EXPECT_EQ(r.status, 1) << said;
+        EXPECT_NE(r.err.find(said), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("Give a command"), std::string::npos) << r.err;
+    }
+}
+
+TEST_F(CliCommands, UnderJsonAFailureIsAnErrorObjectOnStandardOutput) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::function<void()> arrange;
+    };
+    const Case cases[] = {
+        {{"--json", "--bogus"}, 1, [] {}},
+        {{"--json", "frobnicate"}, 1, [] {}},
+        {{"--json", "--profile", "0", "keys"}, 1, [] {}},
+        {{"--json", "info"}, 2, [this] { fake.SetDeviceCount(0); }},
+        {{"--json", "profile"}, 3, [this] { keyboard.failInfo = true; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        c.arrange();
+        const Result r = Run(c.args);
+        EXPECT_EQ(r.status, c.status);
+        const Json error = Json::parse(r.out).at("error");
+        EXPECT_EQ(error.at("status"), c.status);
+        const std::string message = error.at("message");
+        EXPECT_FALSE(message.empty());
+        // The same words as on stderr, where there are any.
+        if (c.status != 2) {
+            EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+        }
+        fake.SetDeviceCount(1);
+        keyboard.failInfo = false;
+    }
+    const Result plain = Run({"frobnicate"});
+    EXPECT_EQ(plain.status, 1);
+    EXPECT_TRUE(plain.out.empty()) << plain.out;
 }
 
 TEST_F(CliCommands, HelpIsThereForEveryCommand) {
@@ -307,7 +362,7 @@ TEST_F(CliCommands, AFailedUploadKeepsTheStoreAndApplyUploadsItLater) {
 }
 
 TEST_F(CliCommands, LightingWritesTheFieldsOfTheProfile) {
-    ASSERT_EQ(Run({"--profile", "1", "lighting", "brightness", "3"}).status, 0);
+    ASSERT_EQ(Run({"--profile", "2", "lighting", "brightness", "3"}).status, 0);
     auto params = Sent(CMD_WRITE_PARAM);
     ASSERT_EQ(params.size(), 1u);
     EXPECT_EQ(PacketAddress(params[0].data()), 43); // 1 x 42 + 1
@@ -335,11 +390,11 @@ TEST_F(CliCommands, LightingWritesTheFieldsOfTheProfile) {
     EXPECT_EQ(keyboard.params[2], 0); // fastest
     EXPECT_EQ(j["direction"], "left");
     EXPECT_EQ(j["choice"], "green");
-    EXPECT_EQ(Json::parse(Run({"--json", "--profile", "1", "lighting", "show"}).out)["brightness"],
+    EXPECT_EQ(Json::parse(Run({"--json", "--profile", "2", "lighting", "show"}).out)["brightness"],
               3);
 
     // Default with the lighting writes the default block from the profile's start.
-    ASSERT_EQ(Run({"--yes", "--profile", "2", "default", "--lighting"}).status, 0);
+    ASSERT_EQ(Run({"--yes", "--profile", "3", "default", "--lighting"}).status, 0);
     const Packet block = Sent(CMD_WRITE_PARAM).back();
     EXPECT_EQ(PacketAddress(block.data()), 84);
     EXPECT_EQ(PacketLength(block.data()), 35);
@@ -453,11 +508,12 @@ TEST_F(CliCommands, ARestoreTheStoreCannotTakeEndsWithFour) {
 }
 
 TEST_F(CliCommands, ProfileShowsAndSwitches) {
-    ASSERT_EQ(Run({"profile", "2"}).status, 0);
+    // Numbered as the windows number them.
+    ASSERT_EQ(Run({"profile", "3"}).status, 0);
     EXPECT_EQ(keyboard.info[10], 2);
     const Result r = Run({"--json", "profile"});
     ASSERT_EQ(r.status, 0);
-    EXPECT_EQ(Json::parse(r.out)["currentProfile"], 2);
+    EXPECT_EQ(Json::parse(r.out)["currentProfile"], 3);
     keyboard.failInfo = true;
     const Result failed = Run({"profile"});
     EXPECT_EQ(failed.status, 3);

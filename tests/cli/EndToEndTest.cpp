@@ -237,14 +237,14 @@ TEST_F(EndToEnd, RestoreAndApplyVerifyFindAKeyMapKeptWrong) {
 
     r = Ctl({"restore", File("backup.kbp")}, "corrupt-keymap=1");
     EXPECT_EQ(r.status, 3) << r.err;
-    EXPECT_NE(r.err.find("the key map of profile 0 differs first at byte 0"), std::string::npos)
+    EXPECT_NE(r.err.find("the key map of profile 1 differs first at byte 0"), std::string::npos)
         << r.err;
     EXPECT_NE(r.err.find("not uploaded to the keyboard"), std::string::npos) << r.err;
 
     EXPECT_EQ(Ctl({"apply"}, "corrupt-keymap=1").status, 0); // not read back
     r = Ctl({"apply", "--verify"}, "corrupt-keymap=1");
     EXPECT_EQ(r.status, 3) << r.err;
-    EXPECT_NE(r.err.find("the key map of profile 0 differs first at byte 0"), std::string::npos)
+    EXPECT_NE(r.err.find("the key map of profile 1 differs first at byte 0"), std::string::npos)
         << r.err;
     r = Ctl({"apply", "--verify"});
     EXPECT_EQ(r.status, 0) << r.err;
@@ -395,14 +395,14 @@ std::vector<std::string> NamedCommand(const std::string& message) {
 TEST_F(EndToEnd, TheCommandAFailureNamesMakesTheKeyboardEqualToTheStore) {
     // Profile 2 and a restore that stops after the first of three key maps.
     ASSERT_EQ(Ctl({"assign", "A", "key:B"}).status, 0);
-    ASSERT_EQ(Ctl({"--profile", "1", "assign", "A", "key:C"}).status, 0);
+    ASSERT_EQ(Ctl({"--profile", "2", "assign", "A", "key:C"}).status, 0);
     ASSERT_EQ(Ctl({"backup", File("three.kbp")}).status, 0);
     struct Case {
         std::vector<std::string> args;
         size_t failAtMapChunk; // the keyboard goes away before this key map chunk
     };
     const std::vector<Case> cases = {
-        {{"--profile", "2", "assign", "A", "key:D"}, 1},
+        {{"--profile", "3", "assign", "A", "key:D"}, 1},
         {{"restore", File("three.kbp")}, 9},
     };
     for (const Case& c : cases) {
@@ -410,8 +410,8 @@ TEST_F(EndToEnd, TheCommandAFailureNamesMakesTheKeyboardEqualToTheStore) {
         const size_t requests = RequestsUntil(c.args, "CMD_WRITE_KEYMAP", c.failAtMapChunk);
         ASSERT_GT(requests, 0u) << line;
         // The keyboard differs from what the command writes.
-        ASSERT_EQ(Ctl({"--profile", "1", "assign", "A", "key:E"}).status, 0);
-        ASSERT_EQ(Ctl({"--profile", "2", "assign", "A", "key:F"}).status, 0);
+        ASSERT_EQ(Ctl({"--profile", "2", "assign", "A", "key:E"}).status, 0);
+        ASSERT_EQ(Ctl({"--profile", "3", "assign", "A", "key:F"}).status, 0);
         const Outcome failed = Ctl(c.args, "unplug-after=" + std::to_string(requests - 1));
         ASSERT_EQ(failed.status, 3) << line << ": " << failed.err;
         const std::vector<std::string> remedy = NamedCommand(failed.err);
@@ -540,7 +540,7 @@ TEST_F(EndToEnd, ContentTheKeyboardCannotHoldIsRefusedInJsonAndNamedInProfileFil
     ASSERT_TRUE(WriteFileAtomically(File("odd.kbp"), odd));
     const Outcome r = Ctl({"restore", File("odd.kbp")});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.err.find("Warning: profile 1, A: kind 253 is none of the kinds 0-8"),
+    EXPECT_NE(r.err.find("Warning: profile 2, A: kind 253 is none of the kinds 0-8"),
               std::string::npos)
         << r.err;
     ImageModel stored;
@@ -578,7 +578,7 @@ TEST_F(EndToEnd, ANewcomersFirstCommandsAreAnswered) {
 TEST_F(EndToEnd, KeysLinesUpByColumnsAndSaysWhenNothingIsReassigned) {
     Outcome r = Ctl({"keys"});
     EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find("No key of profile 0 has another function"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("No key of profile 1 has another function"), std::string::npos) << r.err;
     ASSERT_EQ(Ctl({"assign", "Up", "key:W"}).status, 0);
     ASSERT_EQ(Ctl({"assign", "Right Shift", "key:B"}).status, 0);
     r = Ctl({"keys"});
@@ -624,7 +624,7 @@ TEST_F(EndToEnd, ABackupOfAnUnchangedKeyboardIsTheExport) {
     ASSERT_EQ(Ctl({"macro", "add", "Fire", "Space down 50, Space up 0", "--cycles", "3"}).status,
               0);
     ASSERT_EQ(Ctl({"assign", "F", "macro:Fire"}).status, 0); // the cycle count rides along
-    ASSERT_EQ(Ctl({"--profile", "2", "assign", "A", "key:B"}).status, 0);
+    ASSERT_EQ(Ctl({"--profile", "3", "assign", "A", "key:B"}).status, 0);
     ASSERT_EQ(Ctl({"backup", File("backup.kbp")}).status, 0);
     ASSERT_EQ(Ctl({"export", File("export.kbp")}).status, 0);
     EXPECT_EQ(Contents(File("backup.kbp")), Contents(File("export.kbp")));
@@ -632,9 +632,9 @@ TEST_F(EndToEnd, ABackupOfAnUnchangedKeyboardIsTheExport) {
     EXPECT_EQ(Contents(File("backup")), Contents(File("export.kbp")));
 
     // Where the keyboard differs, the backup says what the keyboard holds.
-    ASSERT_EQ(Ctl({"--profile", "2", "assign", "A", "key:C"},
+    ASSERT_EQ(Ctl({"--profile", "3", "assign", "A", "key:C"},
                   "unplug-after=" +
-                      std::to_string(RequestsUntil({"--profile", "2", "assign", "A", "key:D"},
+                      std::to_string(RequestsUntil({"--profile", "3", "assign", "A", "key:D"},
                                                    "CMD_WRITE_KEYMAP") -
                                      1))
                   .status,
@@ -649,7 +649,7 @@ TEST_F(EndToEnd, ABackupOfAnUnchangedKeyboardIsTheExport) {
 TEST_F(EndToEnd, AJsonBackupHoldsTheLightingAndRestoresIt) {
     ASSERT_EQ(Ctl({"assign", "A", "key:B"}).status, 0);
     ASSERT_EQ(Ctl({"lighting", "mode", "5"}).status, 0);
-    ASSERT_EQ(Ctl({"--profile", "1", "lighting", "brightness", "2"}).status, 0);
+    ASSERT_EQ(Ctl({"--profile", "2", "lighting", "brightness", "2"}).status, 0);
     ASSERT_EQ(Ctl({"keycolor", "A", "123456"}).status, 0);
     const fs::path colors = dir / "data" / "T740LMX" / "UserDengColor_0.userd";
     const std::string colorFile = Contents(colors);
@@ -664,13 +664,13 @@ TEST_F(EndToEnd, AJsonBackupHoldsTheLightingAndRestoresIt) {
     EXPECT_EQ(Contents(File("all.kbp")), Contents(File("all-too.kbp")));
 
     ASSERT_EQ(Ctl({"--yes", "default", "--lighting"}).status, 0);
-    ASSERT_EQ(Ctl({"--profile", "1", "lighting", "brightness", "4"}).status, 0);
+    ASSERT_EQ(Ctl({"--profile", "2", "lighting", "brightness", "4"}).status, 0);
     ASSERT_EQ(Ctl({"keycolor", "A", "ffffff"}).status, 0);
     r = Ctl({"restore", File("all.json")});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(Ctl({"keys"}).out, "A             key:B\n");
     EXPECT_EQ(Json::parse(Ctl({"--json", "lighting", "show"}).out)["mode"], 5);
-    EXPECT_EQ(Json::parse(Ctl({"--json", "--profile", "1", "lighting", "show"}).out)["brightness"],
+    EXPECT_EQ(Json::parse(Ctl({"--json", "--profile", "2", "lighting", "show"}).out)["brightness"],
               2);
     EXPECT_EQ(Contents(colors), colorFile);
     const sim::Memory m = Keyboard();

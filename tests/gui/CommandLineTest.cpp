@@ -1,5 +1,6 @@
 // The program's arguments: the switches in any letter case and order, the
-// first kill ending the reading, and the simulated keyboard's state file.
+// first kill ending the reading, the simulated keyboard's state file, and
+// what neither the program nor Qt knows.
 #include "gui/desktop/CommandLine.h"
 
 #include <gtest/gtest.h>
@@ -37,28 +38,47 @@ TEST_P(Switches, ReadAsTheProgramMeansThem) {
 
 INSTANTIATE_TEST_SUITE_P(
     CommandLine, Switches,
-    ::testing::Values(
-        Case{"none", {}, false, false, false, nullptr},
-        Case{"start", {"/Start"}, false, true, false, nullptr},
-        Case{"start_capitals", {"/START"}, false, true, false, nullptr},
-        Case{"start_small", {"/start"}, false, true, false, nullptr},
-        Case{"start_long", {"--Start"}, false, true, false, nullptr},
-        Case{"kill_small", {"/kill"}, true, false, false, nullptr},
-        Case{"kill_long", {"--KILL"}, true, false, false, nullptr},
-        Case{"start_then_kill", {"/Start", "/Kill"}, true, false, false, nullptr},
-        Case{"kill_then_start", {"/Kill", "/Start"}, true, false, false, nullptr},
-        Case{
-            "others_ignored", {"-platform", "xcb", "/Open", "Start"}, false, false, false, nullptr},
-        Case{"simulate", {"--simulate"}, false, false, true, nullptr},
-        Case{"simulate_state",
-             {"--simulate=/tmp/k.state", "/Start"},
-             false,
-             true,
-             true,
-             "/tmp/k.state"},
-        Case{"simulate_empty_state", {"--simulate="}, false, false, true, nullptr},
-        Case{"simulate_lookalike", {"--simulated"}, false, false, false, nullptr}),
+    ::testing::Values(Case{"none", {}, false, false, false, nullptr},
+                      Case{"start", {"/Start"}, false, true, false, nullptr},
+                      Case{"start_capitals", {"/START"}, false, true, false, nullptr},
+                      Case{"start_small", {"/start"}, false, true, false, nullptr},
+                      Case{"start_long", {"--Start"}, false, true, false, nullptr},
+                      Case{"kill_small", {"/kill"}, true, false, false, nullptr},
+                      Case{"kill_long", {"--KILL"}, true, false, false, nullptr},
+                      Case{"start_then_kill", {"/Start", "/Kill"}, true, false, false, nullptr},
+                      Case{"kill_then_start", {"/Kill", "/Start"}, true, false, false, nullptr},
+                      Case{"qt_options_left_to_qt",
+                           {"-platform", "xcb", "--style=fusion", "-reverse", "/Start"},
+                           false,
+                           true,
+                           false,
+                           nullptr},
+                      Case{"simulate", {"--simulate"}, false, false, true, nullptr},
+                      Case{"simulate_state",
+                           {"--simulate=/tmp/k.state", "/Start"},
+                           false,
+                           true,
+                           true,
+                           "/tmp/k.state"},
+                      Case{"simulate_empty_state", {"--simulate="}, false, false, true, nullptr},
+                      Case{"simulate_lookalike", {"--simulated"}, false, false, false, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CommandLine, WhatNeitherItNorQtKnowsIsCollected) {
+    const std::pair<std::vector<std::string>, std::vector<std::string>> cases[] = {
+        {{"--bogus"}, {"--bogus"}},
+        {{"-V", "/Start"}, {"-V"}},
+        {{"/Open", "Start", "--simulated"}, {"/Open", "Start", "--simulated"}},
+        {{"-platform", "offscreen", "-x"}, {"-x"}},
+        {{"-style"}, {}},           // Qt says what is missing
+        {{"/Kill", "--bogus"}, {}}, // the kill ends the reading
+        {{"/help"}, {"/help"}},
+    };
+    for (const auto& [args, unknown] : cases) {
+        SCOPED_TRACE(args.front());
+        EXPECT_EQ(ParseCommandLine(args).unknown, unknown);
+    }
+}
 
 TEST(CommandLine, HelpAndVersionAreAskedForByName) {
     EXPECT_TRUE(ParseCommandLine({"--help"}).help);

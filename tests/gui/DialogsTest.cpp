@@ -10,6 +10,8 @@
 #include "core/model/ImageModel.h"
 #include "core/model/KeyTable.h"
 #include "core/model/ProfileFile.h"
+#include "core/text/FormatText.h"
+#include "core/text/Language.h"
 #include "core/text/TextKeys.h"
 #include "core/text/TextTables.h"
 #include "core/util/Settings.h"
@@ -18,6 +20,7 @@
 #include "gui/dialogs/ProfileManagerDialog.h"
 #include "gui/skin/ImageButton.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QSignalSpy>
@@ -142,8 +145,10 @@ TEST_F(ProfileManager, OpensWithThreeRowsOfTheStoreFileAndTheCurrentProfileCheck
     EXPECT_TRUE(dialog->IsOpen());
     ASSERT_EQ(List()->topLevelItemCount(), 3);
     const fs::path store = ProfileFilePath(context.storeFolder, 0);
+    const char* names[] = {"PROFILE_1", "PROFILE_2", "PROFILE_3"};
     for (int r = 0; r < 3; ++r) {
-        EXPECT_EQ(Row(r)->text(1).toStdString(), store.stem().string());
+        // Named as the main window names them, not after the one file they share.
+        EXPECT_EQ(Row(r)->text(1), English(names[r]));
         EXPECT_EQ(Row(r)->text(2).toStdString(), store.parent_path().string() + "/");
         EXPECT_EQ(Row(r)->checkState(0), r == 1 ? Qt::Checked : Qt::Unchecked);
     }
@@ -217,16 +222,21 @@ TEST_F(ProfileManager, DeletingEveryRowAndApplyingStoresAnEmptyListAndSetsNoProf
     EXPECT_EQ(KeyboardProfile(), 1) << "no profile set";
 }
 
-TEST_F(ProfileManager, AFourthRowIsListedButCanNeverBeChecked) {
+TEST_F(ProfileManager, ALoadedFileIsKeptInTheListButNeverChecked) {
     dialog->show();
     const fs::path other = folder / "elsewhere" / "Tournament.kbp";
     chosen = QString::fromStdString(other.string());
     Click("FUNC_LOAD");
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_FALSE(requests[0].save);
+    EXPECT_TRUE(requests[0].title.contains(English("PROFILE_LOAD"), Qt::CaseInsensitive))
+        << "the Load button's dialog: " << requests[0].title.toStdString();
     EXPECT_EQ(requests[0].start.toStdString(), context.storeFolder.string());
     ASSERT_EQ(List()->topLevelItemCount(), 4);
     EXPECT_EQ(Row(3)->text(1), "Tournament");
+    // Its Active column says what it is instead of a box that does nothing.
+    EXPECT_EQ(Row(3)->text(0), English("PROFILE_FILE_ROW"));
+    EXPECT_EQ(Row(3)->toolTip(1), English("PROFILE_FILE_ROW_TIP"));
     EXPECT_TRUE(dialog->IsChanged());
 
     Row(0)->setCheckState(0, Qt::Checked);
@@ -238,10 +248,21 @@ TEST_F(ProfileManager, AFourthRowIsListedButCanNeverBeChecked) {
     EXPECT_EQ(applied, std::vector<int>{0});
     EXPECT_EQ(settings.ReadString("PROFILE04"), other.string());
 
-    // Deleting a row above moves the fourth into the first three.
+    // Deleting an on-board row leaves the file a file, and the rows keep
+    // their profiles: checking the row now second makes profile 3 current.
     List()->setCurrentItem(Row(0));
     Click("FUNC_DELETE");
-    EXPECT_TRUE(Row(2)->flags() & Qt::ItemIsUserCheckable);
+    EXPECT_FALSE(Row(2)->flags() & Qt::ItemIsUserCheckable);
+    Row(1)->setCheckState(0, Qt::Checked);
+    EXPECT_EQ(dialog->CheckedRow(), 2);
+    Click("CONTROL_CANCEL");
+
+    // The list keeps the file from one opening to the next, after the three
+    // on-board rows.
+    dialog->show();
+    ASSERT_EQ(List()->topLevelItemCount(), 4);
+    EXPECT_EQ(Row(3)->data(0, Qt::UserRole).toString().toStdString(), other.string());
+    EXPECT_EQ(Row(3)->text(0), English("PROFILE_FILE_ROW"));
 }
 
 TEST_F(ProfileManager, AddWritesABlankProfileFile) {
@@ -251,6 +272,8 @@ TEST_F(ProfileManager, AddWritesABlankProfileFile) {
     Click("FUNC_ADD");
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_TRUE(requests[0].save);
+    EXPECT_TRUE(requests[0].title.contains(English("PROFILE_ADD"), Qt::CaseInsensitive))
+        << "the Add button's dialog: " << requests[0].title.toStdString();
     EXPECT_EQ(requests[0].start.toStdString(),
               (context.storeFolder / (LookupText(TextKey("PROFILE_NEW"), 0) + ".kbp")).string());
     EXPECT_EQ(ValidateImageFile(added).result, kFileValid);
@@ -268,6 +291,30 @@ TEST_F(ProfileManager, AddWritesABlankProfileFile) {
         EXPECT_TRUE(messages[0].contains("y.kbp"));
         EXPECT_EQ(List()->topLevelItemCount(), 4);
     }
+}
+
+// The skin's pictures leave out the words; the dialogs write them in the
+// user's language.
+TEST_F(ProfileManager, TitleAndButtonsAreWordedInTheUsersLanguage) {
+    ASSERT_TRUE(SettingsKey::ProgramKey().WriteDword(kLanguageValueName, LanguageTable[3]));
+    dialog->show();
+    const auto french = [](std::string_view key) {
+        return QString::fromStdString(LookupText(key, 3)).toUpper();
+    };
+    auto* title = dialog->findChild<QLabel*>("DIALOG_TITLE");
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->text(), french(TextKey("PROFILE_MANAGER_TITLE")));
+    const std::pair<const char*, std::string_view> words[] = {
+        {"FUNC_ADD", TextKey("PROFILE_ADD")},       {"FUNC_LOAD", TextKey("PROFILE_LOAD")},
+        {"FUNC_DELETE", TextKey("PROFILE_DELETE")}, {"CONTROL_OK", TextKey("PROFILE_OK")},
+        {"CONTROL_CANCEL", kMainCancelKey},         {"CONTROL2_APPLY", TextKey("PROFILE_APPLY")}};
+    for (const auto& [key, text] : words) {
+        auto* b = dialog->findChild<ImageButton*>(key);
+        ASSERT_TRUE(b) << key;
+        EXPECT_TRUE(b->CaptionDrawn()) << key;
+        EXPECT_EQ(b->text(), french(text)) << key;
+    }
+    EXPECT_EQ(Row(0)->text(1), QString::fromStdString(LookupText(TextKey("PROFILE_1"), 3)));
 }
 
 TEST_F(ProfileManager, ASwitchWhileOpenAndUnchangedMovesTheCheckAndClosingFromOutsideCancels) {
@@ -343,7 +390,7 @@ TEST_F(UpdateDialog, OpenShowsTheChoiceAndUpdateBootsTheKeyboardThenStartsTheUpd
     EXPECT_TRUE(PathLabel()->text().isEmpty());
     Choose(updater);
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].start.toStdString(), paths.packageFolder.string());
+    EXPECT_EQ(requests[0].start, QDir::homePath()) << "a folder, no file name";
     EXPECT_TRUE(requests[0].filter.isEmpty()) << "all files";
     EXPECT_EQ(PathLabel()->text().toStdString(), updater.string());
     EXPECT_EQ(SelectedUpdaterPath().toStdString(), updater.string());
@@ -359,6 +406,29 @@ TEST_F(UpdateDialog, OpenShowsTheChoiceAndUpdateBootsTheKeyboardThenStartsTheUpd
     EXPECT_TRUE(SelectedUpdaterPath().isEmpty());
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(UpdateDialog, TitleButtonsAndNoteAreWordedInTheUsersLanguage) {
+    ASSERT_TRUE(SettingsKey::ProgramKey().WriteDword(kLanguageValueName, LanguageTable[1]));
+    dialog->show();
+    const auto chinese = [](std::string_view key) {
+        return QString::fromStdString(LookupText(key, 1));
+    };
+    EXPECT_EQ(dialog->findChild<QLabel*>("DIALOG_TITLE")->text(),
+              chinese(TextKey("UPDATE_VERSION_TITLE")));
+    EXPECT_EQ(dialog->findChild<QLabel*>("UPDATE_NOTE")->text(),
+              chinese(TextKey("UPDATE_KEEP_PLUGGED")));
+    const std::pair<const char*, std::string_view> words[] = {
+        {"CONTROL_OPENButton", TextKey("UPDATE_OPEN")},
+        {"CONTROL_BACKUPButton", TextKey("UPDATE_BACKUP")},
+        {"CONTROL_UPButton", TextKey("UPDATE_START")},
+        {"CONTROL_CUPButton", kMainCancelKey}};
+    for (const auto& [key, text] : words) {
+        auto* b = dialog->findChild<ImageButton*>(key);
+        ASSERT_TRUE(b) << key;
+        EXPECT_TRUE(b->CaptionDrawn()) << key;
+        EXPECT_EQ(b->text(), chinese(text)) << key;
+    }
 }
 
 TEST_F(UpdateDialog, UpdateWithADeletedOrUnrunnableFileSaysSoAndSendsNothing) {
@@ -435,35 +505,54 @@ TEST_F(UpdateDialog, BackupWritesTheWorkingModelAndSaysWhetherItWorked) {
     EXPECT_EQ(messages.back(), English("UPDATE_BACKUP_FAILED"));
 }
 
-// The version check's offer: OK opens the updater from the help folder,
-// anything else ends the process with 0.
-TEST(FirmwarePromptTest, OkOpensTheUpdaterAndCancelEndsTheProcess) {
+// The version check's offer: OK opens the updater from the help folder, or
+// says in the user's language why it could not; anything else ends the
+// process with 0.
+TEST(FirmwarePromptTest, OkOpensTheUpdaterOrSaysWhyAndCancelEndsTheProcess) {
     setenv("LC_ALL", "C", 1);
-    FirmwarePrompt prompt("/opt/t740/Help");
-    std::vector<QString> asked;
+    const fs::path help = fs::temp_directory_path() / ("t740-prompt-" + std::to_string(getpid()));
+    fs::remove_all(help);
+    fs::create_directories(help);
+    FirmwarePrompt prompt(help);
+    std::vector<QString> asked, told;
     std::vector<QUrl> opened;
     std::vector<int> ended;
-    bool ok = true;
+    bool ok = true, opens = true;
     prompt.ask = [&](const QString& text, const QString& title) {
         asked.push_back(title + "|" + text);
         return ok;
     };
     prompt.open = [&](const QUrl& url) {
         opened.push_back(url);
-        return false; // a missing updater: the program keeps running
+        return opens;
     };
+    prompt.tell = [&](const QString& text, const QString&) { told.push_back(text); };
     prompt.endProcess = [&](int code) { ended.push_back(code); };
+
+    // Not installed: nothing to open, and a message that names the folder.
+    prompt.Offer();
+    EXPECT_TRUE(opened.empty());
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].toStdString(),
+              FormatText(LookupText(TextKey("UPDATE_NOT_FOUND"), 0), help.string()));
+
+    std::ofstream(help / kVersionCheckUpdater) << "MZ";
     prompt.Offer();
     ASSERT_EQ(opened.size(), 1u);
-    EXPECT_EQ(opened[0].toLocalFile().toStdString(),
-              std::string("/opt/t740/Help/") + kVersionCheckUpdater);
+    EXPECT_EQ(opened[0].toLocalFile().toStdString(), (help / kVersionCheckUpdater).string());
+    EXPECT_EQ(told.size(), 1u) << "opened: nothing to say";
+    opens = false;
+    prompt.Offer();
+    EXPECT_EQ(told.back(), English("UPDATE_RUN_FAILED"));
     EXPECT_TRUE(ended.empty());
+
     ok = false;
     prompt.Offer();
     EXPECT_EQ(ended, std::vector<int>{0});
-    EXPECT_EQ(opened.size(), 1u);
-    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(opened.size(), 2u);
+    ASSERT_EQ(asked.size(), 4u);
     EXPECT_EQ(asked[0], English("UPDATE_VERSION_TITLE") + "|" + English("UPDATE_VERSION_LOW"));
+    fs::remove_all(help);
 }
 
 } // namespace

@@ -132,6 +132,10 @@ public: // the Apply cases drive the fixture
         release.setTimestamp(time);
         QApplication::sendEvent(b, &release);
     }
+    static bool WaitUntilShown(const QWidget& w) {
+        for (int i = 0; i < 200 && !w.isVisible(); ++i) QTest::qWait(5);
+        return w.isVisible();
+    }
     void TypeInto(QWidget* w, const QString& text) {
         QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier); // select all
         QTest::keyClicks(w, text);
@@ -410,6 +414,8 @@ TEST_F(Editor, TheKeyPickerChoosesAKeyAsAPressWould) {
             ADD_FAILURE() << "the picker has no filter or no key list";
             return picker->reject();
         }
+        // An empty key box: the list opens on the key being edited.
+        EXPECT_EQ(keys->currentItem()->data(Qt::UserRole).toInt(), kKeyA);
         QTest::keyClicks(filter, "print");
         int shown = 0;
         for (int i = 0; i < keys->count(); ++i) shown += !keys->item(i)->isHidden();
@@ -421,8 +427,43 @@ TEST_F(Editor, TheKeyPickerChoosesAKeyAsAPressWould) {
     EXPECT_EQ(KeyBox(), KeyText(kKeyPrint));
     EXPECT_TRUE(Widget<QCheckBox>("FUNC_KEY_RADIO_KB").isChecked());
     EXPECT_EQ(QWidget::keyboardGrabber(), editor.get());
+
+    // Opened again, it shows the key the box holds.
+    QTimer::singleShot(0, [&] {
+        auto* picker = qobject_cast<KeyPicker*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(picker);
+        auto* keys = picker->findChild<QListWidget*>("keys");
+        EXPECT_TRUE(keys && keys->currentItem() &&
+                    keys->currentItem()->data(Qt::UserRole).toInt() == kKeyPrint);
+        picker->reject();
+    });
+    Click("CONTROL_OSK");
     Click("CONTROL_OK");
     EXPECT_EQ(Record(0, kRowA), (KeyAssignment{kAssignKey, 0, kKeyPrint, 0, 0}));
+}
+
+TEST_F(Editor, TheMacroOnlyEditorShowsNoBlankPageButtonsAndTitlesItsOwnWork) {
+    const auto title = [this] { return Widget("CONTROL_TITLE").text(); };
+    const auto upper = [](const char* key) {
+        return QString::fromStdString(LookupText(key, 0)).toUpper();
+    };
+    Open();
+    EXPECT_EQ(title(), upper("KEY_EDITOR_TITLE")) << "the skin leaves the words to the program";
+    for (const char* page : {"CONTROL_KEY", "CONTROL_MEDIA", "CONTROL_FUNCTION"})
+        EXPECT_TRUE(Widget(page).isVisible()) << page;
+    Click("CONTROL_CANCEL");
+    Open(kRowA, true);
+    EXPECT_EQ(title(), upper("MACRO_EDITOR_TITLE"));
+    for (const char* page : {"CONTROL_KEY", "CONTROL_MEDIA", "CONTROL_FUNCTION"})
+        EXPECT_FALSE(Widget(page).isVisible()) << page << ": a page it cannot open";
+    EXPECT_TRUE(Widget("CONTROL_MACRO").isVisible());
+
+    // The action list's buttons read alike: a long caption does not shrink alone.
+    const int size = Widget("FUNC_MACRO_UP").CaptionFont().pointSize();
+    for (const char* b :
+         {"FUNC_MACRO_DELETE2", "FUNC_MACRO_CLEAR", "FUNC_MACRO_UP_TOP", "FUNC_MACRO_DOWN",
+          "FUNC_MACRO_DOWN_BOTTOM", "FUNC_MACRO_COPY", "FUNC_MACRO_PASTE"})
+        EXPECT_EQ(Widget(b).CaptionFont().pointSize(), size) << b;
 }
 
 // ---------------------------------------------------------------- macros
@@ -453,15 +494,36 @@ TEST_F(Editor, CyclesStayBetweenOneAnd255AndGoWithTheAssignment) {
     Open();
     Click("CONTROL_MACRO");
     QLineEdit& cycles = Widget<QLineEdit>("FUNC_MACRO_CYCLES");
+    // Emptied while typing, the field stays empty: typing 5 gives 5.
+    TypeInto(&cycles, "");
+    QTest::keyClick(&cycles, Qt::Key_Backspace);
+    EXPECT_EQ(cycles.text(), "");
+    QTest::keyClicks(&cycles, "5");
+    EXPECT_EQ(cycles.text(), "5");
+    // What is left when the field is left settles between 1 and 255.
     TypeInto(&cycles, "0");
+    EXPECT_EQ(cycles.text(), "0");
+    QTest::keyClick(&cycles, Qt::Key_Return);
     EXPECT_EQ(cycles.text(), "1");
     TypeInto(&cycles, "300");
     EXPECT_EQ(cycles.text(), "255");
     TypeInto(&cycles, "7");
     Click("CONTROL_OK");
     EXPECT_EQ(Record(0, kRowA), (KeyAssignment{kAssignMacro, 7, 1, 0, 0}));
+    {
+        std::lock_guard lock(ModelLock());
+        EXPECT_EQ(WorkingModel().macros[0].cycles, 7);
+    }
+
+    // An empty field at OK is kept as one play.
+    Open();
+    Click("CONTROL_MACRO");
+    TypeInto(&Widget<QLineEdit>("FUNC_MACRO_CYCLES"), "");
+    QTest::keyClick(&Widget<QLineEdit>("FUNC_MACRO_CYCLES"), Qt::Key_Backspace);
+    Click("CONTROL_OK");
+    EXPECT_EQ(Record(0, kRowA).extra, 1) << "cycles";
     std::lock_guard lock(ModelLock());
-    EXPECT_EQ(WorkingModel().macros[0].cycles, 7);
+    EXPECT_EQ(WorkingModel().macros[0].cycles, 1);
 }
 
 TEST_F(Editor, RenamingTypesIntoTheCurrentMacroAndAnEmptyListGetsANewOne) {
@@ -532,6 +594,23 @@ TEST_F(Editor, RecordingTakesKeysWithTheirOwnTimes) {
     EXPECT_EQ(std::vector<MacroAction>(MacroActions(WorkingModel().macros[0]).begin(),
                                        MacroActions(WorkingModel().macros[0]).end()),
               expected);
+}
+
+TEST_F(Editor, AStepsKeyListOpensTwentyRowsHigh) {
+    SetModelMacros({Macro(1, u"Fire", {{10, kKeyA, kKeyPress}})});
+    Open(kRowA, true);
+    ActionListView& view = ActionView();
+    const QModelIndex at = view.model()->index(0, ActionListModel::kKeyColumn);
+    view.setCurrentIndex(at);
+    view.edit(at);
+    auto* keys = qobject_cast<QComboBox*>(view.indexWidget(at));
+    ASSERT_TRUE(keys);
+    ASSERT_TRUE(WaitUntilShown(*keys->view()));
+    const int row = keys->view()->sizeHintForRow(0);
+    ASSERT_GT(row, 0);
+    EXPECT_LE(keys->view()->window()->height(), 21 * row) << "not a column over the dialog";
+    keys->hidePopup();
+    view.EndEdit();
 }
 
 TEST_F(Editor, DelaysAreEditedInPlaceAndRowsMoveWithTheirDelays) {

@@ -1,78 +1,147 @@
-// Every language's labels and button captions fit the place the generated
-// skin gives their control, measured in pixels rather than characters: a
-// French word that fits sixteen columns can still be wider than a 36-pixel
-// label.
-#include "core/text/TextKeys.h"
+// Every language's words fit the place their window gives them: each label,
+// check box and drawn caption of every window, measured with the widget's
+// own font once the window is laid out in that language. A French sentence
+// that runs into the field beside it fails here.
+#include "WindowHarness.h"
+#include "core/text/Language.h"
 #include "core/text/TextTables.h"
-#include "core/util/IniFile.h"
-#include "core/util/Paths.h"
-#include "gui/skin/SkinNames.h"
-#include "gui/skin/SkinReader.h"
+#include "core/util/Settings.h"
+#include "gui/dialogs/FirmwareUpdateDialog.h"
+#include "gui/dialogs/ProfileManagerDialog.h"
+#include "gui/editors/KeyEditor.h"
+#include "gui/editors/KeyPicker.h"
+#include "gui/main/MainCommands.h"
 
-#include <QFont>
+#include <QAbstractButton>
+#include <QCheckBox>
 #include <QFontMetrics>
-#include <QString>
-#include <gtest/gtest.h>
+#include <QLabel>
+#include <QTest>
+#include <iostream>
+#include <set>
 
 using namespace t740;
-namespace fs = std::filesystem;
 
 namespace {
 
-// The desktop's sans font, and the sizes the main window draws with: its
-// labels at 8 points, its button captions at 10. Fonts that have no CJK
-// glyphs measure them as boxes, so a CJK character counts as one em.
-int TextWidth(const QString& text, int pointSize) {
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPointSize(pointSize);
-    const QFontMetrics metrics(font);
-    int width = 0;
-    for (const QChar c : text) {
-        const bool wide = c.unicode() >= 0x2E80;
-        width += wide ? metrics.height() * 4 / 5 + 1 : metrics.horizontalAdvance(c);
+constexpr KeyRow kRowA = 0x01E;
+constexpr int kButtonA = 1046;
+constexpr const char* kLanguageNames[] = {"English", "Simplified Chinese", "Traditional Chinese",
+                                          "French"};
+
+struct Fit {
+    int checked = 0; // controls, each once
+    int checks = 0;
+    std::set<const QWidget*> seen; // the editor's pages share some controls
+    std::vector<std::string> clipped;
+
+    void Check(const QWidget& w, const QString& text, int need, int room, const char* where) {
+        ++checks;
+        if (seen.insert(&w).second) ++checked;
+        if (need > room)
+            clipped.push_back(std::string(where) + " " + w.objectName().toStdString() + " \"" +
+                              text.toStdString() + "\": " + std::to_string(need) + " px in " +
+                              std::to_string(room));
     }
-    return width;
-}
-
-struct Place {
-    const char* skinKey;
-    const char* textKey;
-    bool light; // LIGHT section, else TEXT
-    int pointSize;
 };
 
-// Where each text of the main window is drawn.
-constexpr Place kPlaces[] = {
-    {"CONTROL_UsbStatic", "Usb", true, 8},           {"CONTROL_DengStatic", "Deng", true, 8},
-    {"CONTROL_LightStatic", "Light", true, 8},       {"CONTROL_SpeedStatic", "Speed", true, 8},
-    {"CONTROL_BLFXStatic", "FX", true, 8},           {"CONTROL_FYYSStatic", "Color", true, 8},
-    {"CONTROL_HXysStatic", "Color", true, 8},        {"CONTROL_USERysStatic", "Color", true, 8},
-    {"CONTROL_USERjsStatic", "JColor", true, 8},     {"CONTROL_FYSJSStatic", "DC", true, 8},
-    {"CONTROL_HXsjsStatic", "DC", true, 8},          {"CONTROL_USERgjStatic", "Tool", true, 8},
-    {"FUNC_PROFILE1", "PROFILE_1", false, 10},       {"FUNC_PROFILE2", "PROFILE_2", false, 10},
-    {"FUNC_PROFILE3", "PROFILE_3", false, 10},       {"FUNC_MACRO", "PROFILE_MACRO", false, 10},
-    {"FUNC_DEFAULT", "PROFILE_DEFAULT", false, 10},  {"CONTROL_OK", "PROFILE_OK", false, 10},
-    {"CONTROL_CANCEL", "PROFILE_CANCLE", false, 10}, {"CONTROL2_APPLY", "PROFILE_APPLY", false, 10},
-};
-
-TEST(LabelFit, EveryLanguageFitsItsControl) {
-    const ProgramPaths paths = ProgramPaths::In(T740_DATA_DIR);
-    SetProgramFolder(paths.folder);
-    const IniFile skin = IniFile::Load(paths.mainSkin);
-    ASSERT_FALSE(skin.Sections().empty()) << paths.mainSkin;
-    for (int language = 0; language < 4; ++language) {
-        for (const Place& p : kPlaces) {
-            const SkinRect r = ReadSkinRect(skin, skin::kButtonSection, p.skinKey);
-            ASSERT_GT(r.w, 1) << p.skinKey << " is not in the skin";
-            const std::string text =
-                p.light ? LookupLightText(p.textKey, language) : LookupText(p.textKey, language);
-            const int width = TextWidth(QString::fromStdString(text), p.pointSize);
-            // Two pixels of room either side.
-            EXPECT_LE(width, r.w - 4) << "language " << language << ": " << p.textKey << " = \""
-                                      << text << "\" in " << p.skinKey << " (" << r.w << " px)";
+// The words of every control of `window` that shows some, visible or kept
+// for another mode, against the room its place leaves them.
+void CheckWindow(QWidget& window, const char* where, Fit& fit) {
+    const int before = fit.checks;
+    window.ensurePolished();
+    for (QWidget* w : window.findChildren<QWidget*>()) {
+        if (w->window() != &window || w->width() <= 1) continue;
+        w->ensurePolished();
+        if (auto* b = qobject_cast<ImageButton*>(w)) {
+            if (!b->CaptionDrawn() || b->text().isEmpty()) continue;
+            const QFontMetrics m(b->CaptionFont());
+            fit.Check(*b, b->text(), m.horizontalAdvance(b->text()), b->CaptionRect().width(),
+                      where);
+            fit.Check(*b, b->text(), m.height(), b->CaptionRect().height(), where);
+        } else if (auto* l = qobject_cast<QLabel*>(w)) {
+            if (l->text().isEmpty()) continue;
+            if (l->wordWrap())
+                fit.Check(*l, l->text(), l->heightForWidth(l->width()), l->height(), where);
+            else
+                fit.Check(*l, l->text(), l->sizeHint().width(), l->width(), where);
+        } else if (auto* c = qobject_cast<QAbstractButton*>(w)) {
+            if (c->text().isEmpty()) continue;
+            fit.Check(*c, c->text(), c->sizeHint().width(), c->width(), where);
         }
     }
-    SetProgramFolder({});
+    EXPECT_GT(fit.checks, before) << where << " has words to check";
+}
+
+class LabelFit : public ::testing::Test, public guitest::WindowHarness {
+protected:
+    void SetUp() override {
+        Prepare("label-fit", "socket=off");
+        ASSERT_TRUE(Launch());
+        ASSERT_TRUE(Settled(1));
+        window->Open();
+        ASSERT_TRUE(guitest::WaitUntil([this] { return window->isVisible(); }));
+    }
+    void TearDown() override { Finish(); }
+
+    // As the language menu chooses one: stored, then every window told.
+    void ChooseLanguage(int index) {
+        ASSERT_TRUE(
+            SettingsKey::ProgramKey().WriteDword(kLanguageValueName, LanguageTable[size_t(index)]));
+        ASSERT_EQ(CurrentLanguageIndex(), index);
+        window->OnLanguage(index);
+    }
+};
+
+TEST_F(LabelFit, EveryLanguagesWordsFitEveryWindow) {
+    for (int language = 0; language < 4; ++language) {
+        ChooseLanguage(language);
+        if (HasFatalFailure()) return;
+        Fit fit;
+        CheckWindow(*window, "main window", fit);
+
+        window->OpenProfileManager();
+        ProfileManagerDialog* manager = Find<MainCommands>()->ProfileManager();
+        ASSERT_TRUE(manager && manager->isVisible());
+        CheckWindow(*manager, "profile manager", fit);
+        manager->Cancel();
+
+        FirmwareUpdateDialog update(paths, window);
+        update.show();
+        CheckWindow(update, "firmware update", fit);
+        update.CancelUpdate();
+
+        KeyEditor editor(Context(), SettingsKey::AppSection("PROFILES"), paths, window);
+        editor.OnLanguage(language);
+        editor.Prepare({kRowA, kButtonA, false, {}});
+        editor.show();
+        for (const char* page :
+             {"CONTROL_KEY", "CONTROL_MACRO", "CONTROL_MEDIA", "CONTROL_FUNCTION"}) {
+            QTest::mouseClick(editor.findChild<ImageButton*>(page), Qt::LeftButton);
+            CheckWindow(editor, page, fit);
+        }
+        static_cast<QDialog&>(editor).reject();
+        editor.Prepare({kRowA, kButtonA, true, {}});
+        editor.show();
+        CheckWindow(editor, "macro editor", fit);
+        static_cast<QDialog&>(editor).reject();
+
+        KeyPicker picker(language, window);
+        picker.show();
+        CheckWindow(picker, "key picker", fit);
+
+        window->About();
+        AboutDialog* about = AboutBox();
+        ASSERT_TRUE(about);
+        CheckWindow(*about, "about box", fit);
+        about->close();
+        QCoreApplication::processEvents();
+
+        std::cout << "label fit: " << kLanguageNames[language] << ": " << fit.checked
+                  << " labels checked\n";
+        for (const std::string& c : fit.clipped)
+            ADD_FAILURE() << kLanguageNames[language] << ": " << c;
+    }
 }
 
 } // namespace

@@ -1234,13 +1234,19 @@ TEST_F(Commands, TheHiddenProfileMenuSwitchesProfiles) {
     const auto actions = menu->actions();
     ASSERT_EQ(actions.size(), 5); // default, separator, three profiles
     EXPECT_EQ(actions[0]->text().toStdString(), English("DEFAULT_PROFILE_NAME"));
+    // The profiles by the names the window gives them, not the store's file.
+    const char* names[] = {"PROFILE_1", "PROFILE_2", "PROFILE_3"};
+    for (int n = 0; n < 3; ++n) EXPECT_EQ(actions[2 + n]->text().toStdString(), English(names[n]));
     EXPECT_TRUE(actions[2]->isChecked());
+    // The button's tip would cover the open menu.
+    EXPECT_FALSE(Button("FUNC_PROFILES")->TooltipActive());
     actions[4]->trigger();
     menu->hide();
+    EXPECT_TRUE(Button("FUNC_PROFILES")->TooltipActive());
     ASSERT_TRUE(WaitUntil([this] { return Button("FUNC_PROFILE3")->Highlighted(); }));
     EXPECT_EQ(Profile(), 2);
     EXPECT_EQ(Button("FUNC_PROFILES")->Tooltip().toStdString(),
-              English("PROFILE_TIP") + store.stem().string());
+              English("PROFILE_TIP") + English("PROFILE_3"));
 }
 
 TEST_F(Commands, TheLanguageMenuChangesEveryTextAtOnceAndIsKept) {

@@ -48,6 +48,17 @@ TEST_F(Program, AMissingTransportLibraryEndsWithZeroAndOneLine) {
     EXPECT_FALSE(fs::exists(Socket())) << "the instance let its socket go";
 }
 
+TEST_F(Program, AnArgumentItDoesNotKnowIsNamedAndEndsIt) {
+    for (const char* arg : {"--bogus", "-V"}) {
+        const ChildResult r = Run({arg, "--simulate"});
+        ASSERT_TRUE(r.finished) << arg;
+        EXPECT_EQ(r.exitCode, 1) << arg;
+        EXPECT_NE(r.errors.find(std::string("There is no option '") + arg + "'"), std::string::npos)
+            << r.errors;
+        EXPECT_FALSE(fs::exists(Socket())) << "it started";
+    }
+}
+
 TEST_F(Program, KillWithNoInstanceRunningEndsAtOnce) {
     for (const QStringList& args :
          {QStringList{"/Kill"}, QStringList{"/start", "/KILL"}, QStringList{"--kill", "/Start"}}) {

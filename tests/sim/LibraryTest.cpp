@@ -84,7 +84,7 @@ protected:
 };
 
 TEST_F(SimLibrary, IsTheRealLibraryAndCountsOneKeyboard) {
-    EXPECT_THAT(control.file, ::testing::EndsWith("/lib/libportmux-sim.so"));
+    EXPECT_THAT(control.file, ::testing::EndsWith("/t740lmx/libportmux-sim.so"));
     EXPECT_TRUE(fs::exists(control.file));
     EXPECT_EQ(bound.deviceCount, 1);
     std::array<uint8_t, kInfoBlockSize> info{};
@@ -335,6 +335,17 @@ TEST_F(ControlledBySocket, TheToolDrivesTheRunningKeyboard) {
                                  (folder / "none.sock").string() + "' status");
     EXPECT_EQ(nobody.status, 2);
     EXPECT_THAT(nobody.output, ::testing::HasSubstr("no simulated keyboard answers"));
+}
+
+TEST_F(ControlledBySocket, TheToolNamesAnOptionItDoesNotKnow) {
+    for (const char* option : {"--bogus", "-V"}) {
+        const Outcome r = Tool(std::string(option) + " status");
+        EXPECT_EQ(r.status, 1) << option;
+        EXPECT_THAT(r.output, ::testing::HasSubstr(std::string("no option '") + option + "'"));
+    }
+    const Outcome none = Tool("");
+    EXPECT_EQ(none.status, 1);
+    EXPECT_THAT(none.output, ::testing::HasSubstr("command is required"));
 }
 
 } // namespace

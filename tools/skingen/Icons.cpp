@@ -4,6 +4,8 @@
 
 #include <QLinearGradient>
 #include <QPainterPath>
+#include <QSvgGenerator>
+#include <system_error>
 
 namespace skingen {
 
@@ -59,13 +61,18 @@ void DrawPlay(QPainter& p) {
     p.drawPath(triangle);
 }
 
-QImage OnTile(void (*draw)(QPainter&)) {
-    QImage image(kIconSize, kIconSize, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
+void DrawOnTile(QPainter& p, void (*draw)(QPainter&)) {
     p.setRenderHint(QPainter::Antialiasing);
     DrawTile(p);
     draw(p);
+}
+
+QImage OnTile(void (*draw)(QPainter&), int size = kIconSize) {
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.scale(double(size) / kIconSize, double(size) / kIconSize);
+    DrawOnTile(p, draw);
     return image;
 }
 
@@ -75,6 +82,39 @@ std::vector<std::pair<std::string, QImage>> AppIcons() {
     const QImage keyboard = OnTile(DrawKeyboard);
     return {
         {"icon128.png", keyboard}, {"icon141.png", keyboard}, {"icon142.png", OnTile(DrawPlay)}};
+}
+
+bool WriteThemeIcons(const std::filesystem::path& theme, const std::string& name,
+                     std::string& error) {
+    auto folder = [&](const std::string& size) {
+        const std::filesystem::path apps = theme / size / "apps";
+        std::error_code ec;
+        std::filesystem::create_directories(apps, ec);
+        return apps;
+    };
+    for (int size : kThemeIconSizes) {
+        const std::string dimension = std::to_string(size) + "x" + std::to_string(size);
+        const std::filesystem::path file = folder(dimension) / (name + ".png");
+        if (!OnTile(DrawKeyboard, size).save(QString::fromStdString(file.string()), "PNG")) {
+            error = "cannot write " + file.string();
+            return false;
+        }
+    }
+    const std::filesystem::path svg = folder("scalable") / (name + ".svg");
+    QSvgGenerator generator;
+    generator.setFileName(QString::fromStdString(svg.string()));
+    generator.setSize(QSize(kIconSize, kIconSize));
+    generator.setViewBox(QRect(0, 0, kIconSize, kIconSize));
+    generator.setTitle(QString::fromStdString(name));
+    {
+        QPainter p;
+        if (!p.begin(&generator)) {
+            error = "cannot write " + svg.string();
+            return false;
+        }
+        DrawOnTile(p, DrawKeyboard);
+    }
+    return true;
 }
 
 } // namespace skingen

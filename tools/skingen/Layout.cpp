@@ -12,6 +12,10 @@ namespace {
 // Esc's cell, the top-left of the function row.
 constexpr double kEscX = 150;
 constexpr double kFunctionRowY = 272;
+// Where a dialog's title is written, after the bar that marks it.
+const QRect kTitleRect(36, 14, 260, 32);
+// The prompt over each page of the assignment editor.
+const QRect kPromptRect(36, 118, 488, 36);
 
 QRect At(int x, int y, QSize s) {
     return QRect(QPoint(x, y), s);
@@ -192,8 +196,7 @@ Dialog MainDialog(const QString& version) {
 
     // Title bar.
     c.push_back(Button("SOLVEN_VER", QRect(176, 24, 90, 18), Look::VersionLabel, "v" + version));
-    c.push_back(
-        Button("SOLVEN_LINK", QRect(760, 15, 100, 26), Look::PillText, "SUPPORT", Icon::Link));
+    c.push_back(Button("SOLVEN_LINK", QRect(760, 15, 100, 26), Look::Pill, {}, Icon::Link));
     // The web buttons have no address of the program's own: nothing is drawn
     // for them, and the program shows them only for a skin that gives one.
     c.push_back(Placed("CONTROL_Network", QRect(874, 15, 26, 26)));
@@ -240,18 +243,18 @@ Dialog ProfileDialog() {
     d.name = "Profile";
     d.skinFile = "Profile.ini";
     d.size = QSize(600, 396);
-    d.title = "PROFILE MANAGER";
+    d.titled = true;
     auto& c = d.controls;
+    // The words of the title and the buttons come from the program, in the
+    // user's language: the pictures leave their place empty.
+    c.push_back(Placed("DIALOG_TITLE", kTitleRect));
     c.push_back(Well("PROGRAM_LIST", QRect(24, 64, 432, 262)));
-    c.push_back(Button("FUNC_ADD", QRect(472, 64, 104, 34), Look::PillText, "ADD", Icon::Add));
-    c.push_back(Button("FUNC_LOAD", QRect(472, 106, 104, 34), Look::PillText, "LOAD", Icon::Load));
-    c.push_back(
-        Button("FUNC_DELETE", QRect(472, 148, 104, 34), Look::PillText, "DELETE", Icon::Delete));
-    c.push_back(Button("CONTROL_OK", QRect(244, 344, 100, 34), Look::PillText, "OK", Icon::Ok));
-    c.push_back(
-        Button("CONTROL_CANCEL", QRect(352, 344, 104, 34), Look::PillText, "CANCEL", Icon::Cancel));
-    c.push_back(
-        Button("CONTROL2_APPLY", QRect(472, 344, 104, 34), Look::PillText, "APPLY", Icon::Apply));
+    c.push_back(Button("FUNC_ADD", QRect(472, 64, 104, 34), Look::Pill, {}, Icon::Add));
+    c.push_back(Button("FUNC_LOAD", QRect(472, 106, 104, 34), Look::Pill, {}, Icon::Load));
+    c.push_back(Button("FUNC_DELETE", QRect(472, 148, 104, 34), Look::Pill, {}, Icon::Delete));
+    c.push_back(Button("CONTROL_OK", QRect(244, 344, 100, 34), Look::Pill, {}, Icon::Ok));
+    c.push_back(Button("CONTROL_CANCEL", QRect(352, 344, 104, 34), Look::Pill, {}, Icon::Cancel));
+    c.push_back(Button("CONTROL2_APPLY", QRect(472, 344, 104, 34), Look::Pill, {}, Icon::Apply));
     return d;
 }
 
@@ -271,7 +274,9 @@ Dialog CompositeDialog() {
     c.push_back(panel);
 
     // Single key page.
-    for (Control k : {Placed("TISHI_SINGLE_STATIC", QRect(40, 128, 480, 20)),
+    // The page prompts have two lines of room: a language's sentence may
+    // need them.
+    for (Control k : {Placed("TISHI_SINGLE_STATIC", kPromptRect),
                       Well("FUNC_KEY_INPUT", QRect(40, 156, 300, 44)),
                       Placed("FUNC_KEY_RADIO_KB", QRect(40, 218, 18, 18)),
                       Placed("FUNC_KEY_RADIO_KB_STATIC", QRect(64, 216, 220, 22)),
@@ -279,15 +284,15 @@ Dialog CompositeDialog() {
                       Placed("FUNC_KEY_RADIO_MOU_STATIC", QRect(64, 250, 220, 22)),
                       Placed("FUNC_MOUSE_SELECT", QRect(64, 280, 220, 28))})
         c.push_back(OnPage(k, "key"));
-    c.push_back(OnPage(Placed("MEDIA_SETTING_TISHI", QRect(40, 128, 480, 20)), "media"));
+    c.push_back(OnPage(Placed("MEDIA_SETTING_TISHI", kPromptRect), "media"));
     c.push_back(OnPage(Placed("FUNC_MEDIA_SELECT", QRect(40, 158, 300, 30)), "media"));
-    c.push_back(OnPage(Placed("FUNCTION_KEY_SETTING_TISHI", QRect(40, 128, 480, 20)), "function"));
+    c.push_back(OnPage(Placed("FUNCTION_KEY_SETTING_TISHI", kPromptRect), "function"));
     c.push_back(OnPage(Placed("FUNC_FUNCTION_SELECT", QRect(40, 158, 300, 30)), "function"));
 
     // Macro page.
     for (Control k :
-         {Placed("MARCO_NAME_SETTING", QRect(36, 126, 92, 24)),
-          Placed("FUNC_MACRO_LIST", QRect(130, 124, 196, 28)),
+         {Placed("MARCO_NAME_SETTING", QRect(36, 126, 124, 24)),
+          Placed("FUNC_MACRO_LIST", QRect(162, 124, 164, 28)),
           Button("FUNC_MACRO_ADD", QRect(334, 124, 84, 28), Look::Pill),
           Button("FUNC_MACRO_DELETE", QRect(424, 124, 100, 28), Look::Pill),
           Well("FUNC_MACRO_LIST2", QRect(36, 162, 290, 204)),
@@ -320,19 +325,19 @@ Dialog UpdateDialog() {
     d.name = "UpdateDlg";
     d.skinFile = "UpdateDlg.ini";
     d.size = QSize(480, 212);
-    d.title = "FIRMWARE UPDATE";
+    d.titled = true;
     auto& c = d.controls;
+    c.push_back(Placed("DIALOG_TITLE", kTitleRect));
     c.push_back(Well("CONTROL_UPStatic", QRect(24, 72, 432, 40)));
+    c.push_back(Placed("UPDATE_NOTE", QRect(24, 120, 432, 20)));
     // Not used by the dialog; it stays hidden beside the title.
     c.push_back(Placed("CONTROL_UPCombox", QRect(300, 22, 156, 22), true));
+    c.push_back(Button("CONTROL_OPENButton", QRect(24, 156, 100, 36), Look::Pill, {}, Icon::Load));
     c.push_back(
-        Button("CONTROL_OPENButton", QRect(24, 156, 100, 36), Look::PillText, "OPEN", Icon::Load));
-    c.push_back(Button("CONTROL_BACKUPButton", QRect(130, 156, 104, 36), Look::PillText, "BACKUP",
-                       Icon::Backup));
-    c.push_back(Button("CONTROL_UPButton", QRect(250, 156, 100, 36), Look::PillText, "UPDATE",
-                       Icon::Update));
-    c.push_back(Button("CONTROL_CUPButton", QRect(356, 156, 100, 36), Look::PillText, "CANCEL",
-                       Icon::Cancel));
+        Button("CONTROL_BACKUPButton", QRect(130, 156, 104, 36), Look::Pill, {}, Icon::Backup));
+    c.push_back(Button("CONTROL_UPButton", QRect(250, 156, 100, 36), Look::Pill, {}, Icon::Update));
+    c.push_back(
+        Button("CONTROL_CUPButton", QRect(356, 156, 100, 36), Look::Pill, {}, Icon::Cancel));
     return d;
 }
 

@@ -19,7 +19,7 @@ enum class Look {
     FlipIndicator, // shows which of the two layouts of the top row is on
     FlipButton,    // toggles it
     Pill,          // command button; the program draws its caption
-    PillText,      // command button with its words drawn here
+    PillText,      // command button with its words drawn here (numbers only)
     Tab,           // page button of the assignment editor
     Icon,          // round icon button
     WindowButton,  // help, minimise, close
@@ -80,8 +80,8 @@ struct Dialog {
     std::string name;     // file prefix of its pictures, "Main"
     std::string skinFile; // "Main.ini"
     QSize size;
-    QString title;
-    std::string link; // "Link" of "SCREEN", main window only
+    bool titled = false; // the bar before a title the program writes
+    std::string link;    // "Link" of "SCREEN", main window only
     std::vector<Control> controls;
 
     const Control& Find(const std::string& key) const;

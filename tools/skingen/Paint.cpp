@@ -406,10 +406,6 @@ void DrawVersion(QPainter& p, const Control& c) {
 
 // ---------------------------------------------------------------- editor
 
-QString PageTitle(Page page) {
-    return page == Page::Macro2 ? QStringLiteral("MACRO EDITOR") : QStringLiteral("KEY ASSIGNMENT");
-}
-
 void DrawTitle(QPainter& p, const Control& c, Page page) {
     const QRectF r(c.rect);
     p.setPen(Qt::NoPen);
@@ -417,11 +413,7 @@ void DrawTitle(QPainter& p, const Control& c, Page page) {
     p.drawRect(QRectF(r.left() + 4, r.top() + 7, 3, r.height() - 14));
     const QRectF icon(r.left() + 14, r.center().y() - 9, 18, 18);
     DrawIcon(p, page == Page::Macro2 ? Icon::Record : Icon::Keyboard, icon, colour::kOrange);
-    QFont font = Font(16, true, false, true);
-    font.setLetterSpacing(QFont::AbsoluteSpacing, 1);
-    p.setFont(font);
-    p.setPen(colour::kText);
-    p.drawText(r.adjusted(40, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, PageTitle(page));
+    // The words after the icon come from the program.
 }
 
 void DrawPagePanel(QPainter& p, const Control& c, Page page) {
@@ -525,15 +517,11 @@ void DrawBody(QPainter& p, QSize size) {
     p.drawImage(0, 0, strip);
 }
 
-void DrawDialogTitle(QPainter& p, const QString& title) {
+// The bar before the title; the program writes the title after it.
+void DrawTitleBar(QPainter& p) {
     p.setPen(Qt::NoPen);
     p.setBrush(colour::kOrange);
     p.drawRect(QRectF(24, 20, 3, 20));
-    QFont font = Font(17, true, false, true);
-    font.setLetterSpacing(QFont::AbsoluteSpacing, 1);
-    p.setFont(font);
-    p.setPen(colour::kText);
-    p.drawText(QRectF(36, 14, 400, 32), Qt::AlignVCenter | Qt::AlignLeft, title);
 }
 
 void DrawLogo(QPainter& p) {
@@ -640,19 +628,13 @@ void DrawDialogBase(QPainter& p, const Dialog& d) {
         DrawLogo(p);
         DrawLightingPanel(p);
         DrawKeyboardCase(p, d);
-    } else if (!d.title.isEmpty()) {
-        DrawDialogTitle(p, d.title);
+    } else if (d.titled) {
+        DrawTitleBar(p);
     }
     if (d.name == "Composite") {
         // The foot of the tab row.
         p.setPen(QPen(QColor(0x2a, 0x2e, 0x35), 1));
         p.drawLine(QPointF(20, 108.5), QPointF(d.size.width() - 20, 108.5));
-    }
-    if (d.name == "UpdateDlg") {
-        p.setFont(Font(10, false));
-        p.setPen(colour::kTextDim);
-        p.drawText(QRectF(24, 120, 432, 20), Qt::AlignLeft | Qt::AlignVCenter,
-                   QString::fromUtf8("Keep the keyboard plugged in until the update ends."));
     }
     for (const Control& c : d.controls)
         if (c.look == Look::Well && !c.hidden && c.page.empty()) PaintWell(p, c);

@@ -239,13 +239,8 @@ Draw Switch(bool on) {
         p.setPen(Qt::NoPen);
         p.setBrush(k);
         p.drawEllipse(knob, radius - 2.5, radius - 2.5);
-        p.setFont(Font(8, true, true));
-        p.setPen(on ? QColor(0x30, 0x18, 0x00) : QColor(0x8a, 0x90, 0x99));
-        const QRectF label = on ? QRectF(track.left() + 4, track.top(),
-                                         track.width() - 2 * radius - 4, track.height())
-                                : QRectF(track.left() + 2 * radius, track.top(),
-                                         track.width() - 2 * radius - 2, track.height());
-        p.drawText(label, Qt::AlignCenter, on ? "ON" : "OFF");
+        // The words beside the knob come from the program, in the user's
+        // language.
     };
 }
 

@@ -54,14 +54,16 @@ const char* PageName(Page page) {
 
 // A sheet draws the image buttons read against its picture set, and on the
 // page picture the wells of that page. The background draws only what is
-// always on show, so a hidden control or another page leaves it bare.
+// always on show, so a hidden control or another page leaves it bare; the
+// editor's page buttons are not always on show (the macro-only editor hides
+// three of them).
 QImage Render(const Dialog& d, const QImage& base, const StateOf& state, Page page,
               bool background) {
     QImage image = base;
     QPainter p(&image);
     for (const Control& c : d.controls) {
         if (!c.Image()) continue;
-        if (background && (c.hidden || !c.page.empty())) continue;
+        if (background && (c.hidden || !c.page.empty() || c.look == Look::Tab)) continue;
         if (!c.page.empty() && c.page != PageName(page)) continue;
         DrawControl(p, c, state(c), page);
         if (!c.backdrop) continue;

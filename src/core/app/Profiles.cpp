@@ -130,13 +130,18 @@ bool ApplyProfileChoice(AppContext& context, int profile) {
     return set;
 }
 
+std::string_view ProfileNameKey(int profile) {
+    static constexpr std::string_view kNames[kProfileCount] = {
+        TextKey("PROFILE_1"), TextKey("PROFILE_2"), TextKey("PROFILE_3")};
+    return kNames[profile >= 0 && profile < kProfileCount ? profile : 0];
+}
+
 ProfileMenuContent ProfileMenu(AppContext& context) {
     ProfileMenuContent menu;
     menu.items.push_back({kProfileMenuDefault, Text(context, TextKey("DEFAULT_PROFILE_NAME"))});
     menu.items.push_back({0, {}});
     for (int n = 0; n < kProfileCount; ++n)
-        menu.items.push_back(
-            {kProfileMenuFirst + n, ProfileFilePath(context.storeFolder, n).stem().string()});
+        menu.items.push_back({kProfileMenuFirst + n, Text(context, ProfileNameKey(n))});
     const int current = context.currentProfile.load();
     ProfileMenuItem& checked = menu.items[current >= 0 ? size_t(current) + 2 : 0];
     checked.checked = true;

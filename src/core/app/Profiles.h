@@ -83,6 +83,11 @@ enum class SwitchResult { Switched, Failed };
 // False when the keyboard did not take the profile.
 bool ApplyProfileChoice(AppContext& context, int profile);
 
+// The name the windows give on-board profile n (0-2): "Profile 1" to
+// "Profile 3" in the user's language. All three live in the one store file,
+// whose name is no name for a profile.
+std::string_view ProfileNameKey(int profile);
+
 struct ProfileMenuItem {
     int command;         // 9000 the default profile, 9001 + n profile n, 0 a separator
     std::string caption; // UTF-8

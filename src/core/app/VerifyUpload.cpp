@@ -44,8 +44,10 @@ std::string DescribeVerifyFailure(const VerifyResult& v) {
     const UploadMismatch& m = *v.mismatch;
     char bytes[64];
     std::snprintf(bytes, sizeof bytes, " (0x%02X written, 0x%02X read)", m.sent, m.found);
-    const std::string what = m.profile < 0 ? std::string("the macro area")
-                                           : "the key map of profile " + std::to_string(m.profile);
+    // Profiles numbered as the windows show them, 1-3.
+    const std::string what = m.profile < 0
+                                 ? std::string("the macro area")
+                                 : "the key map of profile " + std::to_string(m.profile + 1);
     return "the keyboard does not hold what was written: " + what + " differs first at byte " +
            std::to_string(m.offset) + bytes;
 }

@@ -74,6 +74,9 @@ inline constexpr TextKeyInfo kTextKeys[] = {
     {"MAIN_EXIT_DISCARD", TextUse::Text},
     {"MAIN_EXIT_STAY", TextUse::Text},
     {"MAIN_NO_OPENER", TextUse::TextFormat},
+    {"MAIN_SUPPORT", TextUse::Caption},
+    {"MAIN_HELP_PROMPT", TextUse::Text},
+    {"MAIN_HELP_LINK", TextUse::Text},
     {"MAIN_RESTORE_TITLE", TextUse::Text},
     {"MAIN_BACKUP_TITLE", TextUse::Text},
     {"FILE_WRITE_FAILED", TextUse::TextFormat},
@@ -85,6 +88,9 @@ inline constexpr TextKeyInfo kTextKeys[] = {
     {"PROFILE_SEELCT_PROMPT2", TextUse::Text},
     {"PROFILE_SWITCH_FAILED", TextUse::Text},
     {"MAIN_LIGHTING_FAILED", TextUse::Text},
+    // The lighting switch's two words, beside its knob.
+    {"LIGHTING_ON", TextUse::Caption},
+    {"LIGHTING_OFF", TextUse::Caption},
     {"MAIN_STORE_CHANGED", TextUse::Text},
     {"PROFILE_FORMAT_ERROR", TextUse::TextFormat},
     {"MAIN_PROMPT_INPORT", TextUse::Text},
@@ -96,6 +102,14 @@ inline constexpr TextKeyInfo kTextKeys[] = {
     {"PROFILE_NEW_TITLE", TextUse::Text},
     {"PROFILE_FILES", TextUse::Text},
     {"PROFILE_ALL_FILES", TextUse::Text},
+    // A file kept in the list: the word in its Active column, and why.
+    {"PROFILE_FILE_ROW", TextUse::Name},
+    {"PROFILE_FILE_ROW_TIP", TextUse::Text},
+    // The words the program draws on the skin's pictures: title and buttons.
+    {"PROFILE_MANAGER_TITLE", TextUse::Text},
+    {"PROFILE_ADD", TextUse::Caption},
+    {"PROFILE_LOAD", TextUse::Caption},
+    {"PROFILE_DELETE", TextUse::Caption},
 
     // Firmware version check and update dialog.
     {"UPDATE_VERSION_LOW", TextUse::Text},
@@ -106,6 +120,11 @@ inline constexpr TextKeyInfo kTextKeys[] = {
     {"UPDATE_RUN_FAILED", TextUse::Text},
     {"UPDATE_BACKUP_OK", TextUse::Text},
     {"UPDATE_BACKUP_FAILED", TextUse::Text},
+    {"UPDATE_OPEN", TextUse::Caption},
+    {"UPDATE_BACKUP", TextUse::Caption},
+    {"UPDATE_START", TextUse::Caption},
+    {"UPDATE_KEEP_PLUGGED", TextUse::Text},
+    {"UPDATE_NOT_FOUND", TextUse::TextFormat},
 
     // Upload of the macros.
     {"EXTRA_MACRO_TOO_LONG", TextUse::Text},
@@ -145,6 +164,8 @@ inline constexpr TextKeyInfo kTextKeys[] = {
     {"MACRO_DELETE", TextUse::Caption},
     {"KEY_PICKER_TITLE", TextUse::Text},
     {"KEY_PICKER_FILTER", TextUse::Text},
+    {"KEY_EDITOR_TITLE", TextUse::Text},
+    {"MACRO_EDITOR_TITLE", TextUse::Text},
 
     // Macro action list and recorder.
     {"MACRO_KEYS_TISHI", TextUse::Name},

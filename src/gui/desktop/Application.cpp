@@ -9,6 +9,7 @@
 #include "gui/desktop/SystemTray.h"
 #include "gui/main/MainWindow.h"
 #include "gui/rules/PerAppProfiles.h"
+#include "gui/skin/ProgramLook.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -36,6 +37,7 @@ void FreeModel(ImageModel& model) {
 Application::Application(const ProgramPaths& paths, SessionOptions options)
     : paths_(paths), session_(std::move(options)),
       tray_(std::make_unique<SystemTray>(paths_.skinFolder)), prompts_(tray_->AppIcon()) {
+    if (auto* qt = qobject_cast<QApplication*>(QCoreApplication::instance())) ApplyProgramLook(*qt);
     window_ = std::make_unique<MainWindow>(paths_, session_, prompts_, tray_->AppIcon());
     languageMenu_ = std::make_unique<LanguageMenu>(tray_->Menu());
     appProfiles_ = std::make_unique<PerAppProfiles>(session_, *window_, *tray_);
@@ -145,19 +147,6 @@ void Application::RunExitSequence() {
 
 namespace {
 
-// Tooltips, message boxes and menus in the skin's colours.
-constexpr const char* kStyle = R"(
-QToolTip { color: #e8eaed; background: #1c1f24; border: 1px solid #ff8200; padding: 3px; }
-QMessageBox { background: #16181c; }
-QMessageBox QLabel { color: #d8dadd; font-size: 10pt; }
-QMessageBox QPushButton { color: #ffffff; background: #2c3037; border: 1px solid #3c424b;
-  padding: 5px 18px; min-width: 60px; }
-QMessageBox QPushButton:hover, QMessageBox QPushButton:focus { border-color: #ff8200; }
-QMenu { background: #1c1f24; color: #e8eaed; border: 1px solid #3c424b; padding: 4px; }
-QMenu::item { padding: 5px 28px 5px 18px; }
-QMenu::item:selected { background: #ff8200; color: #101010; }
-)";
-
 // The companion program beside the program's data, when one is installed;
 // whether it starts makes no difference to this program.
 void StartCompanion(const std::filesystem::path& program) {
@@ -171,6 +160,11 @@ int RunDesktopProgram(int argc, char** argv) {
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
     const CommandLine command = ParseCommandLine(args);
+    if (!command.unknown.empty()) {
+        std::fprintf(stderr, "t740lmx: There is no option '%s'; 't740lmx --help' lists them.\n",
+                     command.unknown.front().c_str());
+        return 1;
+    }
     if (command.help) {
         std::fputs(UsageText("t740lmx").c_str(), stdout);
         return 0;
@@ -229,7 +223,6 @@ int RunDesktopProgram(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName("t740lmx");
     QApplication::setApplicationVersion(T740_VERSION);
-    qt.setStyleSheet(kStyle);
     StartCompanion(paths.companionProgram);
 
     SessionOptions options;

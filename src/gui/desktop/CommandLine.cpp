@@ -1,5 +1,6 @@
 #include "gui/desktop/CommandLine.h"
 
+#include <string_view>
 #include <strings.h>
 
 namespace t740 {
@@ -10,12 +11,41 @@ bool Is(const std::string& arg, const char* a, const char* b) {
     return strcasecmp(arg.c_str(), a) == 0 || strcasecmp(arg.c_str(), b) == 0;
 }
 
+// The options QApplication takes out of the arguments itself (with one dash
+// or two), and which of them take the next argument as their value.
+constexpr std::string_view kQtOptionsWithValue[] = {
+    "platform",     "platformpluginpath", "platformtheme", "plugin",     "qwindowgeometry",
+    "qwindowicon",  "qwindowtitle",       "style",         "stylesheet", "session",
+    "display",      "geometry",           "title",         "name",       "visual",
+    "qmljsdebugger"};
+constexpr std::string_view kQtFlags[] = {"reverse", "widgetcount", "nograb",
+                                         "dograb",  "sync",        "testability"};
+
+// How many arguments a Qt option at args[i] spans: 0 when it is none.
+size_t QtOptionLength(const std::vector<std::string>& args, size_t i) {
+    std::string_view arg = args[i];
+    if (!arg.starts_with("-")) return 0;
+    arg.remove_prefix(arg.starts_with("--") ? 2 : 1);
+    const size_t equals = arg.find('=');
+    const std::string_view name = arg.substr(0, equals);
+    for (std::string_view o : kQtOptionsWithValue)
+        if (name == o) return equals != std::string_view::npos || i + 1 == args.size() ? 1 : 2;
+    for (std::string_view o : kQtFlags)
+        if (arg == o) return 1;
+    return 0;
+}
+
 } // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     CommandLine c;
     static constexpr std::string_view kSimulate = "--simulate";
-    for (const std::string& arg : args) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (const size_t qt = QtOptionLength(args, i)) {
+            i += qt - 1;
+            continue;
+        }
         if (Is(arg, "/Kill", "--kill")) {
             c.kill = true;
             c.quietStart = false;
@@ -35,6 +65,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
             c.help = true;
         } else if (arg == "--version") {
             c.version = true;
+        } else {
+            c.unknown.push_back(arg);
         }
     }
     return c;
@@ -55,6 +87,8 @@ std::string UsageText(const std::string& programName) {
            "  --help                  show this text and exit\n"
            "  --version               show the version and exit\n"
            "\n"
+           "Qt's own options (-platform NAME, -style NAME, -reverse, ...) are taken too;\n"
+           "any other argument is refused.\n"
            "Starting the program while it runs opens the running instance's window.\n"
            "T740LMX_PORTMUX names another transport library to bind.\n";
 }

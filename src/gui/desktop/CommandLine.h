@@ -1,7 +1,8 @@
 // What the program's arguments ask for. The switches "/Kill" and "/Start"
 // (also "--kill" and "--start") are compared without regard to case, in
 // order: the first kill ends the reading, so a "/Start" after it has no
-// effect. Anything the program does not know is ignored.
+// effect. Qt's own options are left to Qt; anything else the program does
+// not know is collected, for the program to refuse.
 #pragma once
 
 #include <optional>
@@ -18,6 +19,7 @@ struct CommandLine {
     std::optional<std::string> stateFile; // --simulate=FILE: its memory between runs
     bool help = false;
     bool version = false;
+    std::vector<std::string> unknown; // arguments neither the program nor Qt knows
 };
 
 // args: the arguments after the program name.

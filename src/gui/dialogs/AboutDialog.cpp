@@ -51,14 +51,11 @@ AboutDialog::AboutDialog(const QString& link, const QIcon& icon, QWidget* parent
     copyright_ = new QLabel(this);
     copyright_->setObjectName("copyright");
     copyright_->setWordWrap(true);
-    auto* hyperlink = new QLabel(this);
-    hyperlink->setObjectName("link");
-    // The help page shows as a path, not as a file: address.
-    const QString shown = QUrl(link).toDisplayString(QUrl::PreferLocalFile);
-    hyperlink->setText(QStringLiteral("<a style=\"color: #35a6ff\" href=\"%1\">%2</a>")
-                           .arg(link.toHtmlEscaped(), shown.toHtmlEscaped()));
-    hyperlink->setTextFormat(Qt::RichText);
-    hyperlink->setOpenExternalLinks(true);
+    link_ = new QLabel(this);
+    link_->setObjectName("link");
+    link_->setProperty("href", link);
+    link_->setTextFormat(Qt::RichText);
+    link_->setOpenExternalLinks(true);
     ok_ = new QPushButton(this);
     ok_->setAutoDefault(false);
     connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
@@ -68,7 +65,7 @@ AboutDialog::AboutDialog(const QString& link, const QIcon& icon, QWidget* parent
     texts->addWidget(version);
     texts->addSpacing(8);
     texts->addWidget(about_);
-    texts->addWidget(hyperlink);
+    texts->addWidget(link_);
     texts->addSpacing(8);
     texts->addWidget(copyright_);
     auto* top = new QHBoxLayout;
@@ -90,6 +87,10 @@ void AboutDialog::OnLanguage(int index) {
     about_->setText(Text(TextKey("GUANYU_JIESHAO"), index));
     copyright_->setText(Text(TextKey("GUANYU_BANQUAN"), index));
     ok_->setText(Text(TextKey("LANG_ABOUT_OK"), index));
+    // The help page by what it is, not by where the build put it.
+    link_->setText(QStringLiteral("<a style=\"color: #35a6ff\" href=\"%1\">%2</a>")
+                       .arg(link_->property("href").toString().toHtmlEscaped(),
+                            Text(TextKey("MAIN_HELP_LINK"), index).toHtmlEscaped()));
 }
 
 void AboutDialog::keyPressEvent(QKeyEvent* event) {

@@ -26,6 +26,7 @@ protected:
 private:
     QLabel* about_;
     QLabel* copyright_;
+    QLabel* link_;
     QPushButton* ok_;
 };
 

@@ -1,5 +1,6 @@
 #include "gui/dialogs/FirmwarePrompt.h"
 
+#include "core/text/FormatText.h"
 #include "core/text/Language.h"
 #include "core/text/TextKeys.h"
 #include "core/text/TextTables.h"
@@ -19,6 +20,11 @@ FirmwarePrompt::FirmwarePrompt(std::filesystem::path helpFolder)
         return box.exec() == QMessageBox::Ok;
     };
     open = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    tell = [](const QString& text, const QString& title) {
+        QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok);
+        box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        box.exec();
+    };
     endProcess = [](int code) {
         std::fflush(nullptr);
         std::_Exit(code);
@@ -36,9 +42,19 @@ void FirmwarePrompt::Offer() {
         return;
     }
     const std::filesystem::path updater = helpFolder_ / kVersionCheckUpdater;
-    // The program keeps running whatever the opener makes of it.
-    if (!open(QUrl::fromLocalFile(QString::fromStdString(updater.string()))))
+    // The program keeps running whatever comes of it, and says what did.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(updater, ec)) {
+        std::fprintf(stderr, "t740lmx: no firmware updater at %s\n", updater.c_str());
+        tell(QString::fromStdString(
+                 FormatText(LookupText(TextKey("UPDATE_NOT_FOUND"), index), helpFolder_.string())),
+             text(TextKey("UPDATE_VERSION_TITLE")));
+        return;
+    }
+    if (!open(QUrl::fromLocalFile(QString::fromStdString(updater.string())))) {
         std::fprintf(stderr, "t740lmx: cannot open the firmware updater %s\n", updater.c_str());
+        tell(text(TextKey("UPDATE_RUN_FAILED")), text(TextKey("UPDATE_VERSION_TITLE")));
+    }
 }
 
 } // namespace t740

@@ -1,6 +1,7 @@
 // What the program does when the keyboard's firmware is too old: it says so
 // and offers the maker's updater. OK opens the updater from the help folder
-// through the desktop's opener; any other answer ends the program at once.
+// through the desktop's opener, or says why it cannot; any other answer ends
+// the program at once.
 #pragma once
 
 #include <QString>
@@ -25,6 +26,8 @@ public:
     std::function<bool(const QString& text, const QString& title)> ask;
     // The desktop's opener; false when nothing could open the file.
     std::function<bool(const QUrl&)> open;
+    // Why OK opened nothing; a message box without owner unless replaced.
+    std::function<void(const QString& text, const QString& title)> tell;
     // Ends the process with this code, skipping the exit sequence.
     std::function<void(int)> endProcess;
 

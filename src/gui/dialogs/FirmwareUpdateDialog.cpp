@@ -8,8 +8,10 @@
 #include "gui/skin/ImageButton.h"
 #include "gui/skin/SkinNames.h"
 #include "gui/skin/SkinReader.h"
+#include "gui/skin/SkinWords.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProcess>
@@ -60,6 +62,12 @@ FirmwareUpdateDialog::FirmwareUpdateDialog(const ProgramPaths& paths, QWidget* p
     unused_ = new QComboBox(this);
     unused_->setObjectName(SkinKeyName(skin::kUpdatePlacedControls[1]));
     unused_->hide();
+    title_ = new QLabel(this);
+    title_->setObjectName(SkinKeyName(skin::kDialogTitle));
+    note_ = new QLabel(this);
+    note_->setObjectName(SkinKeyName(skin::kUpdatePlacedControls[3]));
+    note_->setStyleSheet("color: #8a9099; background: transparent;");
+    note_->setFont(QFont(QStringLiteral("DejaVu Sans"), 8));
 
     buttons_.Add(*this, "CONTROL_UPButton", [this] { Update(); });
     buttons_.Add(*this, "CONTROL_CUPButton", [this] { CancelUpdate(); });
@@ -82,6 +90,19 @@ void FirmwareUpdateDialog::SetUpControls() {
     buttons_.Place(*this, sheets);
     PlaceControl(*path_, Skin(), skin::kButtonSection, skin::kUpdatePlacedControls[0]);
     PlaceControl(*unused_, Skin(), skin::kButtonSection, skin::kUpdatePlacedControls[1]);
+    PlaceControl(*title_, Skin(), skin::kButtonSection, skin::kDialogTitle);
+    PlaceControl(*note_, Skin(), skin::kButtonSection, skin::kUpdatePlacedControls[3]);
+    // The skin's pictures leave the words to the program.
+    SetSkinTitle(*title_, Text(TextKey("UPDATE_VERSION_TITLE")));
+    note_->setText(Text(TextKey("UPDATE_KEEP_PLUGGED")));
+    const std::pair<const char*, std::string_view> words[] = {
+        {"CONTROL_OPENButton", TextKey("UPDATE_OPEN")},
+        {"CONTROL_BACKUPButton", TextKey("UPDATE_BACKUP")},
+        {"CONTROL_UPButton", TextKey("UPDATE_START")},
+        {"CONTROL_CUPButton", kMainCancelKey}};
+    for (const auto& [key, text] : words)
+        if (auto* b = findChild<ImageButton*>(QLatin1String(key)))
+            SetSkinCaption(*b, Text(text), true);
     // The path shows again only after Open, as it always did; the choice
     // itself is kept.
     path_->clear();
@@ -89,7 +110,10 @@ void FirmwareUpdateDialog::SetUpControls() {
 }
 
 void FirmwareUpdateDialog::Open() {
-    const QString start = QString::fromStdString(paths_.packageFolder.string());
+    // An updater comes from the maker, so the search starts at home: the
+    // program's own folders hold none, and a folder that is not there would
+    // be offered as a file name.
+    const QString start = QDir::homePath();
     // Linux updaters have no fixed extension: every file is offered.
     SelectedUpdaterPath() =
         chooseFile_({false, Text(TextKey("UPDATE_OPEN_TITLE")), start, QString(), QString()});

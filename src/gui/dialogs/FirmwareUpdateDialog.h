@@ -61,6 +61,8 @@ private:
     ProgramPaths paths_;
     QLabel* path_ = nullptr;
     QComboBox* unused_ = nullptr; // placed from the skin, never shown
+    QLabel* title_ = nullptr;
+    QLabel* note_ = nullptr;
     DialogButtons buttons_;
     bool waiting_ = false;
     QString starting_; // the updater the pending boot packet is for

@@ -1,6 +1,8 @@
 #include "gui/dialogs/ProfileManagerDialog.h"
 
 #include "core/app/AppContext.h"
+#include "core/app/Profiles.h"
+#include "core/device/Commands.h"
 #include "core/model/ProfileFile.h"
 #include "core/text/FormatText.h"
 #include "core/text/Language.h"
@@ -9,17 +11,23 @@
 #include "gui/skin/ImageButton.h"
 #include "gui/skin/SkinNames.h"
 #include "gui/skin/SkinReader.h"
+#include "gui/skin/SkinWords.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QTreeWidget>
 #include <cstdio>
+#include <cstdlib>
 
 namespace t740 {
 
 namespace {
 
 constexpr int kColumnWidths[] = {60, 120, 230};
+// A row's file, and its on-board profile (-1 for a file kept in the list).
+constexpr int kFileRole = Qt::UserRole;
+constexpr int kProfileRole = Qt::UserRole + 1;
 
 constexpr const char* kListStyle = R"(
 QTreeWidget { background: #101215; color: #e4e6e9; border: none; font-size: 9pt; outline: 0; }
@@ -41,6 +49,20 @@ QString FolderText(const std::filesystem::path& file) {
     std::string folder = file.parent_path().string();
     if (folder.empty() || folder.back() != '/') folder += '/';
     return QString::fromStdString(folder);
+}
+
+// "PROFILE%02d": the key of row n - 1 in the stored list, 0 the row count.
+std::string ListKey(int n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%s%02d", "PROFILE", n);
+    return name;
+}
+
+// A row's file as the list stores it: folder, name, ".kbp". Loaded and added
+// files carry their own name; the on-board rows name the store file.
+std::string SettingsPath(const QTreeWidgetItem& item) {
+    const std::filesystem::path file(item.data(0, kFileRole).toString().toStdString());
+    return (file.parent_path() / file.stem()).string() + ".kbp";
 }
 
 } // namespace
@@ -66,6 +88,8 @@ ProfileManagerDialog::ProfileManagerDialog(const ProgramPaths& paths, AppContext
     for (int c = 0; c < 3; ++c) list_->setColumnWidth(c, kColumnWidths[c]);
     connect(list_, &QTreeWidget::itemChanged, this, &ProfileManagerDialog::OnItemChanged);
 
+    title_ = new QLabel(this);
+    title_->setObjectName(SkinKeyName(skin::kDialogTitle));
     buttons_.Add(*this, "CONTROL_OK", [this] { Ok(); });
     buttons_.Add(*this, "CONTROL_CANCEL", [this] { Cancel(); });
     buttons_.Add(*this, "FUNC_ADD", [this] { Add(); });
@@ -90,14 +114,17 @@ void ProfileManagerDialog::SetUpControls() {
     }
     buttons_.Place(*this, sheets_);
     PlaceControl(*list_, Skin(), skin::kButtonSection, skin::kProfilePlacedControls[0]);
+    PlaceControl(*title_, Skin(), skin::kButtonSection, skin::kDialogTitle);
+    ShowWords();
 
     checking_ = true;
     list_->clear();
     checking_ = false;
-    for (int n = 0; n < kCheckableRows; ++n) AddRow(ProfileFilePath(context_.storeFolder, n));
+    for (int n = 0; n < kProfileCount; ++n) AddRow(ProfileFilePath(context_.storeFolder, n), n);
+    AddKeptFiles();
     // The cached profile only: opening never waits for the keyboard.
     const int current = context_.currentProfile.load();
-    if (current >= 0 && current < kCheckableRows) MarkActiveRow(current);
+    if (current >= 0 && current < kProfileCount) MarkActiveRow(current);
     SetChanged(false);
 }
 
@@ -106,29 +133,71 @@ void ProfileManagerDialog::OnLanguage() {
     list_->setHeaderLabels({Text(TextKey("PROFILE_COLUMN_ACTIVE")),
                             Text(TextKey("PROFILE_COLUMN_NAME")),
                             Text(TextKey("PROFILE_COLUMN_PATH"))});
+    checking_ = true;
+    for (int r = 0; r < list_->topLevelItemCount(); ++r) ShowRowTexts(*list_->topLevelItem(r));
+    checking_ = false;
+    if (IsInitialised()) ShowWords();
 }
 
-void ProfileManagerDialog::AddRow(const std::filesystem::path& file) {
+void ProfileManagerDialog::ShowWords() {
+    SetSkinTitle(*title_, Text(TextKey("PROFILE_MANAGER_TITLE")));
+    const std::pair<const char*, std::string_view> words[] = {
+        {"CONTROL_OK", TextKey("PROFILE_OK")},      {"CONTROL_CANCEL", kMainCancelKey},
+        {"FUNC_ADD", TextKey("PROFILE_ADD")},       {"FUNC_LOAD", TextKey("PROFILE_LOAD")},
+        {"FUNC_DELETE", TextKey("PROFILE_DELETE")}, {"CONTROL2_APPLY", TextKey("PROFILE_APPLY")}};
+    for (const auto& [key, text] : words)
+        if (auto* b = findChild<ImageButton*>(QLatin1String(key)))
+            SetSkinCaption(*b, Text(text), true);
+}
+
+void ProfileManagerDialog::AddKeptFiles() {
+    // The files the user added or loaded stay listed from one opening to the
+    // next; the store file is the on-board rows' own.
+    const std::string store = (ProfileFilePath(context_.storeFolder, 0).string()) + ".kbp";
+    const auto count = settings_.ReadString(ListKey(0));
+    const int rows = count ? std::atoi(count->c_str()) : 0;
+    for (int r = 1; r <= rows; ++r) {
+        const auto path = settings_.ReadString(ListKey(r));
+        if (path && !path->empty() && *path != store) AddRow(std::filesystem::path(*path), -1);
+    }
+}
+
+void ProfileManagerDialog::AddRow(const std::filesystem::path& file, int profile) {
     checking_ = true;
     auto* item = new QTreeWidgetItem(list_);
-    item->setText(1, QString::fromStdString(file.stem().string()));
+    item->setData(0, kFileRole, QString::fromStdString(file.string()));
+    item->setData(0, kProfileRole, profile);
     item->setText(2, FolderText(file));
     item->setToolTip(2, QString::fromStdString(file.string()));
-    if (list_->indexOfTopLevelItem(item) < kCheckableRows) {
+    if (profile >= 0) {
+        // The three on-board profiles share the store file: they are told
+        // apart by the names the main window gives them.
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(0, Qt::Unchecked);
     } else {
-        // A fourth row names no on-board profile: it is kept in the list but
-        // can never become the keyboard's profile.
+        // A file kept in the list names no on-board profile: it can never
+        // become the keyboard's profile, and says so.
         item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
+        item->setText(1, QString::fromStdString(file.stem().string()));
     }
+    ShowRowTexts(*item);
     checking_ = false;
+}
+
+void ProfileManagerDialog::ShowRowTexts(QTreeWidgetItem& item) {
+    const int profile = item.data(0, kProfileRole).toInt();
+    if (profile >= 0) {
+        item.setText(1, Text(ProfileNameKey(profile)));
+        return;
+    }
+    item.setText(0, Text(TextKey("PROFILE_FILE_ROW")));
+    item.setTextAlignment(0, Qt::AlignCenter); // where the others' boxes are
+    for (int c = 0; c < 2; ++c) item.setToolTip(c, Text(TextKey("PROFILE_FILE_ROW_TIP")));
 }
 
 void ProfileManagerDialog::OnItemChanged(QTreeWidgetItem* item, int column) {
     if (checking_ || column != 0) return;
-    const int row = list_->indexOfTopLevelItem(item);
-    if (row >= kCheckableRows) {
+    if (item->data(0, kProfileRole).toInt() < 0) {
         checking_ = true;
         item->setData(0, Qt::CheckStateRole, QVariant());
         checking_ = false;
@@ -148,15 +217,22 @@ void ProfileManagerDialog::OnItemChanged(QTreeWidgetItem* item, int column) {
 }
 
 int ProfileManagerDialog::CheckedRow() const {
-    for (int r = 0; r < list_->topLevelItemCount() && r < kCheckableRows; ++r)
-        if (list_->topLevelItem(r)->checkState(0) == Qt::Checked) return r;
+    for (int r = 0; r < list_->topLevelItemCount(); ++r) {
+        const QTreeWidgetItem* item = list_->topLevelItem(r);
+        if (item->data(0, Qt::CheckStateRole).isValid() && item->checkState(0) == Qt::Checked)
+            return item->data(0, kProfileRole).toInt();
+    }
     return -1;
 }
 
-void ProfileManagerDialog::MarkActiveRow(int row) {
+void ProfileManagerDialog::MarkActiveRow(int profile) {
     checking_ = true;
-    for (int r = 0; r < list_->topLevelItemCount() && r < kCheckableRows; ++r)
-        list_->topLevelItem(r)->setCheckState(0, r == row ? Qt::Checked : Qt::Unchecked);
+    for (int r = 0; r < list_->topLevelItemCount(); ++r) {
+        QTreeWidgetItem* item = list_->topLevelItem(r);
+        if (!item->data(0, Qt::CheckStateRole).isValid()) continue;
+        item->setCheckState(0, item->data(0, kProfileRole).toInt() == profile ? Qt::Checked
+                                                                              : Qt::Unchecked);
+    }
     checking_ = false;
     SetChanged(false);
 }
@@ -172,7 +248,7 @@ void ProfileManagerDialog::Load() {
                                         ProfileFileFilter(), QStringLiteral("kbp")});
     if (chosen.isEmpty()) return;
     // The file is listed, not read: it is checked when it is used.
-    AddRow(std::filesystem::path(chosen.toStdString()));
+    AddRow(std::filesystem::path(chosen.toStdString()), -1);
     SetChanged(true);
 }
 
@@ -190,7 +266,7 @@ void ProfileManagerDialog::Add() {
             LookupText(TextKey("FILE_WRITE_FAILED"), CurrentLanguageIndex()), file.string())));
         return;
     }
-    AddRow(file);
+    AddRow(file, -1);
     SetChanged(true);
 }
 
@@ -198,37 +274,14 @@ void ProfileManagerDialog::Delete() {
     const QList<QTreeWidgetItem*> selected = list_->selectedItems();
     if (selected.isEmpty()) return;
     delete selected.front();
-    // Rows move up: what is now among the first three can be checked, and
-    // what is not can no longer be.
-    checking_ = true;
-    for (int r = 0; r < list_->topLevelItemCount(); ++r) {
-        QTreeWidgetItem* item = list_->topLevelItem(r);
-        const bool checkable = r < kCheckableRows;
-        if (checkable && !item->data(0, Qt::CheckStateRole).isValid()) {
-            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-            item->setCheckState(0, Qt::Unchecked);
-        } else if (!checkable) {
-            item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
-            item->setData(0, Qt::CheckStateRole, QVariant());
-        }
-    }
-    checking_ = false;
     SetChanged(true);
 }
 
 void ProfileManagerDialog::Apply() {
-    const auto key = [](int n) {
-        char name[32];
-        std::snprintf(name, sizeof name, "%s%02d", "PROFILE", n);
-        return std::string(name);
-    };
     const int rows = list_->topLevelItemCount();
-    for (int r = 0; r < rows; ++r) {
-        const QTreeWidgetItem* item = list_->topLevelItem(r);
-        settings_.WriteString(
-            key(r + 1), (item->text(2) + item->text(1) + QStringLiteral(".kbp")).toStdString());
-    }
-    settings_.WriteString(key(0), std::to_string(rows));
+    for (int r = 0; r < rows; ++r)
+        settings_.WriteString(ListKey(r + 1), SettingsPath(*list_->topLevelItem(r)));
+    settings_.WriteString(ListKey(0), std::to_string(rows));
     const int checked = CheckedRow();
     SetChanged(false);
     emit applyRequested(checked);

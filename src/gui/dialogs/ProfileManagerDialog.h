@@ -14,6 +14,7 @@
 
 #include <functional>
 
+class QLabel;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -25,9 +26,6 @@ class ImageButton;
 class ProfileManagerDialog : public SkinnedDialog {
     Q_OBJECT
 public:
-    // Only these rows name an on-board profile, so only they can be checked.
-    static constexpr int kCheckableRows = 3;
-
     ProfileManagerDialog(const ProgramPaths& paths, AppContext& context,
                          SettingsKey profilesSettings, QWidget* parent = nullptr);
     ~ProfileManagerDialog() override;
@@ -35,8 +33,9 @@ public:
     // What profile switching and the keyboard's going away ask of it.
     bool IsOpen() const { return openCount_ > 0; }
     bool IsChanged() const { return changed_; }
-    // Checks row n (clearing the others) and the changed flag.
-    void MarkActiveRow(int row);
+    // Checks the row of on-board profile n (clearing the others) and clears
+    // the changed flag.
+    void MarkActiveRow(int profile);
     // Cancel, when open.
     void CloseFromOutside();
     // The column titles in the language now chosen.
@@ -47,6 +46,7 @@ public:
     void SetMessageSink(MessageSink sink) { message_ = std::move(sink); }
 
     // For the main window.
+    // The on-board profile of the checked row; -1 when none is checked.
     int CheckedRow() const;
     int OpenCount() const { return openCount_; }
 
@@ -70,7 +70,13 @@ protected:
     void reject() override;
 
 private:
-    void AddRow(const std::filesystem::path& file);
+    // A row for `file`: on-board profile `profile`, or -1 for a file kept in
+    // the list.
+    void AddRow(const std::filesystem::path& file, int profile);
+    void AddKeptFiles();
+    void ShowRowTexts(QTreeWidgetItem& item);
+    // The title and the buttons' words in the language now chosen.
+    void ShowWords();
     void SetChanged(bool changed);
     void OnItemChanged(QTreeWidgetItem* item, int column);
     void Close(int result);
@@ -79,6 +85,7 @@ private:
     AppContext& context_;
     SettingsKey settings_;
     QTreeWidget* list_ = nullptr;
+    QLabel* title_ = nullptr;
     DialogButtons buttons_;
     ImageButton* apply_ = nullptr;
     SheetSet sheets_;

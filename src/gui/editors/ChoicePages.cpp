@@ -52,6 +52,11 @@ ChoicePages::ChoicePages(QWidget& dialog)
         connect(c, &QComboBox::activated, this, &ChoicePages::modified);
     mediaCombo_->setMaxVisibleItems(18);
     functionCombo_->setMaxVisibleItems(11);
+    // A prompt too long for one line takes the second its place leaves.
+    for (QLabel* prompt : {keyPrompt_, mediaPrompt_, functionPrompt_}) {
+        prompt->setWordWrap(true);
+        prompt->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    }
 }
 
 void ChoicePages::Place(const IniFile& skin) {

@@ -39,6 +39,8 @@ public:
 
     // The keyboard box shows `key`, switched on if the mouse list was.
     void TakeKey(KeyCode key);
+    // The key the keyboard box shows; 0 for none.
+    KeyCode ShownKey() const { return keyCode_; }
     // Whether a key press is a key for the keyboard box.
     bool TakesKeys() const;
     // No key: the box empty (a new opening).

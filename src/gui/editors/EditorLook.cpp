@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QLabel>
+#include <algorithm>
 
 namespace t740 {
 
@@ -42,6 +43,7 @@ QComboBox, QLineEdit { color: #e8eaed; background: #0e1013; border: 1px solid #3
   border-radius: 3px; padding: 1px 6px; selection-background-color: #ff8200; }
 QComboBox:disabled, QLineEdit:disabled { color: #5c626b; border-color: #262a30; }
 QComboBox::drop-down { border: none; width: 18px; }
+QComboBox { combobox-popup: 0; }
 QComboBox QAbstractItemView { color: #e8eaed; background: #14171b; border: 1px solid #343a42;
   selection-background-color: #ff8200; selection-color: #000000; }
 QLineEdit#FUNC_KEY_INPUT { background: transparent; border: none; }
@@ -99,11 +101,26 @@ void PlaceNamed(ImageButton& button, const IniFile& skin, const SheetSet& sheets
     PlaceImageButton(button, skin, skin::kButtonSection, SkinKeyOf(button), sheets);
 }
 
-void SetCaption(ImageButton& button, const QString& text, int points) {
+namespace {
+
+void ShowCaption(ImageButton& button, const QString& text, int size) {
     button.setText(text);
-    button.SetCaptionStyle(true, FittingSize(text, points, button.width()), kFace,
-                           kCaptionColors[0], kCaptionColors[1], kCaptionColors[2],
-                           kCaptionColors[3], kCaptionColors[4], ImageButton::kDefaultCaptionFlags);
+    button.SetCaptionStyle(true, size, kFace, kCaptionColors[0], kCaptionColors[1],
+                           kCaptionColors[2], kCaptionColors[3], kCaptionColors[4],
+                           ImageButton::kDefaultCaptionFlags);
+}
+
+} // namespace
+
+void SetCaption(ImageButton& button, const QString& text, int points) {
+    ShowCaption(button, text, FittingSize(text, points, button.width()));
+}
+
+void SetCaptionsAlike(std::span<const std::pair<ImageButton*, QString>> captions, int points) {
+    int size = points;
+    for (const auto& [button, text] : captions)
+        size = std::min(size, FittingSize(text, points, button->width()));
+    for (const auto& [button, text] : captions) ShowCaption(*button, text, size);
 }
 
 } // namespace t740

@@ -9,7 +9,9 @@
 #include <QFont>
 #include <QString>
 #include <QWidget>
+#include <span>
 #include <string_view>
+#include <utility>
 
 class QCheckBox;
 class QComboBox;
@@ -47,5 +49,7 @@ void PlaceNamed(ImageButton& button, const IniFile& skin, const SheetSet& sheets
 // The caption in the editor's style, made smaller where a language's words
 // are too long for the button.
 void SetCaption(ImageButton& button, const QString& text, int points);
+// Captions of a row of buttons alike in size: the largest that fits them all.
+void SetCaptionsAlike(std::span<const std::pair<ImageButton*, QString>> captions, int points);
 
 } // namespace t740

@@ -14,6 +14,7 @@
 #include "gui/editors/Placement.h"
 #include "gui/skin/ImageButton.h"
 #include "gui/skin/SkinNames.h"
+#include "gui/skin/SkinWords.h"
 
 #include <QDesktopServices>
 #include <QKeyEvent>
@@ -128,6 +129,9 @@ void KeyEditor::SetUpControls() {
     for (ImageButton* b :
          {keyPageButton_, mediaPageButton_, functionPageButton_, clear_, keyPicker_})
         b->setEnabled(!macroOnly);
+    // Pages it cannot open have no button to show.
+    for (ImageButton* b : {keyPageButton_, mediaPageButton_, functionPageButton_})
+        b->setVisible(!macroOnly);
     if (macroOnly)
         for (ImageButton* b :
              {keyPageButton_, mediaPageButton_, functionPageButton_, title_, clear_, keyPicker_})
@@ -216,11 +220,12 @@ void KeyEditor::OnLanguage(int index) {
           std::pair{apply_, TextKey("MACRO_APPLY")},
           std::pair{macroPageButton_, TextKey("MACRO_SETTING")}})
         SetCaption(*button, text(key), 9);
-    // The macro-edit command shuts the other pages: their buttons go blank.
     for (const auto& [button, key] : {std::pair{keyPageButton_, TextKey("SINGLE_KEY")},
                                       std::pair{mediaPageButton_, TextKey("MULTI_MEDIA")},
                                       std::pair{functionPageButton_, TextKey("FUNCTION_KEY")}})
-        SetCaption(*button, opening_.macroOnly ? QString() : text(key), 10);
+        SetCaption(*button, text(key), 10);
+    SetSkinTitle(*title_, text(opening_.macroOnly ? TextKey("MACRO_EDITOR_TITLE")
+                                                  : TextKey("KEY_EDITOR_TITLE")));
     const QString heading =
         text(opening_.macroOnly ? TextKey("MACRO_EDIT_TISHI") : TextKey("KEY_SETTING_TISHI"));
     heading_->setText(heading);
@@ -424,6 +429,8 @@ void KeyEditor::OpenKeyPicker() {
     Nested([this] {
         KeyPicker picker(language_, this);
         picker.setStyleSheet(styleSheet());
+        // The list opens on the key the box shows, else on the key edited.
+        picker.Select(choices_->ShownKey() ? choices_->ShownKey() : KeyCode(opening_.row));
         if (picker.exec() != QDialog::Accepted || picker.Chosen() == 0) return;
         // The picker's choice acts as a captured key press, on the key page.
         if (page_ != EditorPage::Key) {

@@ -62,6 +62,16 @@ KeyPicker::KeyPicker(int language, QWidget* parent) : QDialog(parent) {
     filter_->setFocus();
 }
 
+void KeyPicker::Select(KeyCode key) {
+    for (int i = 0; i < list_->count(); ++i) {
+        QListWidgetItem* item = list_->item(i);
+        if (item->data(Qt::UserRole).toInt() != int(key)) continue;
+        list_->setCurrentItem(item);
+        list_->scrollToItem(item, QAbstractItemView::PositionAtCenter);
+        return;
+    }
+}
+
 void KeyPicker::SetFilter(const QString& text) {
     const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     QListWidgetItem* first = nullptr;

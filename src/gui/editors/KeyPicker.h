@@ -22,6 +22,9 @@ public:
     // The chosen key; 0 until one is chosen.
     KeyCode Chosen() const { return chosen_; }
 
+    // Selects `key` in the list, when it is listed.
+    void Select(KeyCode key);
+
     // Shows only the keys whose name holds every word of `text`.
     void SetFilter(const QString& text);
 

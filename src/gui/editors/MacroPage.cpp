@@ -21,6 +21,7 @@
 #include <QRegularExpressionValidator>
 #include <algorithm>
 #include <mutex>
+#include <vector>
 
 namespace t740 {
 
@@ -78,6 +79,7 @@ MacroPage::MacroPage(QWidget& dialog, SettingsKey profiles, MessageSink tell, Qu
     cycles_->setFont(EditorFont(12));
     cycles_->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,4}"), this));
     connect(cycles_, &QLineEdit::textEdited, this, &MacroPage::CyclesEdited);
+    connect(cycles_, &QLineEdit::editingFinished, this, &MacroPage::SettleCycles);
 
     actionView_->setFont(EditorFont(8));
     connect(actionView_, &ActionListView::modified, this, &MacroPage::modified);
@@ -119,7 +121,14 @@ void MacroPage::SetLanguage(int language) {
         {copy_, TextKey("MACRO_COPY")},
         {paste_, TextKey("MACRO_PASTE")},
     };
-    for (const auto& [button, key] : captions) SetCaption(*button, EditorText(key, language), 9);
+    std::vector<std::pair<ImageButton*, QString>> shown;
+    for (const auto& [button, key] : captions)
+        shown.emplace_back(button, EditorText(key, language));
+    // The buttons of the action list share one size, that of the longest words.
+    SetCaption(*shown[0].first, shown[0].second, 9);
+    SetCaption(*shown[1].first, shown[1].second, 9);
+    SetCaption(*shown[2].first, shown[2].second, 9);
+    SetCaptionsAlike({shown.begin() + 3, shown.end()}, 9);
     const std::pair<QLabel*, std::string_view> labels[] = {
         {nameLabel_, TextKey("MACRO_NAME_SETTING")},
         {cyclesLabel_, TextKey("MACRO_CYCLES")},
@@ -197,6 +206,7 @@ void MacroPage::Close() {
 // ---------------------------------------------------------------- Apply
 
 void MacroPage::FinishEdits() {
+    SettleCycles();
     actionView_->EndEdit();
     StopRecording();
 }
@@ -320,12 +330,14 @@ void MacroPage::DeleteMacro() {
 }
 
 void MacroPage::CyclesEdited(const QString& text) {
-    const int cycles = text.left(4).toInt();
-    if (cycles < 1)
-        cycles_->setText(QStringLiteral("1"));
-    else if (cycles > kMaxCycles)
-        cycles_->setText(QString::number(kMaxCycles));
+    // An empty field is a number being typed: it settles when the field is left.
+    if (text.left(4).toInt() > kMaxCycles) cycles_->setText(QString::number(kMaxCycles));
     emit modified();
+}
+
+void MacroPage::SettleCycles() {
+    const int cycles = std::clamp(cycles_->text().left(4).toInt(), 1, int(kMaxCycles));
+    if (cycles_->text() != QString::number(cycles)) cycles_->setText(QString::number(cycles));
 }
 
 void MacroPage::ShowMacro(bool enableOnly) {
@@ -349,7 +361,8 @@ void MacroPage::ShowMacro(bool enableOnly) {
 void MacroPage::StoreMacro(int index) {
     if (macros_.empty() || index < 0 || index >= int(macros_.size())) return;
     MacroRecord& m = macros_[size_t(index)];
-    m.cycles = uint8_t(cycles_->text().toInt() & 0xFF);
+    SettleCycles();
+    m.cycles = uint8_t(cycles_->text().toInt());
     const auto& rows = actions_.Rows();
     m.actionCount = uint16_t(rows.size());
     std::copy(rows.begin(), rows.end(), m.actions.begin());

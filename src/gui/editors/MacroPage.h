@@ -81,6 +81,8 @@ private:
     void RenameMacro(const QString& name);
     void DeleteMacro();
     void CyclesEdited(const QString& text);
+    // The count as it will be kept: 1 for an empty field, at most 255.
+    void SettleCycles();
     void ShowMacro(bool enableOnly);
     void StoreMacro(int index);
     void ToggleRecording();

@@ -47,6 +47,9 @@ EffectControls::EffectControls(PanelControls& controls, LightingState& state, Wr
     QWidget* w = &controls.Window();
     modeList_ = controls.Place("CONTROL_XGcombox", new QComboBox(w));
     modeList_->installEventFilter(this);
+    // A wheel turned over the window on its way elsewhere must not change the
+    // keyboard's effect: only a list the user chose takes the wheel.
+    modeList_->setFocusPolicy(Qt::StrongFocus);
     connect(modeList_, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index >= 0) emit modeChosen(state_.modeTable.ModeOfIndex(index));
     });
@@ -187,6 +190,10 @@ LightingMode EffectControls::SelectedMode() const {
 }
 
 bool EffectControls::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == modeList_ && event->type() == QEvent::Wheel && !modeList_->hasFocus()) {
+        event->ignore();
+        return true;
+    }
     // The arrow keys would walk the mode list and write every mode passed.
     if (watched == modeList_ &&
         (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {

@@ -55,6 +55,15 @@ LightingPanel::~LightingPanel() = default;
 
 void LightingPanel::OnLanguage(int index) {
     label_->setText(QString::fromStdString(LookupLightText(LightKey("Deng"), index)));
+    // The switch's pictures leave its words to the program: beside the knob,
+    // which stands right when on.
+    const auto words = [index](std::string_view key) {
+        return QString::fromStdString(LookupText(key, index)).toUpper();
+    };
+    switch_->SetPictureWords("dengdown.bmp", words(TextKey("LIGHTING_ON")), QRect(6, 3, 27, 22),
+                             QColor(0x30, 0x18, 0x00));
+    switch_->SetPictureWords("dengup.bmp", words(TextKey("LIGHTING_OFF")), QRect(23, 3, 29, 22),
+                             QColor(0x8a, 0x90, 0x99));
     effects_->OnLanguage(index);
     keys_->OnLanguage(index);
 }

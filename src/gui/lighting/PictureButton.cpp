@@ -1,6 +1,7 @@
 #include "gui/lighting/PictureButton.h"
 
 #include "gui/lighting/LightingPictures.h"
+#include "gui/skin/SkinWords.h"
 
 #include <QPainter>
 
@@ -18,6 +19,17 @@ void PictureButton::SetPicture(const std::string& name) {
     update();
 }
 
+void PictureButton::SetPictureWords(const std::string& picture, const QString& words,
+                                    const QRect& box, const QColor& colour) {
+    words_[picture] = {words, box, colour};
+    if (picture == name_) update();
+}
+
+QString PictureButton::ShownWords() const {
+    const auto it = words_.find(name_);
+    return it == words_.end() ? QString() : it->second.text;
+}
+
 QSize PictureButton::sizeHint() const {
     const QPixmap& p = pictures_.Get(name_);
     return p.isNull() ? QSize(16, 16) : p.size();
@@ -26,6 +38,13 @@ QSize PictureButton::sizeHint() const {
 void PictureButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.drawPixmap(0, 0, pictures_.Get(name_));
+    const auto it = words_.find(name_);
+    if (it == words_.end() || it->second.text.isEmpty()) return;
+    const Words& w = it->second;
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setFont(SkinButtonFont(w.text, w.box.width(), 8));
+    painter.setPen(w.colour);
+    painter.drawText(w.box, Qt::AlignCenter, w.text);
 }
 
 } // namespace t740

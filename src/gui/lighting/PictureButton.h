@@ -4,6 +4,9 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QColor>
+#include <QRect>
+#include <map>
 #include <string>
 
 namespace t740 {
@@ -16,6 +19,11 @@ public:
     PictureButton(const LightingPictures& pictures, QWidget* parent);
 
     void SetPicture(const std::string& name);
+    // Words drawn over `picture` whenever it shows, in `box`: the pictures
+    // leave them to the program, so that they follow the language.
+    void SetPictureWords(const std::string& picture, const QString& words, const QRect& box,
+                         const QColor& colour);
+    QString ShownWords() const;
     const std::string& Picture() const { return name_; }
     QSize sizeHint() const override;
 
@@ -23,8 +31,14 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    struct Words {
+        QString text;
+        QRect box;
+        QColor colour;
+    };
     const LightingPictures& pictures_;
     std::string name_;
+    std::map<std::string, Words> words_;
 };
 
 } // namespace t740

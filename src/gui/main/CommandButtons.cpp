@@ -5,6 +5,7 @@
 #include "gui/skin/ImageButton.h"
 #include "gui/skin/SkinNames.h"
 #include "gui/skin/SkinReader.h"
+#include "gui/skin/SkinWords.h"
 
 #include <QLabel>
 #include <string>
@@ -67,8 +68,11 @@ void CommandButtons::Retranslate(int language) {
     const std::pair<ImageButton*, std::string_view> tooltips[] = {
         {minimize, TextKey("MAIN_MINIMIZE_PROMPT")},
         {menu, TextKey("MAIN_MENU_PROMPT")},
-        {close, TextKey("MAIN_CLOSE_PROMPT")}};
+        {close, TextKey("MAIN_CLOSE_PROMPT")},
+        {help, TextKey("MAIN_HELP_PROMPT")}};
     for (const auto& [button, key] : tooltips) button->SetTooltip(text(key), true);
+    // The skin's picture leaves the link's word to the program.
+    SetSkinCaption(*link, text(TextKey("MAIN_SUPPORT")), true);
     reportLabel_->setText(QString::fromStdString(LookupLightText(LightKey("Usb"), language)));
     const std::pair<ImageButton*, std::string_view> captions[] = {
         {profiles[0], TextKey("PROFILE_1")},

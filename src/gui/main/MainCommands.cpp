@@ -9,6 +9,7 @@
 #include "gui/device/DeviceSession.h"
 #include "gui/dialogs/ProfileManagerDialog.h"
 #include "gui/main/CommandHost.h"
+#include "gui/skin/ImageButton.h"
 #include "gui/skin/SkinNames.h"
 #include "gui/skin/SkinReader.h"
 
@@ -36,6 +37,14 @@ MainCommands::MainCommands(CommandHost& host, DeviceSession& session, const Prog
     buttonMenu_->setObjectName(QStringLiteral("buttonMenu"));
     profileMenu_ = new QMenu(parent);
     profileMenu_->setObjectName(QStringLiteral("profileMenu"));
+    // The profile button's tip would cover the menu it opens: it rests while
+    // the menu is open.
+    const auto tipWhile = [parent](bool active) {
+        if (auto* b = parent->findChild<ImageButton*>(QStringLiteral("FUNC_PROFILES")))
+            b->SetTooltip(b->Tooltip(), active);
+    };
+    connect(profileMenu_, &QMenu::aboutToShow, this, [tipWhile] { tipWhile(false); });
+    connect(profileMenu_, &QMenu::aboutToHide, this, [tipWhile] { tipWhile(true); });
 }
 
 MainCommands::~MainCommands() = default;

@@ -104,6 +104,25 @@ void ImageButton::SetCaptionStyle(bool drawn, int pointSize, const QString& face
     update();
 }
 
+void ImageButton::SetCaptionFont(const QFont& font) {
+    captionFont_ = font;
+    update();
+}
+
+void ImageButton::SetCaptionMargins(const QMargins& margins) {
+    captionMargins_ = margins;
+    update();
+}
+
+QFont ImageButton::CaptionFont() const {
+    if (captionFont_) return *captionFont_;
+    QFont font(captionFace_);
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSize(std::max(1, captionPointSize_));
+    font.setWeight(rotated_ ? static_cast<QFont::Weight>(kRotatedWeight) : QFont::Normal);
+    return font;
+}
+
 void ImageButton::SetCaptionAngle(int escapement, bool rotated) {
     escapement_ = escapement;
     rotated_ = rotated;
@@ -185,17 +204,13 @@ void ImageButton::paintEvent(QPaintEvent*) {
 }
 
 void ImageButton::DrawCaption(QPainter& painter, Color colour) const {
-    QFont font(captionFace_);
-    font.setStyleHint(QFont::SansSerif);
-    font.setPointSize(std::max(1, captionPointSize_));
-    font.setWeight(rotated_ ? static_cast<QFont::Weight>(kRotatedWeight) : QFont::Normal);
     painter.save();
-    painter.setFont(font);
+    painter.setFont(CaptionFont());
     painter.setPen(ToQColor(colour));
     const int align = AlignmentOf(captionFlags_);
     const qreal angle = -escapement_ / 10.0; // escapement turns counter-clockwise
     if (escapement_ == 0) {
-        painter.drawText(rect(), align, text());
+        painter.drawText(CaptionRect(), align, text());
     } else if (rotated_) {
         // Centred on the button along the rotated axes.
         const qreal side = 2.0 * std::max(width(), height());

@@ -7,8 +7,11 @@
 #include "gui/skin/QtColor.h"
 
 #include <QAbstractButton>
+#include <QFont>
+#include <QMargins>
 #include <QTimer>
 #include <functional>
+#include <optional>
 
 namespace t740 {
 
@@ -42,6 +45,13 @@ public:
     void SetHighlighted(bool on, bool redraw = true);
     void SetCaptionStyle(bool drawn, int pointSize, const QString& face, Color normal, Color hover,
                          Color pressed, Color disabled, Color highlighted, unsigned flags);
+    // A font of its own for the caption, in place of the style's face and
+    // size; and room kept free at the button's edges (an icon's place).
+    void SetCaptionFont(const QFont& font);
+    void SetCaptionMargins(const QMargins& margins);
+    QFont CaptionFont() const;
+    bool CaptionDrawn() const { return captionDrawn_; }
+    QRect CaptionRect() const { return rect().marginsRemoved(captionMargins_); }
     // Escapement in tenths of a degree, counter-clockwise; a rotated caption
     // is bold and centred on the button.
     void SetCaptionAngle(int escapement, bool rotated);
@@ -95,6 +105,8 @@ private:
     QString captionFace_ = QStringLiteral("Tahoma Unicode MS");
     Color captionColors_[5] = {0, 0, 0, 0, 0};
     unsigned captionFlags_ = kDefaultCaptionFlags;
+    std::optional<QFont> captionFont_;
+    QMargins captionMargins_;
     int escapement_ = 0;
     bool rotated_ = false;
 

@@ -23,6 +23,9 @@ inline constexpr std::string_view kProfileSkin = "Profile.ini";     // 131
 inline constexpr std::string_view kCompositeSkin = "Composite.ini"; // 134
 inline constexpr std::string_view kUpdateSkin = "UpdateDlg.ini";    // 149
 
+// The title of a dialog whose skin leaves it to the program.
+inline constexpr std::string_view kDialogTitle = "DIALOG_TITLE";
+
 // Main window. The key buttons use KeyButtonKey, the G buttons GButtonKey.
 inline constexpr std::string_view kMainSheets[] = {
     "main_normal.jpg", "main_over.jpg",   "main_down.jpg",  "main_disable.jpg",
@@ -81,7 +84,7 @@ inline constexpr std::string_view kProfileSheets[] = {"Profile_normal.jpg", "Pro
                                                       "Profile_down.jpg"};
 inline constexpr std::string_view kProfileImageButtons[] = {
     "CONTROL_OK", "CONTROL_CANCEL", "FUNC_ADD", "FUNC_LOAD", "FUNC_DELETE", "CONTROL2_APPLY"};
-inline constexpr std::string_view kProfilePlacedControls[] = {"PROGRAM_LIST"};
+inline constexpr std::string_view kProfilePlacedControls[] = {"PROGRAM_LIST", "DIALOG_TITLE"};
 
 // Assignment editor: five picture sets in the order normal, hover, pressed,
 // disabled.
@@ -127,8 +130,8 @@ inline constexpr std::string_view kCompositePlacedControls[] = {
 inline constexpr std::string_view kUpdateSheets[] = {"update_normal.jpg", "update_over.jpg"};
 inline constexpr std::string_view kUpdateImageButtons[] = {
     "CONTROL_UPButton", "CONTROL_CUPButton", "CONTROL_OPENButton", "CONTROL_BACKUPButton"};
-inline constexpr std::string_view kUpdatePlacedControls[] = {"CONTROL_UPStatic",
-                                                             "CONTROL_UPCombox"};
+inline constexpr std::string_view kUpdatePlacedControls[] = {"CONTROL_UPStatic", "CONTROL_UPCombox",
+                                                             "DIALOG_TITLE", "UPDATE_NOTE"};
 
 // "KEY_%03X" with the key's row (KEY_01E for A, KEY_0D2 for Insert).
 std::string KeyButtonKey(std::uint16_t keyRow);
