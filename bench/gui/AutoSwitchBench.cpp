@@ -77,20 +77,9 @@ int main(int argc, char** argv) {
     fs::create_directories(RulesFilePath().parent_path());
     WriteFileAtomically(RulesFilePath(), "default 1\nrule t740game 3\n");
 
-    const ProgramPaths paths = ProgramPaths::In(T740_DATA_DIR);
-    SessionOptions options;
-    options.storeFolder = dir / "store";
-    options.programFolder = paths.folder;
-    options.transportLibrary = kSimulatorLibrary;
-    options.quietStart = true;
-    Application program(paths, options);
-    program.Prompts().SetMessageSink([](const QString&, FrontEnd::MessageStyle) {});
-    program.Prompts().SetQuestionSink([](const QString&) { return false; });
-    std::string error;
-    if (!program.Start(&error)) {
-        std::fprintf(stderr, "bench_gui_autoswitch: %s\n", error.c_str());
-        return 1;
-    }
+    bench::BenchProgram started(dir, "bench_gui_autoswitch");
+    if (!started.Started()) return 1;
+    Application& program = *started;
     AppContext& context = program.Session().Context();
     Until([&] { return context.connectionState.load() != 0 && program.Tray().Shown(); });
     void* sim = dlopen(kSimulatorLibrary, RTLD_NOW | RTLD_NOLOAD);

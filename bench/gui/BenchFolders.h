@@ -1,8 +1,13 @@
-// Folders of its own for a benchmark's run of the desktop program (settings,
-// store, sockets; the caller removes them), English texts, and the simulated
-// keyboard on a full-speed line.
+// A benchmark's run of the desktop program: folders of its own (settings,
+// store, sockets; the caller removes them), English texts, the simulated
+// keyboard on a full-speed line, and the application started quietly in
+// the tray with its messages and questions going nowhere.
 #pragma once
 
+#include "gui/desktop/Application.h"
+#include "gui/dialogs/UserPrompts.h"
+
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -23,5 +28,34 @@ inline std::filesystem::path PrivateFolders(const std::string& tag) {
     setenv("T740LMX_SIM", "socket=off,timing=1000", 1);
     return dir;
 }
+
+// Started when Started() is true; otherwise the reason went to stderr.
+class BenchProgram {
+public:
+    BenchProgram(const std::filesystem::path& dir, const char* benchName)
+        : paths_(ProgramPaths::In(T740_DATA_DIR)), program_(paths_, Options(dir, paths_)) {
+        program_.Prompts().SetMessageSink([](const QString&, FrontEnd::MessageStyle) {});
+        program_.Prompts().SetQuestionSink([](const QString&) { return false; });
+        std::string error;
+        started_ = program_.Start(&error);
+        if (!started_) std::fprintf(stderr, "%s: %s\n", benchName, error.c_str());
+    }
+    bool Started() const { return started_; }
+    Application& operator*() { return program_; }
+    Application* operator->() { return &program_; }
+
+private:
+    static SessionOptions Options(const std::filesystem::path& dir, const ProgramPaths& paths) {
+        SessionOptions options;
+        options.storeFolder = dir / "store";
+        options.programFolder = paths.folder;
+        options.transportLibrary = kSimulatorLibrary;
+        options.quietStart = true;
+        return options;
+    }
+    ProgramPaths paths_;
+    Application program_;
+    bool started_ = false;
+};
 
 } // namespace t740::bench

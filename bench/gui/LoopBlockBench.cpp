@@ -96,23 +96,12 @@ int main(int argc, char** argv) {
     const fs::path dir = bench::PrivateFolders("loop");
     QApplication qt(argc, argv);
 
-    const ProgramPaths paths = ProgramPaths::In(T740_DATA_DIR);
-    SessionOptions options;
-    options.storeFolder = dir / "store";
-    options.programFolder = paths.folder;
-    options.transportLibrary = kSimulatorLibrary;
-    options.quietStart = true;
-    Application program(paths, options);
+    bench::BenchProgram started(dir, "bench_gui_loop_block");
+    if (!started.Started()) return 1;
+    Application& program = *started;
     MainWindow& window = program.Window();
     DeviceSession& session = program.Session();
     SystemTray& tray = program.Tray();
-    program.Prompts().SetMessageSink([](const QString&, FrontEnd::MessageStyle) {});
-    program.Prompts().SetQuestionSink([](const QString&) { return false; });
-    std::string error;
-    if (!program.Start(&error)) {
-        std::fprintf(stderr, "bench_gui_loop_block: %s\n", error.c_str());
-        return 1;
-    }
     AppContext& context = session.Context();
     LongestGapWhile([&] { return context.connectionState.load() != 0 && tray.Shown(); });
     void* sim = dlopen(kSimulatorLibrary, RTLD_NOW | RTLD_NOLOAD);
