@@ -1,12 +1,14 @@
 // The "Per-application profiles" window with real widgets, in-process on the
 // simulated keyboard: its list as the rules file holds it, each button's
 // change written to the file, a change by t740ctl shown at once, a damaged
-// file named while the last good rules stay, and its place in the menus.
+// file named while the last good rules stay, and its place in the menus;
+// and which front-window backend a session gets.
 #include "WindowHarness.h"
 #include "core/rules/RulesFile.h"
 #include "core/text/TextKeys.h"
 #include "core/text/TextTables.h"
 #include "core/util/AtomicFile.h"
+#include "gui/rules/ActiveWindowSource.h"
 #include "gui/rules/PerAppProfiles.h"
 #include "gui/rules/RulesWindow.h"
 
@@ -164,6 +166,40 @@ TEST_F(RulesWindowTest, OpensFromTheWindowsMenuAndTheTrayInTheLanguageChosen) {
     EXPECT_EQ(rules->windowTitle(), "Profils par application");
     EXPECT_EQ(ButtonNamed("add")->text(), "Ajouter…");
     EXPECT_EQ(Rows()[0], "firefox | (tous) | Profil 2");
+}
+
+} // namespace
+
+namespace {
+
+// Which backend a session gets, from what the session says of itself.
+TEST(DesktopDetection, TheSessionsOwnWordsChooseTheBackend) {
+    const struct {
+        const char *type, *desktop, *wayland, *display;
+        DesktopKind kind;
+    } cases[] = {
+        {"x11", "KDE", nullptr, ":0", DesktopKind::X11},
+        {"", "", nullptr, ":0", DesktopKind::X11},
+        {"", "", nullptr, nullptr, DesktopKind::None},
+        {"wayland", "KDE", "wayland-0", ":0", DesktopKind::Kde},
+        {"wayland", "ubuntu:GNOME", "wayland-0", nullptr, DesktopKind::Gnome},
+        {"wayland", "sway", "wayland-1", nullptr, DesktopKind::Wlroots},
+        {"", "Hyprland", "wayland-1", nullptr, DesktopKind::Wlroots},
+        {"wayland", "COSMIC", "wayland-1", ":1", DesktopKind::OtherWayland},
+    };
+    const auto set = [](const char* name, const char* value) {
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    };
+    for (const auto& c : cases) {
+        set("XDG_SESSION_TYPE", c.type);
+        set("XDG_CURRENT_DESKTOP", c.desktop);
+        set("WAYLAND_DISPLAY", c.wayland);
+        set("DISPLAY", c.display);
+        EXPECT_EQ(DetectDesktop(), c.kind) << c.type << " " << c.desktop;
+    }
 }
 
 } // namespace
