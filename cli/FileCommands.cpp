@@ -240,10 +240,10 @@ void RunRestore(Session& s, const std::string& given) {
     // Macros the keyboard cannot hold are refused before the store changes.
     if (ValidateImageFile(file).result == kFileValid) {
         ImageModel model;
-        if (LoadImageFile(file, model) &&
-            PlanMacroUpload(model.macros, size_t(s.Context().macroCapacity.load())).decision ==
-                MacroUpload::TooLong) {
-            s.Ui().ShowMessage(s.Text(TextKey("EXTRA_MACRO_TOO_LONG")),
+        const size_t over =
+            LoadImageFile(file, model) ? MacroOverflow(s.Context(), model.macros) : 0;
+        if (over > 0) {
+            s.Ui().ShowMessage(MacroOverflowMessage(s.Context(), over),
                                FrontEnd::MessageStyle::TopMost);
             Fail(kExitDevice, "");
         }

@@ -218,10 +218,8 @@ void Session::ApplyModel(bool allProfiles) {
     Connect();
     {
         std::lock_guard lock(ModelLock());
-        const MacroUploadPlan plan =
-            PlanMacroUpload(WorkingModel().macros, size_t(context_.macroCapacity.load()));
-        if (plan.decision == MacroUpload::TooLong) {
-            frontEnd_.ShowMessage(Text(TextKey("EXTRA_MACRO_TOO_LONG")),
+        if (const size_t over = MacroOverflow(context_, WorkingModel().macros)) {
+            frontEnd_.ShowMessage(MacroOverflowMessage(context_, over),
                                   FrontEnd::MessageStyle::TopMost);
             Fail(kExitDevice, "");
         }

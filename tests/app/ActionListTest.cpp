@@ -137,7 +137,10 @@ TEST(MacroRecorder, RecordsThePressesAndTheGapsBetweenThem) {
               Rows({{100, kC, kDown}, {50, kA, kDown}, {10, kA, kUp}, {20, kC, kUp}}));
     // The event clock wraps at 2^32.
     EXPECT_EQ(Record(ListOf({{0, kC, kDown}}), {{kA, true, 20}}, true, 0xFFFFFFF0u).Rows(),
-              Rows({{36, kC, kDown}, {0, kA, kDown}}));
+              Rows({{30, kC, kDown}, {0, kA, kDown}}));
+    // A gap shows as the keyboard keeps it: in 10 ms steps, 40 s at most.
+    EXPECT_EQ(Record({}, {{kA, true, 1000}, {kA, false, 1819}, {kB, true, 99000}}).Rows(),
+              Rows({{810, kA, kDown}, {40000, kA, kUp}, {0, kB, kDown}}));
 }
 
 TEST(MacroRecorder, AHeldKeyRecordsOnePressAndOneRelease) {
@@ -164,9 +167,10 @@ TEST(MacroRecorder, PrintScreenIsOnePressAndOneRelease) {
     // Here the press arrives as well: it records as pressed.
     EXPECT_EQ(Record({}, {{kPrint, true, 1000}, {kPrint, false, 1090}}).Rows(),
               Rows({{90, kPrint, kDown}, {0, kPrint, kUp}}));
-    // A release alone gets its press 2 ms after the action before it.
+    // A release alone gets its press right after the action before it (2 ms,
+    // which the keyboard keeps as 0).
     EXPECT_EQ(Record(ListOf({{0, kA, kDown}}), {{kPrint, false, 1400}}).Rows(),
-              Rows({{2, kA, kDown}, {400, kPrint, kDown}, {0, kPrint, kUp}}));
+              Rows({{0, kA, kDown}, {400, kPrint, kDown}, {0, kPrint, kUp}}));
     // Other keys released without a press are just releases.
     EXPECT_EQ(Record({}, {{kPause, false, 1400}}).Rows(), Rows({{0, kPause, kUp}}));
 }

@@ -10,6 +10,7 @@
 #include "core/model/ImageModel.h"
 #include "core/model/KeyMap.h"
 #include "core/model/KeyTable.h"
+#include "core/model/MacroArea.h"
 #include "core/text/TextKeys.h"
 #include "core/text/TextTables.h"
 #include "core/util/AtomicFile.h"
@@ -19,8 +20,11 @@
 #include "gui/skin/ImageButton.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -129,7 +133,46 @@ TEST_F(EditorWindow, AKeysClickOpensTheEditorBesideItAndApplyTakesTheChoiceToThe
     EXPECT_TRUE(messages.empty());
 }
 
+TEST_F(EditorWindow, AnEditorOpenedOnAnotherKeyStartsEachListAtItsFirstEntry) {
+    // Earlier keys leave a choice in each list: a mouse function, a media
+    // function and a keyboard function.
+    const struct {
+        KeyCode key;
+        const char* page; // null: the key page
+        const char* list;
+        int entry;
+    } earlier[] = {{0x02C, nullptr, "FUNC_MOUSE_SELECT", 4},
+                   {0x02E, "CONTROL_MEDIA", "FUNC_MEDIA_SELECT", 3},
+                   {0x02D, "CONTROL_FUNCTION", "FUNC_FUNCTION_SELECT", 10}};
+    for (const auto& e : earlier) {
+        WhileOpen([&](KeyEditor& editor) {
+            if (e.page)
+                QTest::mouseClick(EditorWidget(editor, e.page), Qt::LeftButton);
+            else
+                QTest::mouseClick(EditorWidget<QCheckBox>(editor, "FUNC_KEY_RADIO_MOU"),
+                                  Qt::LeftButton);
+            EditorWidget<QComboBox>(editor, e.list)->setCurrentIndex(e.entry);
+            QTest::mouseClick(EditorWidget(editor, "CONTROL_OK"), Qt::LeftButton);
+        });
+        QTest::mouseClick(ButtonOfKey(e.key), Qt::LeftButton);
+    }
+
+    std::vector<int> entries;
+    WhileOpen([&](KeyEditor& editor) {
+        for (const char* list : {"FUNC_MOUSE_SELECT", "FUNC_MEDIA_SELECT", "FUNC_FUNCTION_SELECT"})
+            entries.push_back(EditorWidget<QComboBox>(editor, list)->currentIndex());
+        QTest::mouseClick(EditorWidget<QCheckBox>(editor, "FUNC_KEY_RADIO_MOU"), Qt::LeftButton);
+        QTest::mouseClick(EditorWidget(editor, "CONTROL_OK"), Qt::LeftButton);
+    });
+    QTest::mouseClick(ButtonOfKey(0x022), Qt::LeftButton); // G, unassigned
+    EXPECT_EQ(entries, (std::vector<int>{0, 0, 0}));
+    ASSERT_TRUE(ApplyAndWait());
+    EXPECT_EQ(OnKeyboard(Profile(), KeyRowOfCode(0x022)),
+              (KeyAssignment{kAssignKey, 0, kKeyMouseLeft, 0, 0}));
+}
+
 TEST_F(EditorWindow, TheMacroButtonEditsG9OnTheMacroPageCentred) {
+    const QImage g9Before = KeyButton(kMacroEditButton)->grab().toImage();
     bool inside = false;
     WhileOpen([&](KeyEditor& editor) {
         inside = true;
@@ -143,12 +186,43 @@ TEST_F(EditorWindow, TheMacroButtonEditsG9OnTheMacroPageCentred) {
     });
     QTest::mouseClick(Button("FUNC_MACRO"), Qt::LeftButton);
     ASSERT_TRUE(inside);
+    // G9 shows what it was given, as any assigned key.
+    QCoreApplication::processEvents();
+    ImageButton* g9Button = KeyButton(kMacroEditButton);
+    ASSERT_TRUE(g9Button);
+    EXPECT_FALSE(g9Button->isEnabled()) << "no key of its own on this keyboard";
+    EXPECT_NE(g9Button->grab().toImage(), g9Before) << "its face shows it is assigned";
+    EXPECT_NE(g9Button->toolTip().toStdString().find("Macro 1"), std::string::npos)
+        << g9Button->toolTip().toStdString();
     std::lock_guard lock(ModelLock());
     ASSERT_EQ(WorkingModel().macros.size(), 1u);
     const KeyAssignment g9 =
         WorkingModel().Record(GetCurrentProfile(Context()), GSlotRow(8, GLayer::A));
     EXPECT_EQ(g9.kind, kAssignMacro);
     EXPECT_EQ(g9.value, WorkingModel().macros[0].id);
+}
+
+TEST_F(EditorWindow, TheMacroPageShowsHowMuchOfTheKeyboardsMacroMemoryTheMacrosUse) {
+    const int capacity = Context().macroCapacity.load();
+    ASSERT_GT(capacity, 0);
+    std::vector<std::pair<int, int>> shown; // used, capacity
+    WhileOpen([&](KeyEditor& editor) {
+        const auto read = [&] {
+            const QString text = editor.findChild<QLabel*>("macroMemory")->text();
+            const QRegularExpressionMatch m = QRegularExpression("(\\d+) / (\\d+)").match(text);
+            EXPECT_TRUE(m.hasMatch()) << text.toStdString();
+            shown.emplace_back(m.captured(1).toInt(), m.captured(2).toInt());
+        };
+        read();
+        QTest::mouseClick(EditorWidget(editor, "FUNC_MACRO_ADD"), Qt::LeftButton);
+        read();
+        QTest::mouseClick(EditorWidget(editor, "CONTROL_CANCEL"), Qt::LeftButton);
+    });
+    QTest::mouseClick(Button("FUNC_MACRO"), Qt::LeftButton);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0], std::make_pair(int(MacroAreaSizes({}).withoutNames), capacity));
+    EXPECT_GT(shown[1].first, shown[0].first) << "the new macro takes room";
+    EXPECT_EQ(shown[1].second, capacity);
 }
 
 TEST_F(EditorWindow, RemovingTheKeyboardCancelsTheEditor) {

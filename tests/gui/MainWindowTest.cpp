@@ -189,7 +189,7 @@ TEST_F(MainWindowTest, UnplugHidesWithIcon128AndReplugShows141AndReloads) {
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(tray->Icon(), TrayIcon::Disconnected);
 
-    answer = true; // drop the change
+    writeChanges = false; // show the keyboard's
     control.plug();
     ASSERT_TRUE(Settled(1));
     EXPECT_EQ(tray->Icon(), TrayIcon::Connected);
@@ -967,7 +967,7 @@ TEST_F(SlowKeyboard, AReplugAfterAnUnplugDuringApplyOffersToApplyTheKeptChanges)
     EXPECT_TRUE(Context().SettingsModified());
     ASSERT_EQ(messages, std::vector<std::string>{English("MAIN_APPLY_FAILED")});
 
-    answer = false; // No: keep the changes and write them
+    writeChanges = true; // write the kept changes
     control.plug();
     ASSERT_TRUE(Settled(1));
     ASSERT_TRUE(WaitUntil([this] { return !Context().SettingsModified(); }, 10000));

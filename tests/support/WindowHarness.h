@@ -75,6 +75,10 @@ public:
             questions.push_back(q.toStdString());
             return answer;
         });
+        app->Prompts().SetChoiceQuestion([this](const QString& q, const QString&, const QString&) {
+            questions.push_back(q.toStdString());
+            return writeChanges;
+        });
         app->Prompts().SetUrlOpener([this](const QUrl& url) {
             opened.push_back(url);
             return true;
@@ -164,6 +168,8 @@ public:
     std::vector<std::string> questions;
     std::vector<QUrl> opened;
     bool answer = false;
+    // The answer to "Write your changes to the keyboard?": Write, as preselected.
+    bool writeChanges = true;
     int runEnds = 0;
 };
 

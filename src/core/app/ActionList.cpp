@@ -14,6 +14,9 @@ void ActionList::Select(std::optional<size_t> row) {
 std::optional<size_t> ActionList::Insert(MacroAction action, const InsertOptions& options) {
     if (Full()) return std::nullopt;
     if (options.recorded && !options.recordDelays) action.delay = kPlainRecordedDelay;
+    // A recorded gap shows as the keyboard keeps it: in its steps, up to its most.
+    if (options.recorded)
+        action.delay = std::min(action.delay, kMaxMacroDelay) / kMacroDelayStep * kMacroDelayStep;
     if (action.state > kKeyRelease) action.state = kKeyPress;
     const size_t at = options.afterSelection && selection_ ? *selection_ + 1 : rows_.size();
     if (!options.ownDelay) {
@@ -101,7 +104,8 @@ std::optional<DelayEdit> ActionList::ParseDelay(std::string_view text) {
     }
     DelayEdit edit;
     edit.tooLong = value > kMaxMacroDelay;
-    edit.delay = uint32_t(std::min<uint64_t>(value, kMaxMacroDelay)) / 10 * 10;
+    edit.delay =
+        uint32_t(std::min<uint64_t>(value, kMaxMacroDelay)) / kMacroDelayStep * kMacroDelayStep;
     return edit;
 }
 

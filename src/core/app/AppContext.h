@@ -22,6 +22,11 @@ struct AppContext {
     std::atomic<bool> quietStart{false};    // do not open the window when a keyboard is found
     std::atomic<int> layer{0};              // G-key layer: 0 = A, 1 = B
     std::atomic<bool> verifyUploads{false}; // read each upload back and compare
+    // Apply keeps the changes beside the store until the keyboard holds
+    // them (the desktop program); otherwise the store takes them first.
+    std::atomic<bool> stageChanges{false};
+    // The changes span all three profiles (a restore): Apply writes them all.
+    std::atomic<bool> allProfilesPending{false};
 
     DeviceLink* link = nullptr;
     FrontEnd* frontEnd = nullptr;

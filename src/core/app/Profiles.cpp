@@ -96,6 +96,14 @@ SwitchOutcome SwitchProfileWith(AppContext& context, int profile, PendingChanges
     ApplyResult apply;
     if (changes == PendingChanges::Apply) {
         apply = Apply(context);
+        if (!apply.Ok()) {
+            // The changes belong to the profile shown: switching now would
+            // leave them to be written over the next one.
+            outcome.profile = GetCurrentProfile(context);
+            outcome.messages = std::move(apply.messages);
+            outcome.failure = Text(context, TextKey("PROFILE_SWITCH_KEPT"));
+            return outcome;
+        }
     } else if (changes == PendingChanges::Discard) {
         context.SetSettingsModified(false);
         if (GetCurrentProfile(context) >= 0) DiscardChanges(context);
@@ -107,7 +115,6 @@ SwitchOutcome SwitchProfileWith(AppContext& context, int profile, PendingChanges
         if (context.frontEnd) context.frontEnd->RefreshKeyButtons();
     }
     outcome.messages = std::move(apply.messages);
-    if (!apply.Ok()) outcome.messages.push_back(Text(context, TextKey("MAIN_APPLY_FAILED")));
     if (!outcome.switched) outcome.failure = Text(context, TextKey("PROFILE_SWITCH_FAILED"));
     return outcome;
 }
@@ -173,6 +180,24 @@ ImportResult ImportProfileFile(AppContext& context, const std::filesystem::path&
     if (!LoadImageFile(path, loaded)) {
         Show(context, Text(context, TextKey("MAIN_PROMPT_INPORT")));
         return ImportResult::Invalid;
+    }
+    if (context.stageChanges) {
+        // Loaded as changes to all three profiles: what the keyboard does
+        // not take stays held, to apply again, and the store stays as the
+        // keyboard is.
+        {
+            std::lock_guard lock(ModelLock());
+            WorkingModel() = std::move(loaded);
+            if (context.frontEnd) context.frontEnd->RefreshKeyButtons();
+        }
+        context.SetSettingsModified(true);
+        const ApplyResult apply = Apply(context, true);
+        if (context.frontEnd)
+            for (const std::string& message : apply.messages)
+                context.frontEnd->ShowMessage(message, FrontEnd::MessageStyle::TopMost);
+        if (!apply.uploaded) context.allProfilesPending = true;
+        if (apply.uploaded) return apply.saved ? ImportResult::Imported : ImportResult::NotStored;
+        return ImportResult::NotUploaded;
     }
     const std::filesystem::path store = ProfileFilePath(context.storeFolder, 0);
     bool stored;

@@ -67,8 +67,8 @@ struct SwitchOutcome {
 };
 // The device work of a switch, with the question answered: the changes
 // applied or dropped, then on-board profile n made current (3 and more
-// become 0), then the key buttons refreshed. A failed apply does not stop
-// the switch.
+// become 0), then the key buttons refreshed. A failed apply stops the
+// switch: the profile and its changes stay, and the failure says so.
 SwitchOutcome SwitchProfileWith(AppContext& context, int profile, PendingChanges changes);
 
 // Both halves for a front end without dialogs that asks and shows messages
@@ -119,7 +119,9 @@ enum class ImportResult {
 };
 // Validates, loads, stores and uploads all three profiles. It stores into a
 // profile store that exists; a caller without one makes it. A store that
-// could not be written is said in a message.
+// could not be written is said in a message. With stageChanges the file
+// becomes changes to all three profiles, applied at once; those the
+// keyboard did not take stay held (NotUploaded), the store unchanged.
 ImportResult ImportProfileFile(AppContext& context, const std::filesystem::path& path);
 // Writes the working model to a file.
 bool ExportProfileFile(const std::filesystem::path& path, std::string* error = nullptr);

@@ -12,6 +12,7 @@
 #include "core/model/KeyTable.h"
 #include "core/model/MacroArea.h"
 #include "core/model/ProfileFile.h"
+#include "core/text/FormatText.h"
 #include "core/text/TextKeys.h"
 #include "core/text/TextSource.h"
 
@@ -37,7 +38,7 @@ struct UploadBytes {
 // the copy. The caller holds ModelLock; UploadLock is taken here. Nothing
 // when the macros do not fit (with the message saying so).
 std::optional<UploadBytes> PrepareUpload(AppContext& context, int current, bool allProfiles,
-                                         std::vector<std::string>& messages) {
+                                         UploadResult& result) {
     std::lock_guard uploadLock(UploadLock());
     ImageModel& working = WorkingModel();
     ImageModel& upload = UploadModel();
@@ -48,7 +49,8 @@ std::optional<UploadBytes> PrepareUpload(AppContext& context, int current, bool 
     const MacroUploadPlan plan =
         PlanMacroUpload(upload.macros, size_t(context.macroCapacity.load()));
     if (plan.decision == MacroUpload::TooLong) {
-        messages.push_back(Text(context, TextKey("EXTRA_MACRO_TOO_LONG")));
+        result.macroOverflow = MacroOverflow(context, upload.macros);
+        result.messages.push_back(MacroOverflowMessage(context, result.macroOverflow));
         return std::nullopt;
     }
     UploadBytes bytes;
@@ -152,6 +154,16 @@ void KeepStoredMacros(const std::filesystem::path& store, ImageModel& model) {
 
 } // namespace
 
+size_t MacroOverflow(const AppContext& context, const MacroList& macros) {
+    const size_t capacity = std::min(size_t(context.macroCapacity.load()), kMaxMacroAreaSize);
+    const size_t least = MacroAreaSizes(macros).withoutNames;
+    return least > capacity ? least - capacity : 0;
+}
+
+std::string MacroOverflowMessage(const AppContext& context, size_t overflow) {
+    return FormatText(Text(context, TextKey("EXTRA_MACRO_TOO_LONG")), int(overflow));
+}
+
 void InstallBlankModel() {
     std::lock_guard lock(ModelLock());
     ImageModel& model = WorkingModel();
@@ -166,7 +178,7 @@ UploadResult UploadImage(AppContext& context, bool allProfiles) {
     std::optional<UploadBytes> bytes;
     {
         std::lock_guard lock(ModelLock());
-        bytes = PrepareUpload(context, current, allProfiles, result.messages);
+        bytes = PrepareUpload(context, current, allProfiles, result);
     }
     return Upload(context, current, std::move(bytes), std::move(result));
 }
@@ -263,7 +275,54 @@ ReloadResult ReloadFromDevice(AppContext& context) {
     return result;
 }
 
+std::filesystem::path StagedChangesPath(const AppContext& context) {
+    return ProfileFilePath(context.storeFolder, 0).concat(".pending");
+}
+
+void DropStagedChanges(const AppContext& context) {
+    std::error_code ec;
+    std::filesystem::remove(StagedChangesPath(context), ec);
+}
+
+bool SameOnKeyboard(const ImageModel& a, const ImageModel& b, const DefaultKeyMap& defaults) {
+    if (!SameActions(a.macros, b.macros)) return false;
+    for (int p = 0; p < kProfileCount; ++p)
+        if (EncodeKeyMap(a.image.tables[size_t(p)], defaults, PlacesIn(a)) !=
+            EncodeKeyMap(b.image.tables[size_t(p)], defaults, PlacesIn(b)))
+            return false;
+    return true;
+}
+
+bool StagedChangesDiffer(AppContext& context) {
+    ImageModel staged, keyboard;
+    if (!LoadImageFile(StagedChangesPath(context), staged)) return false;
+    bool intact = true;
+    if (!ReadImage(context, keyboard, intact) || !intact) return true;
+    return !SameOnKeyboard(staged, keyboard, context.GetDefaultKeyMap());
+}
+
+bool TakeStagedChanges(AppContext& context) {
+    {
+        std::lock_guard lock(ModelLock());
+        ImageModel& model = WorkingModel();
+        ImageModel staged;
+        if (!LoadImageFile(StagedChangesPath(context), staged)) return false;
+        model.strings.ClearAll();
+        model.FreeMacros();
+        if (!LoadImageFile(StagedChangesPath(context), model)) {
+            InstallBlankModel();
+            return false;
+        }
+        if (context.frontEnd) context.frontEnd->RefreshKeyButtons();
+    }
+    context.allProfilesPending = true;
+    context.SetSettingsModified(true);
+    return true;
+}
+
 void DiscardChanges(AppContext& context) {
+    DropStagedChanges(context);
+    context.allProfilesPending = false;
     {
         std::lock_guard lock(ModelLock());
         ImageModel& model = WorkingModel();
@@ -295,6 +354,9 @@ ApplyResult Apply(AppContext& context, bool allProfiles) {
     result.needed = context.SettingsModified();
     if (!result.needed) return result;
     const int current = GetCurrentProfile(context);
+    const bool all = allProfiles || context.allProfilesPending;
+    const std::filesystem::path store = ProfileFilePath(context.storeFolder, 0);
+    const bool staged = context.stageChanges;
     uint64_t changes;
     std::optional<UploadBytes> bytes;
     UploadResult upload;
@@ -303,14 +365,31 @@ ApplyResult Apply(AppContext& context, bool allProfiles) {
         // together; the transfer runs without the lock.
         std::lock_guard lock(ModelLock());
         changes = context.ChangeCount();
-        result.saved = SaveImageFile(ProfileFilePath(context.storeFolder, 0), WorkingModel(),
-                                     &result.saveError);
-        bytes = PrepareUpload(context, current, allProfiles, upload.messages);
+        std::error_code ec;
+        if (!staged)
+            result.saved = SaveImageFile(store, WorkingModel(), &result.saveError);
+        else if (std::filesystem::exists(store, ec))
+            result.saved =
+                ExportImageFile(StagedChangesPath(context), WorkingModel(), &result.saveError);
+        else
+            result.saveError = "no profile store";
+        bytes = PrepareUpload(context, current, all, upload);
     }
     upload = Upload(context, current, std::move(bytes), std::move(upload));
     result.uploaded = upload.ok;
+    result.macroOverflow = upload.macroOverflow;
     result.messages = std::move(upload.messages);
-    if (result.saved && result.uploaded) context.ClearSettingsModified(changes);
+    if (staged && result.saved && result.uploaded) {
+        // The keyboard holds them now: they become the store.
+        std::error_code ec;
+        std::filesystem::rename(StagedChangesPath(context), store, ec);
+        if (ec) {
+            result.saved = false;
+            result.saveError = ec.message();
+        }
+    }
+    if (result.saved && result.uploaded && context.ClearSettingsModified(changes))
+        context.allProfilesPending = false;
     return result;
 }
 

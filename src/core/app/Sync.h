@@ -20,7 +20,10 @@ namespace t740 {
 struct AppContext;
 
 struct UploadResult {
-    bool ok = false;                   // every write of the macro area and the key maps succeeded
+    bool ok = false; // every write of the macro area and the key maps succeeded
+    // Nothing was sent: the macros need this many bytes more than the
+    // keyboard holds (the message says so).
+    size_t macroOverflow = 0;
     std::vector<std::string> messages; // to show above every window, in order
 };
 // Copies the working model to the upload model and writes the macro area
@@ -29,6 +32,11 @@ struct UploadResult {
 // the upload, with a message naming the profile and the first byte. The
 // caller holds no lock.
 [[nodiscard]] UploadResult UploadImage(AppContext& context, bool allProfiles);
+
+// Bytes the macros need beyond the keyboard's macro memory; 0 when they fit.
+size_t MacroOverflow(const AppContext& context, const MacroList& macros);
+// That nothing was written because of it, naming the amount.
+std::string MacroOverflowMessage(const AppContext& context, size_t overflow);
 
 // Reads the keyboard's three key maps and macro area into a model (its image
 // blank but for the three tables). False when a read failed; *macrosIntact
@@ -62,22 +70,41 @@ struct ReloadResult {
 ReloadResult ReloadFromDevice(AppContext& context);
 
 // Drops the working model's changes: the store file again, or a blank model
-// without one; clears the modified flag.
+// without one; clears the modified flag. Staged changes go too.
 void DiscardChanges(AppContext& context);
+
+// Where staged changes wait beside the store (see AppContext::stageChanges):
+// they replace the store once the keyboard holds them, so the store always
+// says what the keyboard holds, and changes not yet on it outlive a crash
+// or a kill for the next start to offer.
+std::filesystem::path StagedChangesPath(const AppContext& context);
+// Drops the staged changes, if any: the store is what the keyboard holds.
+void DropStagedChanges(const AppContext& context);
+// Whether staged changes are there that the keyboard does not hold (a
+// keyboard that cannot be read holds none). Reads the keyboard.
+bool StagedChangesDiffer(AppContext& context);
+// Makes the staged changes the working model's, for all three profiles,
+// with the modified flag set. False when there are none to take.
+bool TakeStagedChanges(AppContext& context);
+// True when `a` and `b` say the same to the keyboard: the key maps of all
+// three profiles and the macros' actions.
+bool SameOnKeyboard(const ImageModel& a, const ImageModel& b, const DefaultKeyMap& defaults);
 
 // Clears the current profile's records of the 104 key buttons and of the G
 // buttons' slots on the current layer; sets the modified flag.
 [[nodiscard]] bool RestoreDefaultAssignments(AppContext& context);
 
-// With the modified flag set: saves the working model to the store and
-// uploads the current profile (or all three); clears the flag when both
-// succeed and no change was made meanwhile.
+// With the modified flag set: saves the working model to the store (or
+// stages it, and moves it into the store once uploaded) and uploads the
+// current profile (or all three, also when allProfilesPending); clears the
+// flag when both succeed and no change was made meanwhile.
 struct ApplyResult {
     bool needed = false; // the flag was set
     bool saved = false;
     bool uploaded = false;
     std::vector<std::string> messages; // the upload's, to show above every window
     std::string saveError;             // why the store could not be written
+    size_t macroOverflow = 0;          // see UploadResult
     bool Ok() const { return !needed || (saved && uploaded); }
 };
 [[nodiscard]] ApplyResult Apply(AppContext& context, bool allProfiles = false);

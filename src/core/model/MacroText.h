@@ -17,6 +17,8 @@ namespace t740 {
 
 // The editor's limit on one delay.
 inline constexpr uint32_t kMaxMacroDelay = 40000;
+// The keyboard keeps a delay in steps of this many ms.
+inline constexpr uint32_t kMacroDelayStep = 10;
 
 // A key of the key table by its built-in name ("A", "Num 7", "Right Shift",
 // "Left Button"), the arrows also as Up, Down, Left and Right, or a code

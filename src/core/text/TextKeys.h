@@ -61,6 +61,12 @@ inline constexpr TextKeyInfo kTextKeys[] = {
     {"MAIN_CLOSE_PROMPT", TextUse::Text},
     {"MAIN_PROMPT_DEFAULT", TextUse::Text},
     {"MAIN_APPLY_FAILED", TextUse::Text},
+    {"PROFILE_SWITCH_KEPT", TextUse::Text},
+    {"MAIN_START_CHANGES", TextUse::Text},
+    {"MAIN_CHANGES_WRITE", TextUse::Text},
+    {"MAIN_CHANGES_SHOW_KEYBOARD", TextUse::Text},
+    {"MAIN_RESTORE_PENDING", TextUse::Text},
+    {"MACRO_MEMORY_USE", TextUse::TextFormat},
     {"MAIN_REPLUG_CHANGES", TextUse::Text},
     {"MAIN_MACROS_UNREADABLE", TextUse::Text},
     {"MENU_1", TextUse::Text},
@@ -127,7 +133,7 @@ inline constexpr TextKeyInfo kTextKeys[] = {
     {"UPDATE_NOT_FOUND", TextUse::TextFormat},
 
     // Upload of the macros.
-    {"EXTRA_MACRO_TOO_LONG", TextUse::Text},
+    {"EXTRA_MACRO_TOO_LONG", TextUse::NumberFormat},
     {"EXTRA_PROFILE_SPACE_TIGHT", TextUse::Text},
     {"MACRO_NEW_PREFIX", TextUse::Name}, // followed by a number
 

@@ -93,6 +93,7 @@ DeviceSession::DeviceSession(SessionOptions options, QObject* parent)
     context_.storeFolder = options_.storeFolder;
     context_.programFolder = options_.programFolder;
     context_.quietStart = options_.quietStart;
+    context_.stageChanges = true;
 }
 
 DeviceSession::~DeviceSession() {
@@ -225,19 +226,30 @@ bool DeviceSession::OnWindowThread(std::function<void()> f, bool wait) {
 
 void DeviceSession::ReloadOnArrival() {
     if (shuttingDown_) return;
-    // Changes the window still holds are the user's to keep or drop: by
-    // default (No) they go to the keyboard that came back.
-    const bool keep =
-        context_.SettingsModified() && !frontEnd_->Ask(Text(TextKey("MAIN_REPLUG_CHANGES")));
+    // Changes the window still holds, or that an earlier run left staged
+    // and the keyboard does not hold, are the user's to write or drop: by
+    // default they go to the keyboard that came back.
+    bool staged = false;
+    if (!context_.SettingsModified())
+        worker_->RunAndWait([&] { staged = StagedChangesDiffer(context_); });
+    bool keep = false;
+    if (context_.SettingsModified() || staged) {
+        const std::string_view question =
+            staged ? TextKey("MAIN_START_CHANGES") : TextKey("MAIN_REPLUG_CHANGES");
+        const QString q = QString::fromStdString(Text(question));
+        OnWindowThread([&] { keep = !writeChangesSink_ || writeChangesSink_(q); }, true);
+    }
     ApplyResult apply;
     ReloadResult reload;
     LightingState lighting;
     worker_->RunAndWait([&] {
         ChangingStore([&] {
-            if (keep)
+            if (keep && (!staged || TakeStagedChanges(context_))) {
                 apply = t740::Apply(context_);
-            else
+            } else {
+                DropStagedChanges(context_);
                 reload = ReloadFromDevice(context_);
+            }
         });
         const DeviceResult read =
             ReadLightingState(*link_, lighting_, context_.storeFolder / kLightingViewFile,
@@ -249,7 +261,7 @@ void DeviceSession::ReloadOnArrival() {
         lighting = lighting_;
     });
     ShowMessages(keep ? apply.messages : reload.messages);
-    if (keep && !apply.Ok())
+    if (keep && !apply.Ok() && apply.macroOverflow == 0)
         frontEnd_->ShowMessage(Text(TextKey("MAIN_APPLY_FAILED")), FrontEnd::MessageStyle::TopMost);
     const int profile = context_.currentProfile.load();
     OnWindowThread(
@@ -280,7 +292,7 @@ void DeviceSession::CheckStore() {
             if (changes.store && context_.SettingsModified()) {
                 check.conflict = true;
             } else if (changes.store) {
-                DiscardChanges(context_);
+                t740::DiscardChanges(context_);
                 check.reloaded = true;
             }
             return check;
@@ -298,7 +310,7 @@ void DeviceSession::ReloadStore() {
     worker_->Post(
         DeviceWorker::Kind::Part, this,
         [this] {
-            ChangingStore([this] { DiscardChanges(context_); });
+            ChangingStore([this] { t740::DiscardChanges(context_); });
             return 0;
         },
         [this](int) {

@@ -72,6 +72,9 @@ public:
     using QuestionSink = std::function<bool(const QString&)>;
     void SetMessageSink(MessageSink sink);
     void SetQuestionSink(QuestionSink sink);
+    // Whether to write the changes the keyboard does not hold (true) or
+    // show what it holds; writing is the default answer.
+    void SetWriteChangesSink(QuestionSink sink) { writeChangesSink_ = std::move(sink); }
 
     AppContext& Context() { return context_; }
     DeviceWorker& Worker() { return *worker_; }
@@ -185,6 +188,7 @@ private:
     // Set and called on the window's thread only.
     MessageSink messageSink_;
     QuestionSink questionSink_;
+    QuestionSink writeChangesSink_;
 
     std::mutex initMutex_;
     std::condition_variable initChanged_;

@@ -34,6 +34,16 @@ UserPrompts::UserPrompts(QIcon icon) : icon_(std::move(icon)) {
                : box.clickedButton() == discard ? ExitChoice::Discard
                                                 : ExitChoice::Stay;
     };
+    choice_ = [this](const QString& question, const QString& first, const QString& second) {
+        QMessageBox box(QMessageBox::Question, QString(), question, QMessageBox::NoButton);
+        box.setWindowIcon(icon_);
+        QPushButton* one = box.addButton(first, QMessageBox::AcceptRole);
+        QPushButton* two = box.addButton(second, QMessageBox::RejectRole);
+        box.setDefaultButton(one);
+        box.setEscapeButton(two);
+        box.exec();
+        return box.clickedButton() == one;
+    };
     urlOpener_ = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
 }
 
@@ -48,6 +58,11 @@ bool UserPrompts::Ask(const QString& question) const {
 UserPrompts::ExitChoice UserPrompts::AskExit(const ExitTexts& texts) const {
     // Without a question the changes go, as a quit without applying.
     return exitQuestion_ ? exitQuestion_(texts) : ExitChoice::Discard;
+}
+
+bool UserPrompts::AskChoice(const QString& question, const QString& first,
+                            const QString& second) const {
+    return choice_ && choice_(question, first, second);
 }
 
 bool UserPrompts::Open(const QUrl& url) const {

@@ -26,16 +26,21 @@ public:
     };
     using ExitQuestion = std::function<ExitChoice(const ExitTexts&)>;
     using UrlOpener = std::function<bool(const QUrl&)>;
+    // A question with two named answers, the first preselected; true for it.
+    using ChoiceQuestion =
+        std::function<bool(const QString& question, const QString& first, const QString& second)>;
 
     void SetMessageSink(MessageSink sink) { message_ = std::move(sink); }
     void SetQuestionSink(QuestionSink sink) { question_ = std::move(sink); }
     void SetExitQuestion(ExitQuestion question) { exitQuestion_ = std::move(question); }
     void SetUrlOpener(UrlOpener opener) { urlOpener_ = std::move(opener); }
+    void SetChoiceQuestion(ChoiceQuestion question) { choice_ = std::move(question); }
 
     void ShowMessage(const QString& text, FrontEnd::MessageStyle style) const;
     // Yes/No with No preselected; true for Yes.
     bool Ask(const QString& question) const;
     ExitChoice AskExit(const ExitTexts& texts) const;
+    bool AskChoice(const QString& question, const QString& first, const QString& second) const;
     // False when nothing could open it.
     bool Open(const QUrl& url) const;
 
@@ -45,6 +50,7 @@ private:
     QuestionSink question_;
     ExitQuestion exitQuestion_;
     UrlOpener urlOpener_;
+    ChoiceQuestion choice_;
 };
 
 } // namespace t740

@@ -97,6 +97,10 @@ void ChoicePages::FillLists() {
 }
 
 void ChoicePages::Show(EditorPage page, uint16_t kind, std::optional<uint32_t> stored) {
+    // Opened on a key: each list starts at its first entry unless the key's
+    // own assignment picks another, never at an earlier key's choice.
+    if (stored)
+        for (QComboBox* c : {mouseCombo_, mediaCombo_, functionCombo_}) c->setCurrentIndex(0);
     switch (page) {
     case EditorPage::Media:
         if (stored && *stored < uint32_t(mediaCombo_->count()))

@@ -111,6 +111,7 @@ void KeyEditor::SetUpControls() {
 
     language_ = std::clamp(language_, 0, 4);
     choices_->SetLanguage(language_); // the lists, before the record's entry is chosen
+    macroPage_->SetCapacity(size_t(context_.macroCapacity.load()));
     macroPage_->Load();
     SetModified(false);
 

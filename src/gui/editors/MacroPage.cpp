@@ -2,6 +2,7 @@
 
 #include "core/app/AssignmentEdit.h"
 #include "core/model/ImageModel.h"
+#include "core/model/MacroArea.h"
 #include "core/model/MacroText.h"
 #include "core/text/FormatText.h"
 #include "core/text/TextKeys.h"
@@ -66,6 +67,10 @@ MacroPage::MacroPage(QWidget& dialog, SettingsKey profiles, MessageSink tell, Qu
     connect(copy_, &QAbstractButton::clicked, this, &MacroPage::CopyMacro);
     connect(paste_, &QAbstractButton::clicked, this, &MacroPage::PasteMacro);
     record_->installEventFilter(this);
+    memory_ = new QLabel(&dialog);
+    memory_->setObjectName(QStringLiteral("macroMemory"));
+    memory_->setFont(EditorFont(9));
+    connect(this, &MacroPage::modified, this, &MacroPage::ShowMemoryUse);
 
     connect(recordDelaysCheck_, &QCheckBox::clicked, this, &MacroPage::ToggleRecordDelays);
 
@@ -103,10 +108,33 @@ void MacroPage::Place(const IniFile& skin, const SheetSet& sheets) {
                                          actionView_, recordDelaysCheck_, recordDelaysLabel_})
         PlaceNamed(*w, skin);
     actionView_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    // Beside the repeat count, up to the right edge of the buttons.
+    const QRect beside = cycles_->geometry();
+    const int right = paste_->geometry().right();
+    memory_->setGeometry(beside.right() + 16, beside.top(),
+                         std::max(0, right - beside.right() - 16), beside.height());
+}
+
+void MacroPage::ShowMemoryUse() {
+    MacroList macros = macros_;
+    if (HasCurrent()) {
+        // The current macro as the page shows it.
+        MacroRecord& m = macros[size_t(currentMacro_)];
+        const auto& rows = actions_.Rows();
+        m.actionCount = uint16_t(rows.size());
+        std::copy(rows.begin(), rows.end(), m.actions.begin());
+    }
+    const size_t used = MacroAreaSizes(macros).withoutNames;
+    const std::string amount = std::to_string(used) + " / " + std::to_string(capacity_);
+    memory_->setText(QString::fromStdString(
+        FormatText(LookupText(TextKey("MACRO_MEMORY_USE"), language_), amount)));
+    memory_->setStyleSheet(used > capacity_ ? QStringLiteral("color: #ff5a4a;")
+                                            : QStringLiteral("color: #9aa0a8;"));
 }
 
 void MacroPage::SetLanguage(int language) {
     language_ = language;
+    ShowMemoryUse();
     const std::pair<ImageButton*, std::string_view> captions[] = {
         {add_, TextKey("MACRO_ADD")},
         {delete_, TextKey("MACRO_DELETE")},
@@ -162,6 +190,7 @@ void MacroPage::Load() {
     ShowMacro(true);
     currentMacro_ = -1;
     firstVisit_ = true;
+    ShowMemoryUse();
 }
 
 void MacroPage::Show(bool shown, bool initial, uint16_t storedId) {

@@ -40,6 +40,9 @@ public:
     void Place(const IniFile& skin, const SheetSet& sheets);
     void SetLanguage(int language);
 
+    // The keyboard's macro memory, in bytes, which the page shows the
+    // macros' use of while they are edited.
+    void SetCapacity(size_t bytes) { capacity_ = bytes; }
     // A new opening: the working model's macros, none of them current,
     // nothing recorded.
     void Load();
@@ -74,6 +77,7 @@ protected:
 
 private:
     bool HasCurrent() const;
+    void ShowMemoryUse();
     MacroRecord NewMacro(const QString& name) const;
     void SetCurrentQuietly(int index);
     void SelectMacro(int index);
@@ -128,6 +132,8 @@ private:
     QComboBox* macroCombo_;
     QLineEdit* cycles_;
     ActionListView* actionView_;
+    QLabel* memory_ = nullptr;
+    size_t capacity_ = 0;
 };
 
 } // namespace t740

@@ -160,6 +160,7 @@ int KeyboardView::OpenAssignmentEditor(int buttonId) {
                         sheets_.hover);
     editor_(request);
     if (b) b->SetSheets(KeySheets());
+    if (b && !b->isEnabled()) ShowDisabledFace(*b);
     return 0;
 }
 
@@ -199,7 +200,22 @@ void KeyboardView::ApplyPrompts(const KeyPrompts& prompts) {
 }
 
 void KeyboardView::ApplyGPrompts(const KeyPrompts& prompts) {
-    for (int i = 0; i < kGButtonCount; ++i) ButtonPrompt(g_[size_t(i)], prompts.g[size_t(i)]);
+    for (int i = 0; i < kGButtonCount; ++i) {
+        ImageButton* b = g_[size_t(i)];
+        const ButtonPromptInfo& p = prompts.g[size_t(i)];
+        ButtonPrompt(b, p);
+        if (i < kLabelledGButtons) continue;
+        ShowDisabledFace(*b);
+        // Qt's tooltip, which a disabled button still gets.
+        b->setToolTip(p.assigned ? p.tooltip : QString());
+    }
+}
+
+void KeyboardView::ShowDisabledFace(ImageButton& b) {
+    // G6-G9 stay disabled, yet the macro button assigns to G9: what they
+    // hold shows on their disabled face.
+    b.SetSheetList(sheets_.normal, sheets_.hover, sheets_.pressed,
+                   b.Highlighted() ? sheets_.highlighted : sheets_.normal, sheets_.highlighted);
 }
 
 bool KeyboardView::Flipped() const {

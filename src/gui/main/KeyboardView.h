@@ -78,6 +78,7 @@ public:
     static constexpr int kDButtonCount = 6;
 
 private:
+    void ShowDisabledFace(ImageButton& button);
     ImageButton* Make(const QString& name);
     SheetSet KeySheets() const;
 

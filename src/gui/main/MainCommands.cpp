@@ -108,8 +108,9 @@ bool MainCommands::Restore(const QString& file) {
         },
         [this, result] {
             if (*result != ImportResult::Invalid) emit profileStateChanged();
+            // Held as changes not applied, for Apply to write whole.
             if (*result == ImportResult::NotUploaded || *result == ImportResult::OnlyLoaded)
-                host_.ShowMessage(Text(TextKey("MAIN_APPLY_FAILED"), host_.LanguageIndex()),
+                host_.ShowMessage(Text(TextKey("MAIN_RESTORE_PENDING"), host_.LanguageIndex()),
                                   FrontEnd::MessageStyle::TopMost);
             emit restored(*result);
         });

@@ -72,6 +72,10 @@ void MainWindow::ConnectSession() {
     session_.SetMessageSink(
         [this](const QString& t, FrontEnd::MessageStyle s) { ShowMessage(t, s); });
     session_.SetQuestionSink([this](const QString& q) { return Ask(q); });
+    session_.SetWriteChangesSink([this](const QString& q) {
+        return prompts_.AskChoice(q, Text(TextKey("MAIN_CHANGES_WRITE")),
+                                  Text(TextKey("MAIN_CHANGES_SHOW_KEYBOARD")));
+    });
 
     DeviceSession* s = &session_;
     connect(s, &DeviceSession::keyButtonsChanged, this, &MainWindow::ShowPrompts);
@@ -316,6 +320,8 @@ void MainWindow::ExitAsked() {
             Apply();
             break; // the exit waits for it
         case UserPrompts::ExitChoice::Discard:
+            // The store is what the keyboard holds once the staged changes go.
+            DropStagedChanges(session_.Context());
             session_.Context().SetSettingsModified(false);
             break;
         case UserPrompts::ExitChoice::Stay:
@@ -370,7 +376,8 @@ void MainWindow::ShowResultMessages(const std::vector<std::string>& messages) {
 
 void MainWindow::OnApplied(const ApplyResult& result) {
     ShowResultMessages(result.messages);
-    if (!result.Ok())
+    // Macros too large were said already, with what to do.
+    if (!result.Ok() && result.macroOverflow == 0)
         ShowMessage(Text(TextKey("MAIN_APPLY_FAILED")), FrontEnd::MessageStyle::TopMost);
     UpdateCommandStates();
     emit applied(result.Ok());
