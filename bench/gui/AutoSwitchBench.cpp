@@ -66,7 +66,9 @@ int main(int argc, char** argv) {
     const fs::path dir = bench::PrivateFolders("auto");
     QApplication qt(argc, argv);
 
-    test::X11Desktop desktop;
+    // Owned here and ended before the run's end, which runs no destructors.
+    auto x11 = std::make_unique<test::X11Desktop>();
+    test::X11Desktop& desktop = *x11;
     if (const std::string why = desktop.Start(dir); !why.empty()) {
         std::fprintf(stderr, "bench_gui_autoswitch: %s\n", why.c_str());
         return 1;
@@ -124,7 +126,8 @@ int main(int argc, char** argv) {
         return true;
     };
 
-    test::SwayDesktop sway;
+    auto wayland = std::make_unique<test::SwayDesktop>();
+    test::SwayDesktop& sway = *wayland;
     if (const std::string why = sway.Start(dir); !why.empty()) {
         std::printf("sway: not measured (%s)\n", why.c_str());
     } else if (sway.OpenClient("t740game") && sway.OpenClient("t740other")) {
@@ -154,6 +157,9 @@ int main(int argc, char** argv) {
     std::printf("  title changing 10/s in front: %.2f %% of a core over %.1f s (%s seen)\n",
                 100.0 * cpu / (double(wall.elapsed()) / 1000.0), double(wall.elapsed()) / 1000.0,
                 switcher.Policy().Title().c_str());
+    switcher.SetSource(nullptr);
+    wayland.reset();
+    x11.reset();
     program.Exit();
     fs::remove_all(dir);
     std::fflush(nullptr);
