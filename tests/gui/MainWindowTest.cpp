@@ -781,19 +781,20 @@ TEST_F(MainWindowTest, TheTrayShowsPlayingAndBack) {
     EXPECT_TRUE(WaitUntil([this] { return tray->Icon() == TrayIcon::Playing; }));
     notify(kCodeTrayConnection);
     EXPECT_TRUE(WaitUntil([this] { return tray->Icon() == TrayIcon::Connected; }));
-    // The tray menu: Open first and in bold, then About, the SDK server's
-    // switch (off by default), Language and Quit.
+    // The tray menu: Open first and in bold, then About, the per-application
+    // profiles, the SDK server's switch (off by default), Language and Quit.
     ASSERT_TRUE(tray->Menu());
     emit tray->Menu()->aboutToShow();
     const auto actions = tray->Menu()->actions();
-    ASSERT_EQ(actions.size(), 5);
+    ASSERT_EQ(actions.size(), 6);
     EXPECT_EQ(tray->Menu()->defaultAction(), actions[0]);
     EXPECT_EQ(actions[0]->text().toStdString(), English("MENU_11"));
-    EXPECT_EQ(actions[2]->objectName(), "sdkServerAction");
-    EXPECT_TRUE(actions[2]->isCheckable());
-    EXPECT_FALSE(actions[2]->isChecked());
-    EXPECT_TRUE(actions[3]->menu());
-    EXPECT_EQ(actions[4]->text().toStdString(), English("MENU_33"));
+    EXPECT_EQ(actions[2]->text().toStdString(), English("APP_PROFILES_MENU"));
+    EXPECT_EQ(actions[3]->objectName(), "sdkServerAction");
+    EXPECT_TRUE(actions[3]->isCheckable());
+    EXPECT_FALSE(actions[3]->isChecked());
+    EXPECT_TRUE(actions[4]->menu());
+    EXPECT_EQ(actions[5]->text().toStdString(), English("MENU_33"));
 }
 
 // How long the window's event loop went without turning: the longest gap
@@ -1203,7 +1204,7 @@ protected:
     UserPrompts::ExitChoice exitChoice = UserPrompts::ExitChoice::Stay;
 };
 
-TEST_F(Commands, TheButtonMenuHoldsRestoreBackupTheSdkServerAboutAndQuit) {
+TEST_F(Commands, TheButtonMenuHoldsRestoreBackupAppProfilesTheSdkServerAboutAndQuit) {
     StartCommands();
     EXPECT_TRUE(Button("CONTROL_MENU")->isEnabled());
     EXPECT_TRUE(Button("FUNC_PROFILES")->isEnabled());
@@ -1215,6 +1216,7 @@ TEST_F(Commands, TheButtonMenuHoldsRestoreBackupTheSdkServerAboutAndQuit) {
         if (!a->isSeparator()) texts << a->text();
     EXPECT_EQ(texts, (QStringList{QString::fromStdString(English("MENU_1")),
                                   QString::fromStdString(English("MENU_2")),
+                                  QString::fromStdString(English("APP_PROFILES_MENU")),
                                   QStringLiteral("SDK server for RGB programs"),
                                   QString::fromStdString(English("MENU_3")),
                                   QString::fromStdString(English("MENU_4"))}));

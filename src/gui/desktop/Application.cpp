@@ -2,6 +2,7 @@
 
 #include "core/model/ImageModel.h"
 #include "core/util/Settings.h"
+#include "gui/dbus/DBusService.h"
 #include "gui/desktop/CommandLine.h"
 #include "gui/desktop/InstanceServer.h"
 #include "gui/desktop/LanguageMenu.h"
@@ -10,6 +11,7 @@
 #include "gui/main/MainCommands.h"
 #include "gui/main/MainWindow.h"
 #include "gui/sdk/SdkService.h"
+#include "gui/rules/PerAppProfiles.h"
 #include "gui/skin/ProgramLook.h"
 
 #include <QAction>
@@ -44,6 +46,8 @@ Application::Application(const ProgramPaths& paths, SessionOptions options)
     window_ = std::make_unique<MainWindow>(paths_, session_, prompts_, tray_->AppIcon());
     languageMenu_ = std::make_unique<LanguageMenu>(tray_->Menu());
     sdk_ = std::make_unique<SdkService>(session_);
+    appProfiles_ = std::make_unique<PerAppProfiles>(session_, *window_, *tray_);
+    bus_ = std::make_unique<DBusService>(session_, *window_, appProfiles_->Switcher());
     runEnd_ = [] { QCoreApplication::quit(); };
     Connect();
     ConnectSdkServer();
@@ -181,6 +185,7 @@ bool Application::Start(std::string* error) {
     if (session_.Bound()) return true;
     if (!session_.Bind(error)) return false;
     window_->Initialise();
+    appProfiles_->Start();
     // The keyboard is followed once the window is laid out, so that a
     // profile read from it is never overwritten by the blank model.
     session_.Start();
@@ -353,6 +358,7 @@ int RunDesktopProgram(int argc, char** argv) {
         std::fflush(nullptr);
         std::_Exit(0);
     }
+    app->Bus().Publish(QDBusConnection::sessionBus());
     if (command.firmwareUpdate)
         app->HandleInstanceMessage({kFirmwareUpdateMessage, kFirmwareUpdateGuard});
     app->StartSdkServer(command.sdkServer);

@@ -118,7 +118,18 @@ void SystemTray::Retranslate() {
     open_->setText(text(TextKey("MENU_11")));
     about_->setText(text(TextKey("MENU_22")));
     exit_->setText(text(TextKey("MENU_33")));
-    if (icon_) icon_->setToolTip(text(TextKey("KEYBOARD_TRAY_DESC")));
+    if (icon_) icon_->setToolTip(ToolTip());
+}
+
+void SystemTray::SetToolTipDetail(const QString& detail) {
+    if (detail == detail_) return;
+    detail_ = detail;
+    if (icon_) icon_->setToolTip(ToolTip());
+}
+
+QString SystemTray::ToolTip() const {
+    const QString name = QString::fromStdString(LookupText(TextKey("KEYBOARD_TRAY_DESC"), language_));
+    return detail_.isEmpty() ? name : name + '\n' + detail_;
 }
 
 } // namespace t740

@@ -9,6 +9,7 @@
 #include "core/app/FrontEnd.h"
 
 #include <QIcon>
+#include <QString>
 #include <QObject>
 #include <filesystem>
 #include <functional>
@@ -45,6 +46,10 @@ public:
     void SetLanguage(int index);
     // The picture of the disconnected state: the program's own icon.
     QIcon AppIcon() const { return pictures_[0]; }
+    // Lines below the program's name in the tooltip (the active profile,
+    // what automatic switching waits for).
+    void SetToolTipDetail(const QString& detail);
+    QString ToolTip() const;
     // The menu, for items other parts of the program add (before Exit).
     QMenu* Menu() const { return menu_; }
     QAction* ExitAction() const { return exit_; }
@@ -69,6 +74,7 @@ private:
     int language_ = 0;
     std::function<bool()> probe_;
     bool available_ = false;
+    QString detail_;
 };
 
 } // namespace t740

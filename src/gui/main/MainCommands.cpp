@@ -60,9 +60,14 @@ void MainCommands::FillButtonMenu() {
         std::function<void()> run;
         bool idleOnly = false;
     };
+    // Where the SDK server's switch stands, in a block of its own.
+    constexpr std::string_view kSdkServerSlot = "\x01";
     const Entry entries[] = {
         {TextKey("MENU_1"), [this] { Restore(); }, true},
         {TextKey("MENU_2"), [this] { Backup(); }},
+        {{}, {}},
+        {TextKey("APP_PROFILES_MENU"), [this] { emit appProfilesRequested(); }},
+        {kSdkServerSlot, {}},
         {{}, {}},
         {TextKey("MENU_3"), [this] { emit aboutRequested(); }},
         {TextKey("MENU_4"), [this] { emit exitRequested(); }},
@@ -70,12 +75,11 @@ void MainCommands::FillButtonMenu() {
     const int index = host_.LanguageIndex();
     buttonMenu_->clear();
     for (const Entry& e : entries) {
+        if (e.text == kSdkServerSlot) {
+            if (sdkServerEntry_) sdkServerEntry_(*buttonMenu_);
+            continue;
+        }
         if (e.text.empty()) {
-            // The SDK server's switch stands in its own block before About.
-            if (sdkServerEntry_) {
-                buttonMenu_->addSeparator();
-                sdkServerEntry_(*buttonMenu_);
-            }
             buttonMenu_->addSeparator();
             continue;
         }

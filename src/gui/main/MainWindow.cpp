@@ -62,6 +62,7 @@ void MainWindow::ConnectCommands() {
     connect(c, &MainCommands::aboutRequested, this, &MainWindow::About);
     connect(c, &MainCommands::exitRequested, this, &MainWindow::ExitAsked);
     connect(c, &MainCommands::helpRequested, this, &MainWindow::Help);
+    connect(c, &MainCommands::appProfilesRequested, this, &MainWindow::appProfilesRequested);
     connect(this, &MainWindow::languageChanged, c, &MainCommands::OnLanguage);
     connect(this, &MainWindow::languageChanged, editorCommands_, &EditorCommands::OnLanguage);
 }
@@ -171,6 +172,19 @@ void MainWindow::MakeLightingPanel() {
     connect(panel_, &LightingPanel::writeFailed, this, [this] {
         ShowMessage(Text(TextKey("MAIN_LIGHTING_FAILED")), FrontEnd::MessageStyle::Error);
     });
+}
+
+bool MainWindow::EditorOpen() const {
+    return editorCommands_->IsOpen();
+}
+
+bool MainWindow::ProfileManagerOpen() const {
+    const ProfileManagerDialog* manager = mainCommands_->ProfileManager();
+    return manager && manager->IsOpen();
+}
+
+bool MainWindow::ProfileManagerChanged() const {
+    return ProfileManagerOpen() && mainCommands_->ProfileManager()->IsChanged();
 }
 
 QString MainWindow::Text(std::string_view key) const {

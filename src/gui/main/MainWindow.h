@@ -75,6 +75,10 @@ public:
     // The activation token of the start that asked for the window (Wayland's
     // xdg-activation), used by the next opening.
     void SetActivationToken(const QString& token) { opener_.SetActivationToken(token); }
+    // Its dialogs that a profile switch must wait for.
+    bool EditorOpen() const;
+    bool ProfileManagerOpen() const;
+    bool ProfileManagerChanged() const;
 
     // The exit sequence's part here: every window of the program closes,
     // the pictures go, and nothing starts a keyboard job again.
@@ -119,6 +123,8 @@ signals:
     // Windows that keep texts (the editor, the tray) reload them.
     void languageChanged(int index);
     void previewTick();
+    // The per-application profiles window was asked for (its menu entry).
+    void appProfilesRequested();
 
 protected:
     void SetUpControls() override;
