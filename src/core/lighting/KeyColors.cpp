@@ -5,7 +5,6 @@
 #include "core/device/Transaction.h"
 #include "core/model/KeyButtons.h"
 
-#include <algorithm>
 #include <vector>
 
 namespace t740 {
@@ -165,11 +164,12 @@ DeviceResult SyncColorSet(DeviceLink& link, int set, const std::array<Color, kKe
     std::array<Color, kKeyPositions> page{};
     DeviceResult result = ReadColorPage(link, set, page);
     if (result == kResultOk) {
-        const bool same = std::ranges::all_of(
-            positions, [&](int p) { return page[size_t(p)] == colors[size_t(p)]; });
-        if (!same) result = UploadColorSet(link, set, colors);
+        // Positions the set does not cover keep what the page has.
+        std::array<Color, kKeyPositions> wanted = page;
+        for (int p : positions) wanted[size_t(p)] = colors[size_t(p)];
+        if (wanted != page) result = UploadColorSet(link, set, wanted);
         if (result == kResultOk) {
-            held = same ? page : colors;
+            held = wanted;
             return kResultOk;
         }
     }

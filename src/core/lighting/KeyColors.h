@@ -91,10 +91,11 @@ std::vector<int> ChangeBaseColor(DeviceLink& link, int profile, ColorSetState& s
 [[nodiscard]] DeviceResult ReadColorPage(DeviceLink& link, int set,
                                          std::array<Color, kKeyPositions>& page);
 // Makes the keyboard's page of `set` hold `colors` at `positions`: reads it
-// back and uploads the set when any of them differs. `held` then gets what
-// the page holds: `colors` once it holds them, the page read again after a
-// read or an upload the keyboard did not take, nothing when it cannot be
-// read. Returns the first failure, or kResultOk.
+// back and uploads the set when any of them differs (the other positions
+// keep the page's colours). `held` then gets what the page holds: the set's
+// colours once it took them, the page read again after a read or an upload
+// the keyboard did not take, nothing when it cannot be read. Returns the
+// first failure, or kResultOk.
 [[nodiscard]] DeviceResult SyncColorSet(DeviceLink& link, int set,
                                         const std::array<Color, kKeyPositions>& colors,
                                         std::span<const int> positions,
