@@ -315,6 +315,9 @@ int RunCli(const std::vector<std::string>& args, Environment& env) {
     keycolor->add_option("KEY", in.a, "A key name, G1-G5 or Fn")->required();
     keycolor->add_option("RRGGBB", in.b, "The colour in hex, 000000-ffffff (# allowed)");
     keycolor->add_flag("--base", in.base, "Paint with the set's base colour, and follow it");
+    on(app.add_subcommand("keycolors", "The key colours the keyboard holds in the profile's "
+                                       "colour set"),
+       "keycolors", [](Session& s) { RunKeyColors(s); });
     auto* colorset = on(app.add_subcommand("colorset", "Choose the profile's colour set"),
                         "colorset 0-3", [&](Session& s) { RunColorSet(s, std::stoi(in.a)); });
     colorset->add_option("N", in.a, "0-3")->required()->check(CLI::IsMember({"0", "1", "2", "3"}));

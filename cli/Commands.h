@@ -32,6 +32,8 @@ void RunLightingShow(Session& s);
 // setting: mode, brightness, speed, direction, color, multicolor, choice, rate.
 void RunLightingSet(Session& s, const std::string& setting, const std::string& value);
 void RunKeyColor(Session& s, const std::string& key, const std::string& color, bool base);
+// What the keyboard's colour page of the current set holds, key by key.
+void RunKeyColors(Session& s);
 void RunColorSet(Session& s, int set);
 void RunBaseColor(Session& s, const std::string& color);
 // The lighting part of Default: the default parameter block and, where the

@@ -6,6 +6,7 @@
 #include "cli/ProfileJson.h"
 #include "core/app/Profiles.h"
 #include "core/device/Commands.h"
+#include "core/device/Transaction.h"
 #include "core/lighting/ColorSetFile.h"
 #include "core/lighting/KeyColors.h"
 #include "core/lighting/Lighting.h"
@@ -265,6 +266,45 @@ void RunKeyColor(Session& s, const std::string& key, const std::string& color, b
     });
     if (result != kResultOk) s.DeviceFailed("writing the key's colour");
     if (!painted) Fail(kExitDevice, "the key could not be painted");
+}
+
+void RunKeyColors(Session& s) {
+    const LightingState l = ReadLighting(s);
+    std::array<Color, kKeyPositions> page{};
+    // The page as the keyboard holds it, 18 positions a read.
+    if (s.Transfer([&] {
+            Transaction t(s.Keyboard());
+            if (!t.Held()) return DeviceResult(t.Result());
+            for (int k = 0; k * 18 < kKeyPositions; ++k) {
+                std::array<uint8_t, 56> data{};
+                if (t.Note(ReadKeyColors(s.Keyboard(), data, 54, 18 * k, l.colorSet)) != kResultOk)
+                    break;
+                for (int i = 0; i < 18 && 18 * k + i < kKeyPositions; ++i)
+                    page[size_t(18 * k + i)] = MakeColor(
+                        data[size_t(3 * i)], data[size_t(3 * i + 1)], data[size_t(3 * i + 2)]);
+            }
+            return DeviceResult(t.End());
+        }) != kResultOk)
+        s.DeviceFailed("reading the colour page");
+    std::vector<KeyTarget> keys;
+    for (KeyTarget& k : AssignableKeys(GLayer::A))
+        if (k.position != kNoPosition) keys.push_back(std::move(k));
+    keys.push_back(*FindKeyTarget("Fn", GLayer::A));
+    if (s.Opts().json) {
+        Json list = Json::array();
+        for (const KeyTarget& k : keys)
+            list.push_back({{"key", k.name},
+                            {"position", k.position},
+                            {"color", FormatColor(page[size_t(k.position)])}});
+        PrintJson(s, {{"profile", ProfileNumber(l.currentProfile)},
+                      {"colorSet", l.colorSet},
+                      {"keys", std::move(list)}});
+        return;
+    }
+    s.Out() << "profile: " << ProfileNumber(l.currentProfile) << "\ncolor set: " << l.colorSet
+            << '\n';
+    for (const KeyTarget& k : keys)
+        s.Out() << k.name << ' ' << FormatColor(page[size_t(k.position)]) << '\n';
 }
 
 // The keyboard's page of the set takes the colours of the file. A base

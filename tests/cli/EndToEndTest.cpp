@@ -679,6 +679,24 @@ TEST_F(EndToEnd, AJsonBackupHoldsTheLightingAndRestoresIt) {
     EXPECT_FALSE(fs::exists(dir / "data" / "T740LMX" / ".restore.kbp"));
 }
 
+TEST_F(EndToEnd, KeyColorsShowWhatTheKeyboardsPageHolds) {
+    ASSERT_EQ(Ctl({"keycolor", "A", "ffffff"}).status, 0);
+    // The keyboard's page, not the colour set file, is what is shown.
+    sim::Memory m = Keyboard();
+    m.colors[0][61 * 3] = 0x12, m.colors[0][61 * 3 + 1] = 0x34, m.colors[0][61 * 3 + 2] = 0x56;
+    std::string error;
+    ASSERT_TRUE(sim::SaveState((dir / "keyboard.state").string(), m, &error)) << error;
+    const Outcome r = Ctl({"--json", "keycolors"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Json shown = Json::parse(r.out);
+    EXPECT_EQ(shown["colorSet"], 0);
+    std::map<std::string, std::pair<int, std::string>> keys;
+    for (const Json& k : shown["keys"]) keys[k["key"]] = {k["position"], k["color"]};
+    EXPECT_EQ(keys["A"], std::make_pair(61, std::string("123456")));
+    EXPECT_EQ(keys.size(), LightPositions().size()); // G1-G5 and Fn too
+    EXPECT_EQ(keys["Fn"].first, 105);
+}
+
 TEST_F(EndToEnd, OutputThatCannotBeWrittenIsAFailure) {
     ASSERT_EQ(Ctl({"backup", File("b.kbp")}).status, 0);
     const Outcome full = Raw({"dump", File("b.kbp")}, "", "/dev/full");

@@ -64,6 +64,32 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"simulate_lookalike", {"--simulated"}, false, false, false, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(CommandLine, SdkServerForOneRunWithItsPort) {
+    struct Row {
+        std::vector<std::string> args;
+        std::optional<int> port; // -1: the settings' port
+    };
+    const Row rows[] = {
+        {{}, std::nullopt},
+        {{"--sdk-server"}, -1},
+        {{"/Start", "--sdk-server=6743"}, 6743},
+        {{"--sdk-server=0"}, 0},
+        {{"--sdk-server=65536"}, std::nullopt},
+        {{"--sdk-server=67x"}, std::nullopt},
+        {{"--sdk-server="}, std::nullopt},
+        {{"--sdk-servers"}, std::nullopt},
+    };
+    for (const Row& r : rows) {
+        const CommandLine line = ParseCommandLine(r.args);
+        EXPECT_EQ(line.sdkServer, r.port) << (r.args.empty() ? "" : r.args.back());
+        // A port that cannot be is named as not understood.
+        const bool badPort =
+            !r.port && !r.args.empty() && r.args.back().starts_with("--sdk-server");
+        EXPECT_EQ(line.unknown.size(), badPort ? 1u : 0u) << r.args.back();
+    }
+    EXPECT_NE(UsageText("t740lmx").find("--sdk-server[=PORT]"), std::string::npos);
+}
+
 TEST(CommandLine, WhatNeitherItNorQtKnowsIsCollected) {
     const std::pair<std::vector<std::string>, std::vector<std::string>> cases[] = {
         {{"--bogus"}, {"--bogus"}},

@@ -26,6 +26,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -56,29 +57,49 @@ std::ostream& operator<<(std::ostream& os, const Write& w) {
 using Transfer = std::vector<Write>; // the writes between one begin and its end
 using Names = std::set<std::string>;
 
-
-// Counts the paint events the key buttons get.
+// Counts what a tick repaints: the paint events the key buttons get, and
+// the keys whose frame the preview layer over them draws again.
 class PaintCounter : public QObject {
 public:
-    explicit PaintCounter(MainWindow& window) {
+    explicit PaintCounter(MainWindow& window) : layer_(window.findChild<QWidget*>("previewLayer")) {
         for (int slot = 0; slot < kPreviewButtonSlots; ++slot)
-            if (ImageButton* b = window.findChild<KeyboardView*>()->Button(kPreviewFirstButton + slot))
+            if (ImageButton* b =
+                    window.findChild<KeyboardView*>()->Button(kPreviewFirstButton + slot)) {
                 b->installEventFilter(this);
+                keys_.push_back(b);
+            }
+        if (layer_) layer_->installEventFilter(this);
     }
-    // The paints since the last call, once the window has drawn.
-    int Take() {
+    bool HasLayer() const { return layer_; }
+    struct Paints {
+        int keys = 0;   // paint events of the keys themselves
+        int frames = 0; // keys whose frame the layer drew
+    };
+    // What was repainted since the last call, once the window has drawn.
+    Paints Take() {
         QCoreApplication::processEvents();
-        return std::exchange(count_, 0);
+        return std::exchange(paints_, {});
     }
 
 protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) ++count_;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Paint) return false;
+        if (watched != layer_) {
+            ++paints_.keys;
+            return false;
+        }
+        const QRegion& region = static_cast<QPaintEvent*>(event)->region();
+        for (const ImageButton* b : keys_)
+            if (region.intersects(QRect(
+                    b->mapTo(layer_->parentWidget(), QPoint(0, 0)) - layer_->pos(), b->size())))
+                ++paints_.frames;
         return false;
     }
 
 private:
-    int count_ = 0;
+    QWidget* layer_;
+    std::vector<const ImageButton*> keys_;
+    Paints paints_;
 };
 
 class LightingPanelTest : public ::testing::Test, public guitest::WindowHarness {
@@ -678,20 +699,35 @@ TEST_F(LightingPanelTest, ThePreviewRepaintsOnlyTheFramesThatChange) {
     colour->SetColor(MakeColor(0, 0, 255));
     emit colour->ColorChosen();
     PaintCounter paints(*window);
+    ASSERT_TRUE(paints.HasLayer());
     const auto tick = [this] { emit window->previewTick(); };
+    // A pixel of the key's frame, and one inside it, as the window shows them.
+    ImageButton* key = KeyButton(1058);
+    const QPoint frame = key->mapTo(window, QPoint(1, key->height() / 2));
+    const QPoint inside = key->mapTo(window, QPoint(key->width() / 2, key->height() / 2));
+    const QRgb insideBefore = window->grab().toImage().pixel(inside);
     tick();
-    EXPECT_GT(paints.Take(), 100);
-    EXPECT_EQ(KeyButton(1058)->FrameColor(), MakeColor(0, 0, 255));
+    EXPECT_GT(paints.Take().frames, 100);
+    EXPECT_EQ(key->FrameColor(), MakeColor(0, 0, 255));
+    EXPECT_EQ(window->grab().toImage().pixel(frame), qRgb(0, 0, 255));
+    EXPECT_EQ(window->grab().toImage().pixel(inside), insideBefore);
+    paints.Take(); // the grabs'
     tick();
-    EXPECT_EQ(paints.Take(), 0) << "a still effect repaints nothing";
+    const PaintCounter::Paints still = paints.Take();
+    EXPECT_EQ(still.frames + still.keys, 0) << "a still effect repaints nothing";
     ChooseMode(4);
     tick();
     paints.Take();
     tick();
-    EXPECT_GT(paints.Take(), 100) << "the whole keyboard changes colour";
+    const PaintCounter::Paints moving = paints.Take();
+    EXPECT_GT(moving.frames, 100) << "the whole keyboard changes colour";
+    EXPECT_EQ(moving.keys, 0) << "the keys themselves are not repainted";
+    EXPECT_EQ(window->grab().toImage().pixel(frame), ToQColor(key->FrameColor()).rgb());
     ChooseMode(17);
     tick();
     EXPECT_FALSE(KeyButton(1058)->FrameOn());
+    EXPECT_NE(window->grab().toImage().pixel(frame), ToQColor(key->FrameColor()).rgb())
+        << "a frame that goes off shows the key again";
     // The window's timer drives it while shown.
     QSignalSpy ticks(window, &MainWindow::previewTick);
     EXPECT_TRUE(window->findChild<QTimer*>("previewTimer")->isActive());

@@ -37,6 +37,7 @@ inline constexpr TextKeyInfo kTextKeys[] = {
     // Main window, tray icon and about box.
     {"MAIN_CAPTION", TextUse::Text},
     {"MAIN_NO_DEVICE_PROMPT", TextUse::Text},
+    {"MAIN_NO_KEYBOARD_NOTICE", TextUse::Text}, // on the window, when there is no tray
     {"MAIN_DEFAULT_MATRIX_PROMPT", TextUse::Text},
     {"KEYBOARD_TRAY_DESC", TextUse::Text},
     {"MENU_11", TextUse::Text},
@@ -154,6 +155,7 @@ inline constexpr TextKeyInfo kTextKeys[] = {
     {"COMPOSITE_PROMPT_CLEAR", TextUse::Text},
     {"COMPOSITE_PROMPT_OSK", TextUse::Text},
     {"KEY_SETTING_TISHI", TextUse::Text},
+    {"KEY_DESKTOP_SHORTCUTS", TextUse::Text}, // where the desktop keeps its shortcuts
     {"MACRO_EDIT_TISHI", TextUse::Text},
     {"SINGLE_STATIC", TextUse::Text},
     {"IDS_MACRO_KB_KEY", TextUse::Caption},

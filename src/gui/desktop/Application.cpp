@@ -6,15 +6,20 @@
 #include "gui/desktop/InstanceServer.h"
 #include "gui/desktop/LanguageMenu.h"
 #include "gui/desktop/SystemTray.h"
+#include "gui/lighting/LightingPanel.h"
+#include "gui/main/MainCommands.h"
 #include "gui/main/MainWindow.h"
+#include "gui/sdk/SdkService.h"
 #include "gui/skin/ProgramLook.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QMenu>
 #include <QProcess>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
+#include <utility>
 
 namespace t740 {
 
@@ -33,13 +38,15 @@ void FreeModel(ImageModel& model) {
 } // namespace
 
 Application::Application(const ProgramPaths& paths, SessionOptions options)
-    : paths_(paths), session_(std::move(options)),
+    : paths_(paths), quietStart_(options.quietStart), session_(std::move(options)),
       tray_(std::make_unique<SystemTray>(paths_.skinFolder)), prompts_(tray_->AppIcon()) {
     if (auto* qt = qobject_cast<QApplication*>(QCoreApplication::instance())) ApplyProgramLook(*qt);
     window_ = std::make_unique<MainWindow>(paths_, session_, prompts_, tray_->AppIcon());
     languageMenu_ = std::make_unique<LanguageMenu>(tray_->Menu());
+    sdk_ = std::make_unique<SdkService>(session_);
     runEnd_ = [] { QCoreApplication::quit(); };
     Connect();
+    ConnectSdkServer();
 }
 
 Application::~Application() {
@@ -55,6 +62,12 @@ void Application::Connect() {
     connect(tray, &SystemTray::exitRequested, window, &MainWindow::ExitAsked);
     connect(&session_, &DeviceSession::trayIconChanged, tray, &SystemTray::SetIcon);
     connect(window, &MainWindow::initialised, tray, &SystemTray::Show);
+    // After the window's own start, which leaves it hidden.
+    connect(window, &MainWindow::initialised, this, [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { FollowTray(true); }, Qt::QueuedConnection);
+    });
+    connect(tray, &SystemTray::availabilityChanged, this, [this] { FollowTray(false); });
     connect(window, &MainWindow::languageChanged, tray, &SystemTray::SetLanguage);
 
     tray->Menu()->insertMenu(tray->ExitAction(), languageMenu_->Menu());
@@ -67,6 +80,101 @@ void Application::Connect() {
     connect(&session_.Worker(), &DeviceWorker::jobDone, this, [this] {
         if (exitPending_ && !session_.Worker().Busy()) Exit();
     });
+}
+
+// ---------------------------------------------------------------- the SDK server
+
+namespace {
+constexpr const char* kSdkEntryText = "SDK server for RGB programs";
+} // namespace
+
+void Application::ConnectSdkServer() {
+    // The tray's entry, before the language menu and Exit.
+    sdkTrayAction_ = new QAction(QString::fromUtf8(kSdkEntryText), tray_->Menu());
+    sdkTrayAction_->setCheckable(true);
+    sdkTrayAction_->setObjectName(QStringLiteral("sdkServerAction"));
+    tray_->Menu()->insertAction(languageMenu_->Menu()->menuAction(), sdkTrayAction_);
+    connect(sdkTrayAction_, &QAction::triggered, this, &Application::SetSdkServerOn);
+    // The main window's button menu, built each time it opens.
+    window_->Commands().SetSdkServerEntry([this](QMenu& menu) {
+        QAction* a = menu.addAction(QString::fromUtf8(kSdkEntryText));
+        a->setObjectName(QStringLiteral("sdkServerAction"));
+        a->setCheckable(true);
+        a->setChecked(sdk_->Running());
+        connect(a, &QAction::triggered, this, &Application::SetSdkServerOn);
+    });
+    SdkService* sdk = sdk_.get();
+    const auto follow = [this] { sdkTrayAction_->setChecked(sdk_->Running()); };
+    connect(sdk, &SdkService::started, this, follow);
+    connect(sdk, &SdkService::stopped, this, follow);
+    connect(sdk, &SdkService::started, window_.get(), [this](uint16_t port, bool beyond) {
+        // The protocol has no authentication: anyone who reaches the port
+        // drives the keyboard.
+        if (beyond)
+            window_->ShowMessage(
+                QStringLiteral("The SDK server listens on every network address (port %1). "
+                               "The protocol has no password: anybody on the network can "
+                               "change the keyboard's lighting. Set ListenBeyondLoopback=0 "
+                               "in [SDK_SERVER] of the settings to keep it to this computer.")
+                    .arg(port),
+                FrontEnd::MessageStyle::Error);
+    });
+    connect(sdk, &SdkService::failed, window_.get(), [this](const QString& reason) {
+        sdkTrayAction_->setChecked(false);
+        window_->ShowMessage(QStringLiteral("The SDK server could not start: %1").arg(reason),
+                             FrontEnd::MessageStyle::Error);
+    });
+    // A switch asked for while another runs waits for it; the newest wins.
+    connect(sdk, &SdkService::profileRequested, this, [this](int profile) {
+        sdkProfile_ = profile;
+        TakeSdkProfile();
+    });
+    connect(&session_.Worker(), &DeviceWorker::busyChanged, this, [this](bool busy) {
+        // After the job's result has been handed on.
+        if (!busy)
+            QMetaObject::invokeMethod(this, &Application::TakeSdkProfile, Qt::QueuedConnection);
+    });
+    // The key colours and the colour sets as the file now holds them.
+    connect(sdk, &SdkService::colorsWritten, window_.get(), [this] {
+        if (auto* panel = window_->findChild<LightingPanel*>())
+            panel->OnProfileReload(panel->State());
+    });
+}
+
+void Application::TakeSdkProfile() {
+    if (sdkProfile_ < 0 || session_.Worker().Busy()) return;
+    window_->SelectProfile(std::exchange(sdkProfile_, -1));
+}
+
+void Application::StartSdkServer(std::optional<int> port) {
+    const SdkSettings settings = SdkSettings::Read();
+    if (!port && !settings.enabled) return;
+    const uint16_t use = port && *port >= 0 ? uint16_t(*port) : settings.port;
+    sdk_->Start(use, settings.beyondLoopback, settings.writesPerSecond);
+}
+
+void Application::SetSdkServerOn(bool on) {
+    if (!SdkSettings::WriteEnabled(on)) Say("cannot keep the SDK server's setting");
+    if (on)
+        StartSdkServer(-1);
+    else
+        sdk_->Stop();
+    sdkTrayAction_->setChecked(sdk_->Running() || on);
+}
+
+void Application::FollowTray(bool atStart) {
+    MainWindow& window = *window_;
+    const bool tray = tray_->Available();
+    window.SetTrayAvailable(tray);
+    if (tray || exited_ || window.isVisible()) return;
+    // A keyboard there at start opens the window by itself.
+    if (atStart && !quietStart_ && session_.Present()) return;
+    // The autostart, and a tray that went away, put it on the taskbar
+    // without taking the focus; a start by hand opens it.
+    if (atStart && !quietStart_)
+        window.Open();
+    else
+        window.OpenMinimised();
 }
 
 bool Application::Start(std::string* error) {
@@ -89,7 +197,11 @@ bool Application::HandleInstanceMessage(const InstanceMessage& message) {
     MainWindow* window = window_.get();
     switch (message.message) {
     case kOpenMessage:
-        if (message.guard != kOpenGuard) return false;
+    case kOpenWithTokenMessage:
+        if (message.guard != (message.message == kOpenMessage ? kOpenGuard : kOpenWithTokenGuard))
+            return false;
+        if (!message.token.empty())
+            window->SetActivationToken(QString::fromStdString(message.token));
         // A start right after this one's must not be told there is no
         // keyboard before this one has looked: the window opens once the
         // keyboard's count has been applied.
@@ -122,6 +234,7 @@ void Application::Exit() {
 
 void Application::RunExitSequence() {
     window_->CloseForExit();
+    sdk_->Stop(); // no client reaches the keyboard from here on
     if (server_) server_->Stop();
     if (lock_) lock_->Release();
     tray_->Remove();
@@ -147,6 +260,13 @@ namespace {
 void StartCompanion(const std::filesystem::path& program) {
     if (access(program.c_str(), X_OK) != 0) return;
     QProcess::startDetached(QString::fromStdString(program.string()), {});
+}
+
+// What the desktop's launcher gave this start to hand the focus on with;
+// a token the instance protocol cannot carry is left out.
+std::string ActivationToken() {
+    const char* token = std::getenv("XDG_ACTIVATION_TOKEN");
+    return token && ValidActivationToken(token) ? token : std::string();
 }
 
 } // namespace
@@ -195,7 +315,7 @@ int RunDesktopProgram(int argc, char** argv) {
             const InstanceMessage request =
                 command.firmwareUpdate
                     ? InstanceMessage{kFirmwareUpdateMessage, kFirmwareUpdateGuard}
-                    : InstanceMessage{kOpenMessage, kOpenGuard};
+                    : InstanceMessage{kOpenMessage, kOpenGuard, ActivationToken()};
             const SendResult sent = SendToRunningInstance(*runtime, request, &error);
             if (sent == SendResult::Failed) Say(error);
             Say(sent != SendResult::Handled ? "already running"
@@ -235,6 +355,7 @@ int RunDesktopProgram(int argc, char** argv) {
     }
     if (command.firmwareUpdate)
         app->HandleInstanceMessage({kFirmwareUpdateMessage, kFirmwareUpdateGuard});
+    app->StartSdkServer(command.sdkServer);
     QApplication::exec();
 
     // The exit sequence has run. The transport library's threads are left to

@@ -12,13 +12,17 @@
 #include <QObject>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+
+class QAction;
 
 namespace t740 {
 
 class InstanceServer;
 class LanguageMenu;
 class MainWindow;
+class SdkService;
 class SystemTray;
 
 class Application : public QObject {
@@ -51,6 +55,13 @@ public:
     SystemTray& Tray() { return *tray_; }
     MainWindow& Window() { return *window_; }
     InstanceServer* Server() { return server_.get(); }
+    SdkService& SdkServer() { return *sdk_; }
+
+    // The SDK server: on as the settings say, or for this run on `port`
+    // (-1: the settings' port) whatever they say.
+    void StartSdkServer(std::optional<int> port = std::nullopt);
+    // The menus' switch: on or off, kept in the settings.
+    void SetSdkServerOn(bool on);
 
 signals:
     // The exit sequence has run.
@@ -58,9 +69,15 @@ signals:
 
 private:
     void Connect();
+    void ConnectSdkServer();
+    // A client's profile load, once no whole-keyboard job runs.
+    void TakeSdkProfile();
+    // With no tray the window is all the user has: it never stays hidden.
+    void FollowTray(bool atStart);
     void RunExitSequence();
 
     ProgramPaths paths_;
+    bool quietStart_; // the autostart's start, kept after the session takes it over
     DeviceSession session_;
     std::unique_ptr<SystemTray> tray_;
     UserPrompts prompts_;
@@ -68,6 +85,9 @@ private:
     std::unique_ptr<LanguageMenu> languageMenu_;
     InstanceLock* lock_ = nullptr;
     std::unique_ptr<InstanceServer> server_;
+    std::unique_ptr<SdkService> sdk_;
+    QAction* sdkTrayAction_ = nullptr;
+    int sdkProfile_ = -1; // the profile a client asked for, not switched to yet
     std::function<void()> runEnd_;
     bool exitPending_ = false;
     bool exited_ = false;

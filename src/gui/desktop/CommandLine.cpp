@@ -1,5 +1,6 @@
 #include "gui/desktop/CommandLine.h"
 
+#include <cstdlib>
 #include <string_view>
 #include <strings.h>
 
@@ -40,6 +41,7 @@ size_t QtOptionLength(const std::vector<std::string>& args, size_t i) {
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     CommandLine c;
     static constexpr std::string_view kSimulate = "--simulate";
+    static constexpr std::string_view kSdkServer = "--sdk-server";
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (const size_t qt = QtOptionLength(args, i)) {
@@ -59,6 +61,16 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
             c.simulate = true;
             const std::string file = arg.substr(kSimulate.size() + 1);
             if (!file.empty()) c.stateFile = file;
+        } else if (arg == kSdkServer) {
+            c.sdkServer = -1;
+        } else if (arg.starts_with(kSdkServer) && arg[kSdkServer.size()] == '=') {
+            char* end = nullptr;
+            const std::string port = arg.substr(kSdkServer.size() + 1);
+            const long n = std::strtol(port.c_str(), &end, 10);
+            if (!port.empty() && *end == '\0' && n >= 0 && n <= 65535)
+                c.sdkServer = int(n);
+            else
+                c.unknown.push_back(arg); // named, as a port that cannot be
         } else if (arg == "--firmware-update") {
             c.firmwareUpdate = true;
         } else if (arg == "--help" || arg == "-h") {
@@ -74,16 +86,20 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
 
 std::string UsageText(const std::string& programName) {
     return "Usage: " + programName +
-           " [/Start] [/Kill] [--firmware-update] [--simulate[=STATEFILE]]\n"
+           " [/Start] [/Kill] [--firmware-update] [--simulate[=STATEFILE]] [--sdk-server[=PORT]]\n"
            "Configures the T740 RGB mechanical keyboard from the system tray.\n"
            "\n"
            "  /Start, --start         start into the tray; do not open the window when\n"
-           "                          the keyboard is found (the autostart entry uses it)\n"
+           "                          the keyboard is found (the autostart entry uses it);\n"
+           "                          without a tray, start with the window minimised\n"
            "  /Kill, --kill           end the running instance, then exit\n"
            "  --firmware-update       open the firmware update dialog (of the running\n"
            "                          instance, when one runs)\n"
            "  --simulate[=STATEFILE]  use the simulated keyboard; with STATEFILE its\n"
            "                          memory is kept in that file between runs\n"
+           "  --sdk-server[=PORT]     for this run, let RGB programs drive the keyboard\n"
+           "                          over the OpenRGB SDK protocol on 127.0.0.1 and ::1,\n"
+           "                          port 6742 (or the settings') unless PORT is given\n"
            "  --help                  show this text and exit\n"
            "  --version               show the version and exit\n"
            "\n"

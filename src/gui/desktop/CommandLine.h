@@ -17,6 +17,9 @@ struct CommandLine {
     bool firmwareUpdate = false;          // open the firmware update dialog
     bool simulate = false;                // bind the simulated keyboard
     std::optional<std::string> stateFile; // --simulate=FILE: its memory between runs
+    // --sdk-server[=PORT]: the SDK server for this run on PORT; -1 for the
+    // settings' port (0: the system chooses one).
+    std::optional<int> sdkServer;
     bool help = false;
     bool version = false;
     std::vector<std::string> unknown; // arguments neither the program nor Qt knows

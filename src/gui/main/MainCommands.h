@@ -13,6 +13,7 @@
 
 #include <QObject>
 #include <array>
+#include <functional>
 
 class QMenu;
 
@@ -59,6 +60,8 @@ public:
     void OnLanguage(int index);
 
     void SetFileChooser(FileChooser chooser) { chooseFile_ = std::move(chooser); }
+    // The SDK server's entry of the button menu, filled each time it opens.
+    void SetSdkServerEntry(std::function<void(QMenu&)> fill) { sdkServerEntry_ = std::move(fill); }
 
     // Null until it was first opened.
     ProfileManagerDialog* ProfileManager() const { return profileManager_; }
@@ -87,6 +90,7 @@ private:
     QMenu* profileMenu_ = nullptr;
     ProfileManagerDialog* profileManager_ = nullptr;
     FileChooser chooseFile_;
+    std::function<void(QMenu&)> sdkServerEntry_;
 };
 
 } // namespace t740
