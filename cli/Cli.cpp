@@ -28,6 +28,7 @@ struct Arguments {
     std::optional<int> profileNumber;
     std::string a, b, c;
     int cycles = 1;
+    int n = 0, m = 0;
     bool all = false, lighting = false, base = false, verify = false;
 };
 
@@ -184,7 +185,7 @@ int RunCli(const std::vector<std::string>& args, Environment& env) {
         ->option_text("[=STATEFILE]");
     app.add_flag("--trace", in.options.trace, "Print every packet on stderr");
     app.add_flag("--json", in.options.json,
-                 "Machine-readable results (info, profile, keys, macro list|show, lighting show)");
+                 "Machine-readable results (info, profile, keys, macro list|show, lighting show, rules)");
     app.add_option("--profile", in.profileNumber,
                    "Act on profile N (1-3, as the window numbers them) instead of the "
                    "keyboard's current one")
@@ -367,6 +368,43 @@ int RunCli(const std::vector<std::string>& args, Environment& env) {
                        [&](Session& s) { RunConvert(s, in.a, in.b); });
     convert->add_option("IN", in.a, "The file to read: .kbp or .json")->required();
     convert->add_option("OUT", in.b, "The file to write: .json or .kbp")->required();
+
+    auto* rules = app.add_subcommand(
+        "rules", "The per-application profiles the desktop program switches to by itself");
+    rules->require_subcommand(1);
+    usages[rules] = "rules list | add APP_GLOB PROFILE [--title PATTERN] | remove N | move N M | "
+                    "default stay|PROFILE | test APP [TITLE]";
+    on(rules->add_subcommand("list", "The rules in the order they are tried, and the choice "
+                                     "when none matches"),
+       "rules list", [](Session& s) { RunRulesList(s); });
+    auto* ruleAdd = on(rules->add_subcommand("add", "A rule at the end of the list"),
+                       "rules add APP_GLOB PROFILE [--title PATTERN]",
+                       [&](Session& s) { RunRulesAdd(s, in.a, in.n, in.c); });
+    ruleAdd
+        ->add_option("APP_GLOB", in.a,
+                     "The application id or X11 window class, any case; * any text, ? one "
+                     "character, \\ takes the next character as it is")
+        ->required();
+    ruleAdd->add_option("PROFILE", in.n, "1, 2 or 3")->required()->check(CLI::Range(1, 3));
+    ruleAdd->add_option("--title", in.c, "The window title must match this pattern too");
+    auto* ruleRemove = on(rules->add_subcommand("remove", "Remove rule N"), "rules remove N",
+                          [&](Session& s) { RunRulesRemove(s, in.n); });
+    ruleRemove->add_option("N", in.n, "The rule's number in 'rules list'")->required();
+    auto* ruleMove = on(rules->add_subcommand("move", "Move rule N to place M"), "rules move N M",
+                        [&](Session& s) { RunRulesMove(s, in.n, in.m); });
+    ruleMove->add_option("N", in.n, "The rule's number in 'rules list'")->required();
+    ruleMove->add_option("M", in.m, "Its new place, 1 the first")->required();
+    auto* ruleDefault = on(rules->add_subcommand("default", "What happens when no rule matches"),
+                           "rules default stay|PROFILE",
+                           [&](Session& s) { RunRulesDefault(s, in.a); });
+    ruleDefault->add_option("CHOICE", in.a, "stay (keep the profile) or a profile 1-3")
+        ->required()
+        ->check(CLI::IsMember({"stay", "1", "2", "3"}));
+    auto* ruleTest = on(rules->add_subcommand("test", "Which rule and profile a window would get"),
+                        "rules test APP [TITLE]",
+                        [&](Session& s) { RunRulesTest(s, in.a, in.b); });
+    ruleTest->add_option("APP", in.a, "The application id or X11 window class")->required();
+    ruleTest->add_option("TITLE", in.b, "The window title");
 
     // --simulate may carry a file after "=" but never takes the next argument
     // (the command's name), so it is taken out before parsing.

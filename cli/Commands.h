@@ -50,4 +50,13 @@ void RunExport(Session& s, const std::string& file);
 void RunDump(Session& s, const std::string& file);
 void RunConvert(Session& s, const std::string& in, const std::string& out);
 
+// Per-application profiles (numbers as people count: rules and profiles from 1).
+void RunRulesList(Session& s);
+void RunRulesAdd(Session& s, const std::string& app, int profile, const std::string& title);
+void RunRulesRemove(Session& s, int number);
+void RunRulesMove(Session& s, int from, int to);
+// choice: "stay" or a profile 1-3.
+void RunRulesDefault(Session& s, const std::string& choice);
+void RunRulesTest(Session& s, const std::string& app, const std::string& title);
+
 } // namespace t740::cli

@@ -9,6 +9,7 @@
 // glib dispatcher that exec() does not have.) Goal: one frame (16 ms).
 //
 //   build/bin/bench_gui_loop_block [RUNS]
+#include "BenchFolders.h"
 #include "core/app/AppContext.h"
 #include "core/device/DeviceLink.h"
 #include "core/model/ImageModel.h"
@@ -92,35 +93,15 @@ void Print(const char* what, std::vector<double> v) {
 int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    const fs::path dir =
-        fs::temp_directory_path() / ("t740-bench-loop-" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir / "run");
-    fs::permissions(dir / "run", fs::perms::owner_all);
-    setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
-    setenv("LC_ALL", "C", 1);
-    setenv("T740LMX_SIM", "socket=off,timing=1000", 1);
+    const fs::path dir = bench::PrivateFolders("loop");
     QApplication qt(argc, argv);
 
-    const ProgramPaths paths = ProgramPaths::In(T740_DATA_DIR);
-    SessionOptions options;
-    options.storeFolder = dir / "store";
-    options.programFolder = paths.folder;
-    options.transportLibrary = kSimulatorLibrary;
-    options.quietStart = true;
-    Application program(paths, options);
+    bench::BenchProgram started(dir, "bench_gui_loop_block");
+    if (!started.Started()) return 1;
+    Application& program = *started;
     MainWindow& window = program.Window();
     DeviceSession& session = program.Session();
     SystemTray& tray = program.Tray();
-    program.Prompts().SetMessageSink([](const QString&, FrontEnd::MessageStyle) {});
-    program.Prompts().SetQuestionSink([](const QString&) { return false; });
-    std::string error;
-    if (!program.Start(&error)) {
-        std::fprintf(stderr, "bench_gui_loop_block: %s\n", error.c_str());
-        return 1;
-    }
     AppContext& context = session.Context();
     LongestGapWhile([&] { return context.connectionState.load() != 0 && tray.Shown(); });
     void* sim = dlopen(kSimulatorLibrary, RTLD_NOW | RTLD_NOLOAD);

@@ -7,9 +7,11 @@
 #include "WindowHarness.h"
 #include "core/app/Profiles.h"
 #include "core/device/Commands.h"
+#include "core/device/DeviceLink.h"
 #include "core/device/Packet.h"
 #include "core/lighting/ColorSetFile.h"
 #include "core/model/ImageModel.h"
+#include "core/model/KeyButtons.h"
 #include "core/text/TextKeys.h"
 #include "core/text/TextTables.h"
 #include "gui/device/DeviceSession.h"
@@ -25,9 +27,11 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -54,29 +58,49 @@ std::ostream& operator<<(std::ostream& os, const Write& w) {
 using Transfer = std::vector<Write>; // the writes between one begin and its end
 using Names = std::set<std::string>;
 
-// Counts the paint events the key buttons get.
+// Counts what a tick repaints: the paint events the key buttons get, and
+// the keys whose frame the preview layer over them draws again.
 class PaintCounter : public QObject {
 public:
-    explicit PaintCounter(MainWindow& window) {
+    explicit PaintCounter(MainWindow& window) : layer_(window.findChild<QWidget*>("previewLayer")) {
         for (int slot = 0; slot < kPreviewButtonSlots; ++slot)
             if (ImageButton* b =
-                    window.findChild<KeyboardView*>()->Button(kPreviewFirstButton + slot))
+                    window.findChild<KeyboardView*>()->Button(kPreviewFirstButton + slot)) {
                 b->installEventFilter(this);
+                keys_.push_back(b);
+            }
+        if (layer_) layer_->installEventFilter(this);
     }
-    // The paints since the last call, once the window has drawn.
-    int Take() {
+    bool HasLayer() const { return layer_; }
+    struct Paints {
+        int keys = 0;   // paint events of the keys themselves
+        int frames = 0; // keys whose frame the layer drew
+    };
+    // What was repainted since the last call, once the window has drawn.
+    Paints Take() {
         QCoreApplication::processEvents();
-        return std::exchange(count_, 0);
+        return std::exchange(paints_, {});
     }
 
 protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) ++count_;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Paint) return false;
+        if (watched != layer_) {
+            ++paints_.keys;
+            return false;
+        }
+        const QRegion& region = static_cast<QPaintEvent*>(event)->region();
+        for (const ImageButton* b : keys_)
+            if (region.intersects(QRect(
+                    b->mapTo(layer_->parentWidget(), QPoint(0, 0)) - layer_->pos(), b->size())))
+                ++paints_.frames;
         return false;
     }
 
 private:
-    int count_ = 0;
+    QWidget* layer_;
+    std::vector<const ImageButton*> keys_;
+    Paints paints_;
 };
 
 class LightingPanelTest : public ::testing::Test, public guitest::WindowHarness {
@@ -506,6 +530,100 @@ TEST_F(PerKey, RenamingTheSetListRenamesOnlyTheCurrentSet) {
     EXPECT_EQ(SetList()->currentIndex(), 2);
 }
 
+// Refuses the writes of the first colour page upload that follows a read
+// of a page, and nothing else: the page is read, the upload is not taken.
+class RefuseFirstUpload : public PacketObserver {
+public:
+    explicit RefuseFirstUpload(const simtest::Control& control) : control_(control) {}
+    void OnPacket(uint32_t, Direction direction, std::chrono::steady_clock::time_point,
+                  const uint8_t* bytes, size_t) override {
+        if (direction != Direction::ToDevice) return;
+        const uint8_t command = PacketCommand(bytes);
+        if (command == CMD_READ_KEYCOLORS) read_ = true;
+        if (command == CMD_WRITE_KEYCOLORS && read_ && !fired_.exchange(true))
+            control_.apply("refuse=8"); // this write and the upload's seven others
+    }
+    bool Fired() const { return fired_; }
+
+private:
+    const simtest::Control& control_;
+    bool read_ = false;
+    std::atomic<bool> fired_ = false;
+};
+
+// Profile 1 paints A blue on set 2; profile 0 then shows its own set 2,
+// whose file says A is red, while the keyboard's page 2 still has it blue
+// (the profiles' sets of one number share the page).
+class SharedPage : public PerKey {
+protected:
+    void SetUp() override {
+        PerKey::SetUp();
+        if (HasFatalFailure()) return;
+        ColorButton* brush = ColorControl("CONTROL_USERysButton");
+        brush->SetColor(kBlue);
+        emit brush->ColorChosen();
+        Picture("CONTROL_USERgjStaPic1")->click();
+        View().OnKeyButton(1058); // A
+        Settle();
+        ASSERT_EQ(Page()[61 * 3 + 2], 255);
+
+        QSignalSpy selected(window, &MainWindow::profileSelected);
+        window->findChild<ImageButton*>(QStringLiteral("FUNC_PROFILE1"))->click();
+        ASSERT_TRUE(WaitUntil([&] { return selected.count() == 1; }));
+        Settle();
+        ASSERT_EQ(panel->State().currentProfile, 0);
+        ViewOn();
+        ChooseMode(20);
+    }
+    void ShowSet2() {
+        SetList()->setCurrentIndex(2);
+        Settle();
+        ASSERT_EQ(Block(0)[block::kColorSet], 2);
+    }
+    std::vector<uint8_t> Page() { return control.Memory(T740SIM_REGION_COLORS, 2); }
+    // Each key button's colour frame against the page's colour of its key.
+    void ExpectKeysShowThePage() {
+        const auto page = Page();
+        for (const t740::KeyButton& k : KeyButtonTable) {
+            if (k.position < 0 || k.position >= kKeyPositions) continue;
+            const auto at = size_t(k.position) * 3;
+            EXPECT_EQ(KeyButton(k.button)->FrameColor(),
+                      MakeColor(page[at], page[at + 1], page[at + 2]))
+                << "key button " << k.button;
+        }
+    }
+    static constexpr Color kBlue = MakeColor(0, 0, 255);
+    static constexpr Color kRed = MakeColor(255, 0, 0);
+};
+
+TEST_F(SharedPage, ASetShownIsWrittenToItsPage) {
+    ShowSet2();
+    EXPECT_EQ(KeyButton(1058)->FrameColor(), kRed) << "profile 0's file";
+    ExpectKeysShowThePage();
+}
+
+TEST_F(SharedPage, ARefusedWriteShowsThePageTheKeyboardHolds) {
+    QSignalSpy failed(panel, &LightingPanel::writeFailed);
+    RefuseFirstUpload refuse(control);
+    Link().SetObserver(&refuse);
+    ShowSet2();
+    Link().SetObserver(nullptr);
+    ASSERT_TRUE(refuse.Fired());
+    EXPECT_GE(failed.count(), 1) << "the user is told";
+    EXPECT_EQ(KeyButton(1058)->FrameColor(), kBlue) << "the keyboard's page";
+    ExpectKeysShowThePage();
+    EXPECT_EQ(ColorSetFile(ColorSetFilePath(folder / "store", 0)).KeyEntry(2, 61).color, kRed)
+        << "the file keeps the set";
+
+    // A paint the keyboard refuses leaves the keys showing the page.
+    const int told = int(failed.count());
+    control.apply("refuse=3");
+    View().OnKeyButton(1059); // S
+    Settle();
+    EXPECT_EQ(failed.count(), told + 1);
+    ExpectKeysShowThePage();
+}
+
 TEST_F(LightingPanelTest, TheHighlightedProfileButtonRereadsAndTurnsTheViewOff) {
     window->Open();
     ViewOn();
@@ -602,20 +720,35 @@ TEST_F(LightingPanelTest, ThePreviewRepaintsOnlyTheFramesThatChange) {
     colour->SetColor(MakeColor(0, 0, 255));
     emit colour->ColorChosen();
     PaintCounter paints(*window);
+    ASSERT_TRUE(paints.HasLayer());
     const auto tick = [this] { emit window->previewTick(); };
+    // A pixel of the key's frame, and one inside it, as the window shows them.
+    ImageButton* key = KeyButton(1058);
+    const QPoint frame = key->mapTo(window, QPoint(1, key->height() / 2));
+    const QPoint inside = key->mapTo(window, QPoint(key->width() / 2, key->height() / 2));
+    const QRgb insideBefore = window->grab().toImage().pixel(inside);
     tick();
-    EXPECT_GT(paints.Take(), 100);
-    EXPECT_EQ(KeyButton(1058)->FrameColor(), MakeColor(0, 0, 255));
+    EXPECT_GT(paints.Take().frames, 100);
+    EXPECT_EQ(key->FrameColor(), MakeColor(0, 0, 255));
+    EXPECT_EQ(window->grab().toImage().pixel(frame), qRgb(0, 0, 255));
+    EXPECT_EQ(window->grab().toImage().pixel(inside), insideBefore);
+    paints.Take(); // the grabs'
     tick();
-    EXPECT_EQ(paints.Take(), 0) << "a still effect repaints nothing";
+    const PaintCounter::Paints still = paints.Take();
+    EXPECT_EQ(still.frames + still.keys, 0) << "a still effect repaints nothing";
     ChooseMode(4);
     tick();
     paints.Take();
     tick();
-    EXPECT_GT(paints.Take(), 100) << "the whole keyboard changes colour";
+    const PaintCounter::Paints moving = paints.Take();
+    EXPECT_GT(moving.frames, 100) << "the whole keyboard changes colour";
+    EXPECT_EQ(moving.keys, 0) << "the keys themselves are not repainted";
+    EXPECT_EQ(window->grab().toImage().pixel(frame), ToQColor(key->FrameColor()).rgb());
     ChooseMode(17);
     tick();
     EXPECT_FALSE(KeyButton(1058)->FrameOn());
+    EXPECT_NE(window->grab().toImage().pixel(frame), ToQColor(key->FrameColor()).rgb())
+        << "a frame that goes off shows the key again";
     // The window's timer drives it while shown.
     QSignalSpy ticks(window, &MainWindow::previewTick);
     EXPECT_TRUE(window->findChild<QTimer*>("previewTimer")->isActive());

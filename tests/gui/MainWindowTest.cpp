@@ -44,6 +44,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
@@ -172,6 +173,97 @@ TEST_F(NoKeyboardAtStart, OpenWithoutAKeyboardSaysSoAndStaysHidden) {
     // Answered once the count at start has been applied, which may be later.
     EXPECT_TRUE(WaitUntil([this] { return messages.size() == 2; }));
     EXPECT_FALSE(window->isVisible());
+}
+
+// ---------------------------------------------------------------- no tray
+
+// A desktop that shows no tray icons: the window is all the user has.
+class NoTray : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        trayAvailable = false;
+    }
+    QLabel* Notice() { return window->findChild<QLabel*>("NoKeyboardNotice"); }
+    bool NoticeShown() { return Notice() && Notice()->isVisible(); }
+    bool Minimised() { return window->isVisible() && window->isMinimized(); }
+};
+
+class NoTrayNoKeyboard : public NoTray {
+protected:
+    std::string SimSettings() override { return "socket=off,absent"; }
+};
+
+TEST_F(NoTrayNoKeyboard, TheWindowOpensSayingThereIsNoKeyboardAndFillsInWhenItComes) {
+    Start();
+    ASSERT_TRUE(Settled(0));
+    ASSERT_TRUE(WaitUntil([this] { return window->isVisible(); }));
+    EXPECT_FALSE(window->isMinimized());
+    ASSERT_TRUE(NoticeShown());
+    EXPECT_EQ(Notice()->text().toStdString(), English("MAIN_NO_KEYBOARD_NOTICE"));
+    EXPECT_TRUE(messages.empty()) << "no message box stands in the way";
+    // Another start asks for the window: no box either, the window is there.
+    EXPECT_TRUE(app->HandleInstanceMessage({kOpenMessage, kOpenGuard}));
+    QTest::qWait(50);
+    EXPECT_TRUE(messages.empty());
+
+    control.plug();
+    ASSERT_TRUE(Settled(1));
+    ASSERT_TRUE(WaitUntil([this] { return !NoticeShown(); }));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(WaitUntil([this] { return Button("FUNC_DEFAULT")->isEnabled(); }));
+
+    // The keyboard going again leaves the window where it is, saying so.
+    control.unplug();
+    ASSERT_TRUE(Settled(0));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(NoticeShown());
+}
+
+TEST_F(NoTray, CancelOkAndClosingMinimiseInsteadOfHiding) {
+    Start();
+    ASSERT_TRUE(Settled(1));
+    ASSERT_TRUE(WaitUntil([this] { return window->isVisible(); }));
+    ASSERT_TRUE(Idle());
+    EXPECT_FALSE(NoticeShown());
+    const std::vector<std::pair<const char*, std::function<void()>>> ways = {
+        {"Cancel", [this] { Button("CONTROL_CANCEL")->click(); }},
+        {"OK", [this] { window->ApplyAndHide(); }},
+        {"the window manager's close", [this] { window->close(); }},
+    };
+    for (const auto& [name, withdraw] : ways) {
+        window->Open();
+        ASSERT_TRUE(window->isVisible() && !window->isMinimized()) << name;
+        withdraw();
+        EXPECT_TRUE(WaitUntil([this] { return Minimised(); })) << name;
+    }
+    // With a tray to come back from, Cancel hides it as before.
+    trayAvailable = true;
+    tray->Recheck();
+    window->Open();
+    Button("CONTROL_CANCEL")->click();
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(NoTray, TheAutostartStartsMinimisedNotHidden) {
+    options.quietStart = true;
+    Start();
+    ASSERT_TRUE(Settled(1));
+    ASSERT_TRUE(WaitUntil([this] { return Minimised(); }));
+    EXPECT_EQ(OpenCount(), 1);
+    EXPECT_NE(window->windowType(), Qt::Tool) << "on the taskbar, where it can be found";
+}
+
+TEST_F(MainWindowTest, ATrayThatGoesAwayLeavesTheWindowOnTheTaskbar) {
+    options.quietStart = true;
+    Start();
+    ASSERT_TRUE(Settled(1));
+    QTest::qWait(50);
+    ASSERT_FALSE(window->isVisible());
+    trayAvailable = false;
+    tray->Recheck();
+    EXPECT_TRUE(window->isVisible() && window->isMinimized());
+    EXPECT_FALSE(window->TrayAvailable());
 }
 
 TEST_F(MainWindowTest, UnplugHidesWithIcon128AndReplugShows141AndReloads) {
@@ -787,19 +879,20 @@ TEST_F(MainWindowTest, TheTrayShowsPlayingAndBack) {
     EXPECT_TRUE(WaitUntil([this] { return tray->Icon() == TrayIcon::Playing; }));
     notify(kCodeTrayConnection);
     EXPECT_TRUE(WaitUntil([this] { return tray->Icon() == TrayIcon::Connected; }));
-    // The tray menu: Open first and in bold, then About, the SDK server's
-    // switch (off by default), Language and Quit.
+    // The tray menu: Open first and in bold, then About, the per-application
+    // profiles, the SDK server's switch (off by default), Language and Quit.
     ASSERT_TRUE(tray->Menu());
     emit tray->Menu()->aboutToShow();
     const auto actions = tray->Menu()->actions();
-    ASSERT_EQ(actions.size(), 5);
+    ASSERT_EQ(actions.size(), 6);
     EXPECT_EQ(tray->Menu()->defaultAction(), actions[0]);
     EXPECT_EQ(actions[0]->text().toStdString(), English("MENU_11"));
-    EXPECT_EQ(actions[2]->objectName(), "sdkServerAction");
-    EXPECT_TRUE(actions[2]->isCheckable());
-    EXPECT_FALSE(actions[2]->isChecked());
-    EXPECT_TRUE(actions[3]->menu());
-    EXPECT_EQ(actions[4]->text().toStdString(), English("MENU_33"));
+    EXPECT_EQ(actions[2]->text().toStdString(), English("APP_PROFILES_MENU"));
+    EXPECT_EQ(actions[3]->objectName(), "sdkServerAction");
+    EXPECT_TRUE(actions[3]->isCheckable());
+    EXPECT_FALSE(actions[3]->isChecked());
+    EXPECT_TRUE(actions[4]->menu());
+    EXPECT_EQ(actions[5]->text().toStdString(), English("MENU_33"));
 }
 
 // How long the window's event loop went without turning: the longest gap
@@ -1209,7 +1302,7 @@ protected:
     UserPrompts::ExitChoice exitChoice = UserPrompts::ExitChoice::Stay;
 };
 
-TEST_F(Commands, TheButtonMenuHoldsRestoreBackupTheSdkServerAboutAndQuit) {
+TEST_F(Commands, TheButtonMenuHoldsRestoreBackupAppProfilesTheSdkServerAboutAndQuit) {
     StartCommands();
     EXPECT_TRUE(Button("CONTROL_MENU")->isEnabled());
     EXPECT_TRUE(Button("FUNC_PROFILES")->isEnabled());
@@ -1221,6 +1314,7 @@ TEST_F(Commands, TheButtonMenuHoldsRestoreBackupTheSdkServerAboutAndQuit) {
         if (!a->isSeparator()) texts << a->text();
     EXPECT_EQ(texts, (QStringList{QString::fromStdString(English("MENU_1")),
                                   QString::fromStdString(English("MENU_2")),
+                                  QString::fromStdString(English("APP_PROFILES_MENU")),
                                   QStringLiteral("SDK server for RGB programs"),
                                   QString::fromStdString(English("MENU_3")),
                                   QString::fromStdString(English("MENU_4"))}));

@@ -100,4 +100,24 @@ TEST_F(Program, ASecondStartHandsOverAndKillEndsTheFirst) {
     EXPECT_EQ(Finish(*again).exitCode, 0);
 }
 
+// The offscreen platform shows no tray icons, as GNOME does as installed.
+TEST_F(Program, WithNoTrayASecondStartIsNeverHeldByAMessageBox) {
+    const QStringList absent = {"T740LMX_SIM=socket=off,absent"};
+    auto first = StartChild({"--simulate"}, env + absent);
+    QElapsedTimer t;
+    t.start();
+    while (!fs::exists(Socket()) && t.elapsed() < 10000) first->waitForFinished(20);
+    ASSERT_TRUE(fs::exists(Socket())) << first->readAllStandardError().toStdString();
+
+    // No keyboard: the running one shows its window, saying so, and answers.
+    const ChildResult second = Finish(*StartChild({"--simulate"}, env + absent), 10000);
+    ASSERT_TRUE(second.finished) << "the second start waited for a message box";
+    EXPECT_NE(second.errors.find("asked to open"), std::string::npos) << second.errors;
+
+    EXPECT_EQ(Run({"/Kill"}).exitCode, 0);
+    const ChildResult ended = Finish(*first);
+    ASSERT_TRUE(ended.finished);
+    EXPECT_NE(ended.errors.find("no tray icons"), std::string::npos) << ended.errors;
+}
+
 } // namespace

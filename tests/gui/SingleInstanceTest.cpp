@@ -15,6 +15,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace t740;
@@ -35,23 +36,33 @@ template <typename T> T Await(std::future<T>& f, int limitMs = 5000) {
     return f.get();
 }
 
-// Connects and writes raw bytes; returns what came back before the close.
-std::string Raw(const fs::path& socketPath, const std::string& bytes) {
+// A connection to the instance socket; -1 when nobody listens.
+int Connect(const fs::path& socketPath) {
     const int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un a{};
     a.sun_family = AF_UNIX;
     std::strncpy(a.sun_path, socketPath.c_str(), sizeof a.sun_path - 1);
-    if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        close(s);
-        return "no connection";
-    }
-    send(s, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    shutdown(s, SHUT_WR); // all there is
+    if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return s;
+    close(s);
+    return -1;
+}
+
+// What comes back until the other end closes; closes the connection.
+std::string ReadToEnd(int s) {
     std::string back;
     char buffer[16];
     for (ssize_t n; (n = read(s, buffer, sizeof buffer)) > 0;) back.append(buffer, size_t(n));
     close(s);
     return back;
+}
+
+// Connects and writes raw bytes; returns what came back before the close.
+std::string Raw(const fs::path& socketPath, const std::string& bytes) {
+    const int s = Connect(socketPath);
+    if (s < 0) return "no connection";
+    send(s, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    shutdown(s, SHUT_WR); // all there is
+    return ReadToEnd(s);
 }
 
 std::string Bytes(const InstanceMessage& m) {
@@ -204,6 +215,95 @@ TEST_F(SingleInstance, MessagesRoundTripAndOnlyWholeOnesDecode) {
     std::vector<uint8_t> longer(bytes.begin(), bytes.end());
     longer.push_back(0);
     EXPECT_FALSE(DecodeInstanceMessage(longer));
+}
+
+// Speaks the token request step by step: the request, the answer to it,
+// then `payload`; returns the answer to the request and what came after.
+std::pair<std::string, std::string> TokenExchange(const fs::path& socketPath,
+                                                  const std::string& payload) {
+    const int s = Connect(socketPath);
+    if (s < 0) return {"no connection", ""};
+    const std::string request = Bytes({kOpenWithTokenMessage, kOpenWithTokenGuard});
+    send(s, request.data(), request.size(), MSG_NOSIGNAL);
+    char first[kInstanceReplySize] = {};
+    const ssize_t got = recv(s, first, sizeof first, MSG_WAITALL);
+    send(s, payload.data(), payload.size(), MSG_NOSIGNAL);
+    const std::string back = ReadToEnd(s);
+    return {std::string(first, size_t(std::max<ssize_t>(got, 0))), back};
+}
+
+std::string Token(const std::string& token) {
+    return std::string{char(token.size() & 0xff), char(token.size() >> 8)} + token;
+}
+
+TEST_F(SingleInstance, TheActivationTokenTravelsWithTheOpenRequest) {
+    Run([this](const InstanceMessage& m) {
+        received.push_back(m);
+        return true;
+    });
+    const std::string token = "kwin-42_0x7f:abc.def";
+    EXPECT_EQ(Send({kOpenMessage, kOpenGuard, token}), SendResult::Handled);
+    // No token, or one that is not printable: the plain request.
+    EXPECT_EQ(Send({kOpenMessage, kOpenGuard, "two words"}), SendResult::Handled);
+    EXPECT_EQ(Send({kOpenMessage, kOpenGuard}), SendResult::Handled);
+    ASSERT_EQ(received.size(), 3u);
+    EXPECT_EQ(received[0], (InstanceMessage{kOpenWithTokenMessage, kOpenWithTokenGuard, token}));
+    EXPECT_EQ(received[1], (InstanceMessage{kOpenMessage, kOpenGuard}));
+    EXPECT_EQ(received[2], (InstanceMessage{kOpenMessage, kOpenGuard}));
+}
+
+TEST_F(SingleInstance, ABadTokenIsDroppedUnanswered) {
+    Run([this](const InstanceMessage& m) {
+        received.push_back(m);
+        return true;
+    });
+    const std::string goOn{char(kInstanceReplyGoOn), 0, 0, 0};
+    const std::string tooLong(kMaxActivationTokenSize + 1, 'x');
+    for (const std::string& payload :
+         {Token(""), Token("a b"), Token(std::string("a\0b", 3)), Token(tooLong),
+          Token("abc").substr(0, 4), Token("abc") + "more"}) {
+        auto f = std::async(std::launch::async,
+                            [&] { return TokenExchange(lock->Paths().socket, payload); });
+        const auto [first, rest] = Await(f);
+        EXPECT_EQ(first, goOn);
+        EXPECT_EQ(rest, "") << payload.size() << " bytes";
+    }
+    EXPECT_TRUE(received.empty());
+    EXPECT_EQ(Send({kOpenMessage, kOpenGuard, "ok"}), SendResult::Handled);
+    EXPECT_EQ(received.size(), 1u);
+}
+
+// An instance started before tokens existed: one request of twelve bytes,
+// answered 1 for the requests it knows and 0 for the others.
+TEST_F(SingleInstance, AnInstanceThatTakesNoTokenIsAskedThePlainWay) {
+    InstanceLock old(folder);
+    ASSERT_EQ(old.TryClaim(), InstanceLock::Claim::Ours);
+    std::vector<InstanceMessage> seen;
+    std::thread serve([&] {
+        for (int served = 0; served < 2;) {
+            const int fd = accept4(old.ListenFd(), nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0) {
+                QThread::msleep(1);
+                continue;
+            }
+            uint8_t request[kInstanceMessageSize];
+            if (recv(fd, request, sizeof request, MSG_WAITALL) == ssize_t(sizeof request)) {
+                const auto m = DecodeInstanceMessage(request);
+                seen.push_back(m.value_or(InstanceMessage{}));
+                const uint8_t reply[kInstanceReplySize] = {
+                    uint8_t(m && m->message == kOpenMessage && m->guard == kOpenGuard), 0, 0, 0};
+                send(fd, reply, sizeof reply, MSG_NOSIGNAL);
+            }
+            close(fd);
+            ++served;
+        }
+    });
+    EXPECT_EQ(SendToRunningInstance(folder, {kOpenMessage, kOpenGuard, "token"}),
+              SendResult::Handled);
+    serve.join();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0], (InstanceMessage{kOpenWithTokenMessage, kOpenWithTokenGuard}));
+    EXPECT_EQ(seen[1], (InstanceMessage{kOpenMessage, kOpenGuard}));
 }
 
 } // namespace

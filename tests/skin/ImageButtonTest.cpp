@@ -1,6 +1,7 @@
 #include "gui/skin/ImageButton.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QEnterEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -178,6 +179,33 @@ TEST_F(ImageButtonTest, TooltipShowsAfterItsDelayWhileHovering) {
     Hover();
     QTest::qWait(2 * ImageButton::kTooltipDelayMs);
     EXPECT_FALSE(QToolTip::isVisible());
+}
+
+// The tip stands by the pointer, from the events' own positions: where the
+// desktop does not say where the cursor is (Wayland), QCursor::pos() is not
+// the place.
+TEST_F(ImageButtonTest, TheTooltipStandsWhereThePointerIs) {
+    QWidget window;
+    window.setGeometry(400, 300, 200, 100);
+    button_.setParent(&window);
+    button_.setGeometry(50, 40, 60, 30);
+    button_.SetTooltip("here", true);
+    window.show();
+    QCursor::setPos(0, 0);
+    const QPoint at(20, 12);
+    QEnterEvent enter(at, at, button_.mapToGlobal(at));
+    QApplication::sendEvent(&button_, &enter);
+    ASSERT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 5000));
+    QWidget* tip = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->inherits("QTipLabel") && w->isVisible()) tip = w;
+    ASSERT_NE(tip, nullptr);
+    const QPoint pointer = button_.mapToGlobal(at);
+    EXPECT_LT((tip->pos() - pointer).manhattanLength(), 60)
+        << "the tip is at " << tip->pos().x() << "," << tip->pos().y() << ", the pointer at "
+        << pointer.x() << "," << pointer.y();
+    QToolTip::hideText();
+    button_.setParent(nullptr);
 }
 
 } // namespace

@@ -156,6 +156,7 @@ TEST(SkinData, ScreenPicturesLoadAndShapeARoundedWindow) {
         const QImage mask = Load(ReadScreenValue(skin, kScreenMask).value_or(""));
         ASSERT_FALSE(mask.isNull()) << d.file;
         EXPECT_EQ(mask.size(), background.size()) << d.file;
+        EXPECT_EQ(mask.depth(), 1) << d.file << ": a mask is read fastest as one bit a pixel";
         const QRect all = background.rect();
         for (QPoint corner : {all.topLeft(), all.topRight(), all.bottomLeft(), all.bottomRight()})
             EXPECT_EQ(mask.pixel(corner) & 0xFFFFFF, 0xFFFFFFu) << d.file;

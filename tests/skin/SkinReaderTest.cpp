@@ -1,8 +1,10 @@
 #include "gui/skin/SkinReader.h"
 
 #include "gui/skin/ImageButton.h"
+#include "gui/skin/PictureDecoder.h"
 
 #include <QImage>
+#include <QPainter>
 #include <climits>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -148,15 +150,127 @@ TEST(PictureSheet, ASheetLoadedLaterEqualsOneLoadedAtOnce) {
         for (int x = 0; x < picture.width(); ++x) picture.setPixel(x, y, qRgb(x * 6, y * 8, 77));
     ASSERT_TRUE(picture.save(QString::fromStdString((folder / "sheet.png").string())));
 
+    PictureDecoder decoder;
     for (const char* name : {"sheet.png", "missing.png"}) {
         const SheetRef now = PictureSheet::Load(folder / name, QSize(50, 20));
         std::vector<SheetRef> later;
         for (int i = 0; i < 8; ++i)
-            later.push_back(PictureSheet::LoadLater(folder / name, {50, 20}));
+            later.push_back(PictureSheet::LoadLater(folder / name, {50, 20}, decoder));
         EXPECT_EQ(later.back()->HasPicture(), now->HasPicture()) << name;
         EXPECT_EQ(later.back()->Surface(), now->Surface()) << name;
+        const SheetRef onUse = PictureSheet::LoadOnUse(folder / name, {50, 20});
+        EXPECT_EQ(onUse->Surface(), now->Surface()) << name;
         later.clear(); // some may still be queued
     }
+    std::filesystem::remove_all(folder);
+}
+
+// A decoder that goes with work still queued waits for what it has started
+// and drops the rest: every picture still shows, decoded on its first use.
+TEST(PictureSheet, SheetsQueuedOnADecoderThatGoesDecodeOnUse) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("t740-decoder-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    QImage picture(300, 200, QImage::Format_RGB32);
+    picture.fill(qRgb(10, 200, 30));
+    ASSERT_TRUE(picture.save(QString::fromStdString((folder / "big.png").string())));
+
+    const SheetRef now = PictureSheet::Load(folder / "big.png", QSize(300, 200));
+    std::vector<SheetRef> later;
+    {
+        PictureDecoder decoder;
+        for (int i = 0; i < 16; ++i)
+            later.push_back(PictureSheet::LoadLater(folder / "big.png", {300, 200}, decoder));
+        later.resize(12); // some go while queued or under way
+    }
+    for (const SheetRef& sheet : later) EXPECT_EQ(sheet->Surface(), now->Surface());
+    std::filesystem::remove_all(folder);
+}
+
+// What a sheet draws of a 40 x 30 picture on a 50 x 20 dialog: the sheet is
+// 150 x 120, black where the picture does not reach; what lies outside the
+// sheet is left as it was.
+struct DrawCase {
+    const char* name;
+    QRect source;
+    QPoint at;     // in the drawn part
+    QRgb expected; // kUntouched: left as it was
+};
+
+constexpr QRgb kUntouched = 0xFFFF00FF;
+const QRgb kBlack = qRgb(0, 0, 0);
+
+void PrintTo(const DrawCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SheetDrawing : public ::testing::TestWithParam<DrawCase> {};
+
+TEST_P(SheetDrawing, BlackBeyondThePictureNothingBeyondTheSheet) {
+    const DrawCase& c = GetParam();
+    const SheetRef sheet = CoordinateSheet(QSize(40, 30));
+    const SheetRef onDialog = PictureSheet::FromImage(sheet->Surface(), QSize(50, 20));
+    EXPECT_EQ(onDialog->Size(), QSize(150, 120));
+    QImage drawn(c.source.size(), QImage::Format_RGB32);
+    drawn.fill(kUntouched);
+    QPainter painter(&drawn);
+    onDialog->Draw(painter, c.source);
+    painter.end();
+    const QRgb pixel = drawn.pixel(c.at);
+    if (c.expected == kUntouched || c.expected == kBlack)
+        EXPECT_EQ(pixel, c.expected);
+    else
+        EXPECT_EQ(SheetPointOf(pixel), c.source.topLeft() + c.at);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SheetDrawing,
+    ::testing::Values(DrawCase{"Inside", {10, 10, 8, 8}, {3, 4}, 0},
+                      DrawCase{"LeftOfTheSheet", {-1, -1, 4, 4}, {0, 0}, kUntouched},
+                      DrawCase{"TopLeftCorner", {-1, -1, 4, 4}, {1, 1}, 0},
+                      DrawCase{"PictureEdge", {38, 28, 4, 4}, {1, 1}, 0},
+                      DrawCase{"BeyondThePicture", {38, 28, 4, 4}, {2, 1}, kBlack},
+                      DrawCase{"BelowThePicture", {38, 28, 4, 4}, {1, 2}, kBlack},
+                      DrawCase{"SheetEdge", {148, 118, 4, 4}, {1, 1}, kBlack},
+                      DrawCase{"BeyondTheSheet", {148, 118, 4, 4}, {2, 1}, kUntouched},
+                      DrawCase{"AllBeyond", {200, 0, 4, 4}, {0, 0}, kUntouched}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PictureSheet, APictureWithAlphaIsDrawnOnBlack) {
+    QImage picture(4, 4, QImage::Format_ARGB32);
+    picture.fill(qRgba(200, 100, 50, 128));
+    QImage expected(4, 4, QImage::Format_RGB32);
+    expected.fill(Qt::black);
+    QPainter(&expected).drawImage(0, 0, picture);
+    const SheetRef sheet = PictureSheet::FromImage(picture, QSize(4, 4));
+    EXPECT_EQ(sheet->Surface(), expected);
+    EXPECT_NE(sheet->Surface().pixel(0, 0), qRgb(200, 100, 50));
+}
+
+TEST(PictureSheet, AFileSheetLetsItsPixelsGoAndDecodesThemAgain) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("t740-release-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const SheetRef picture = CoordinateSheet(QSize(30, 20));
+    ASSERT_TRUE(picture->Surface().save(QString::fromStdString((folder / "s.png").string())));
+
+    PictureDecoder decoder;
+    const SheetRef sheet = PictureSheet::LoadOnUse(folder / "s.png", QSize(30, 20));
+    EXPECT_FALSE(sheet->Held()) << "decoded on use only";
+    const QImage first = sheet->Surface();
+    EXPECT_TRUE(sheet->Held());
+    EXPECT_EQ(first, picture->Surface());
+    sheet->Release();
+    EXPECT_FALSE(sheet->Held());
+    sheet->DecodeAhead(decoder);
+    EXPECT_TRUE(sheet->Held()) << "on its way";
+    sheet->Release(); // dropped before it is done
+    EXPECT_EQ(sheet->Surface(), first);
+
+    // A sheet made from a picture has no file to read it again from.
+    picture->Release();
+    EXPECT_TRUE(picture->Held());
+    EXPECT_FALSE(picture->Surface().isNull());
     std::filesystem::remove_all(folder);
 }
 

@@ -1,7 +1,10 @@
 #include "gui/skin/SkinnedDialog.h"
 
 #include "core/util/AtomicFile.h"
+#include "gui/skin/ImageButton.h"
 
+#include <QEnterEvent>
+#include <QFile>
 #include <QImage>
 #include <QMouseEvent>
 #include <QTemporaryDir>
@@ -36,6 +39,11 @@ protected:
         other.fill(qRgb(40, 40, 40));
         ASSERT_TRUE(other.save(Path("other.png")));
         ASSERT_TRUE(WriteFileAtomically(Folder() / "garbage.jpg", "not a picture at all"));
+        QFile png(Path("bg.png"));
+        ASSERT_TRUE(png.open(QIODevice::ReadOnly));
+        const QByteArray bytes = png.readAll();
+        ASSERT_TRUE(WriteFileAtomically(Folder() / "broken.png",
+                                        bytes.left(bytes.size() - 16).toStdString()));
     }
 
     fs::path Folder() const { return dir_.path().toStdString(); }
@@ -73,6 +81,33 @@ TEST_F(SkinnedDialogTest, MaskPictureShapesTheWindow) {
     EXPECT_EQ(dialog->size(), QSize(40, 30));
 }
 
+// A two-colour mask is read bit by bit, as its colours say: the region is
+// the one of the same mask in full colour.
+TEST_F(SkinnedDialogTest, AOneBitMaskShapesAsItsColoursSay) {
+    const QRgb nearWhite = qRgb(254, 255, 255), clearWhite = qRgba(255, 255, 255, 0);
+    const std::pair<QRgb, QRgb> tables[] = {{qRgb(0, 0, 0), qRgb(255, 255, 255)},
+                                            {qRgb(255, 255, 255), qRgb(0, 0, 0)},
+                                            {nearWhite, qRgb(255, 255, 255)},
+                                            {clearWhite, qRgb(9, 9, 9)},
+                                            {qRgb(255, 255, 255), qRgb(255, 255, 255)}};
+    for (const QImage::Format format : {QImage::Format_Mono, QImage::Format_MonoLSB}) {
+        QImage mask(37, 13, format); // rows end inside a byte
+        unsigned seed = 7;
+        for (int y = 0; y < mask.height(); ++y)
+            for (int x = 0; x < mask.width(); ++x) {
+                seed = seed * 1103515245 + 12345;
+                mask.setPixel(x, y, (seed >> 16) & 1);
+            }
+        for (const auto& [zero, one] : tables) {
+            mask.setColorTable({zero, one});
+            const QRegion expected =
+                SkinnedDialog::RegionFromMask(mask.convertToFormat(QImage::Format_RGB32));
+            EXPECT_EQ(SkinnedDialog::RegionFromMask(mask), expected)
+                << format << " " << std::hex << zero << " " << one;
+        }
+    }
+}
+
 TEST_F(SkinnedDialogTest, AllWhiteMaskShowsNothing) {
     auto dialog = Dialog("Main=bg.png\nMask=white.bmp\n");
     dialog->Initialise();
@@ -103,6 +138,68 @@ TEST_F(SkinnedDialogTest, EachOpeningReadsTheSkinAndClosingLetsItGo) {
     dialog->show();
     EXPECT_EQ(dialog->size(), QSize(50, 20));
     dialog->reject();
+}
+
+// Hidden for a moment, a window lets its background, its shown sheets and
+// its native window go; showing it again decodes what the first paint needs,
+// the pointer's sheets when the pointer comes, and draws the same.
+TEST_F(SkinnedDialogTest, AHiddenWindowLetsItsPicturesGoAndShowsTheSameAgain) {
+    auto dialog = Dialog("Main=bg.png\n");
+    dialog->Initialise();
+    using Need = SkinnedDialog::SheetNeed;
+    const SheetRef first = dialog->ShownSheet("other.png", Need::FirstPaint);
+    const SheetRef pointer = dialog->ShownSheet("half.bmp", Need::Pointer);
+    const SheetRef drawn = dialog->ShownSheet("other.png", Need::Drawn);
+    EXPECT_TRUE(first->Held());
+    EXPECT_FALSE(pointer->Held());
+    EXPECT_FALSE(drawn->Held());
+    auto* button = new ImageButton(dialog.get());
+    button->setGeometry(5, 5, 20, 10);
+    button->SetSheets(5, 5, first, pointer, pointer, drawn, first);
+    dialog->show();
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(button, &leave);
+    const QImage shown = dialog->grab().toImage();
+    const qint64 background = dialog->Background().cacheKey();
+
+    dialog->hide();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !first->Held(); }, 5000));
+    EXPECT_FALSE(dialog->testAttribute(Qt::WA_WState_Created)) << "the native window goes too";
+    dialog->show();
+    EXPECT_TRUE(first->Held());
+    EXPECT_FALSE(pointer->Held());
+    QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+    QApplication::sendEvent(dialog.get(), &enter);
+    EXPECT_TRUE(pointer->Held());
+    EXPECT_FALSE(drawn->Held());
+    // Wherever the platform's pointer is, the button is drawn unhovered.
+    QApplication::sendEvent(button, &leave);
+    EXPECT_EQ(dialog->grab().toImage(), shown);
+    EXPECT_NE(dialog->Background().cacheKey(), background) << "decoded again";
+    button->setEnabled(false);
+    button->grab();
+    EXPECT_TRUE(drawn->Held());
+    dialog->reject();
+}
+
+TEST_F(SkinnedDialogTest, ShownAgainAtOnceOrOverItsOwnDialogItKeepsWhatItHas) {
+    auto dialog = Dialog("Main=bg.png\n");
+    const SheetRef sheet = dialog->ShownSheet("other.png", SkinnedDialog::SheetNeed::FirstPaint);
+    dialog->show();
+    const qint64 background = dialog->Background().cacheKey();
+    dialog->hide();
+    dialog->show();
+    QTest::qWait(SkinnedDialog::kReleaseDelayMs + 200);
+    EXPECT_TRUE(sheet->Held());
+    EXPECT_EQ(dialog->Background().cacheKey(), background);
+
+    // A dialog of its own still shows: the pictures go, the window stays.
+    QDialog own(dialog.get());
+    own.show();
+    dialog->hide();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->Held(); }, 5000));
+    EXPECT_TRUE(dialog->testAttribute(Qt::WA_WState_Created));
+    own.hide();
 }
 
 TEST_F(SkinnedDialogTest, EnterAndEscapeDoNotCloseIt) {
@@ -138,6 +235,7 @@ TEST_F(SkinnedDialogDeathTest, APictureThatCannotBeLoadedEndsTheProgramWithCodeZ
     const char* screens[] = {
         "Main=missing.png\n",              // cannot be opened
         "Main=garbage.jpg\n",              // cannot be decoded
+        "Main=broken.png\n",               // its size reads, its pixels do not
         "Main=\nMask=bg.png\n",            // empty counts as absent: no background
         "Main=bg.png\nMask=missing.bmp\n", // the mask is needed as much
     };

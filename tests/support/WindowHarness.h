@@ -84,6 +84,8 @@ public:
             return true;
         });
         app->SetRunEnd([this] { ++runEnds; });
+        // The offscreen platform has no tray; a test without one says so.
+        tray->SetAvailabilityProbe([this] { return trayAvailable; });
     }
     bool Begin() {
         std::string error;
@@ -171,6 +173,7 @@ public:
     // The answer to "Write your changes to the keyboard?": Write, as preselected.
     bool writeChanges = true;
     int runEnds = 0;
+    bool trayAvailable = true; // what the tray's probe answers
 };
 
 } // namespace t740::guitest

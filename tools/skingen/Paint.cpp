@@ -649,7 +649,10 @@ QImage DialogMask(QSize size) {
     p.setPen(Qt::NoPen);
     p.setBrush(Qt::black);
     p.drawRoundedRect(QRectF(0, 0, size.width(), size.height()), kWindowRadius, kWindowRadius);
-    return mask;
+    p.end();
+    // Black and white only: one bit a pixel, which the program reads in a
+    // fraction of the time of a full-colour picture.
+    return mask.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
 }
 
 void DrawControl(QPainter& p, const Control& c, State s, Page page) {

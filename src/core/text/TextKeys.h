@@ -37,6 +37,7 @@ inline constexpr TextKeyInfo kTextKeys[] = {
     // Main window, tray icon and about box.
     {"MAIN_CAPTION", TextUse::Text},
     {"MAIN_NO_DEVICE_PROMPT", TextUse::Text},
+    {"MAIN_NO_KEYBOARD_NOTICE", TextUse::Text}, // on the window, when there is no tray
     {"MAIN_DEFAULT_MATRIX_PROMPT", TextUse::Text},
     {"KEYBOARD_TRAY_DESC", TextUse::Text},
     {"MENU_11", TextUse::Text},
@@ -154,6 +155,7 @@ inline constexpr TextKeyInfo kTextKeys[] = {
     {"COMPOSITE_PROMPT_CLEAR", TextUse::Text},
     {"COMPOSITE_PROMPT_OSK", TextUse::Text},
     {"KEY_SETTING_TISHI", TextUse::Text},
+    {"KEY_DESKTOP_SHORTCUTS", TextUse::Text}, // where the desktop keeps its shortcuts
     {"MACRO_EDIT_TISHI", TextUse::Text},
     {"SINGLE_STATIC", TextUse::Text},
     {"IDS_MACRO_KB_KEY", TextUse::Caption},
@@ -403,6 +405,42 @@ inline constexpr TextKeyInfo kTextKeys[] = {
     {"ACC_NEW_KEY", TextUse::Text},
     {"ACC_MACRO_ACTIONS", TextUse::Text},
     {"ACC_PROFILE_LIST", TextUse::Text},
+
+    // Per-application profiles: their window, the tray and the main window's status.
+    {"APP_PROFILES_MENU", TextUse::Text},
+    {"APP_PROFILES_TITLE", TextUse::Text},
+    {"APP_PROFILES_PROFILE", TextUse::NumberFormat},
+    {"APP_PROFILES_WAITING_EDITOR", TextUse::Text},
+    {"APP_PROFILES_WAITING_MANAGER", TextUse::Text},
+    {"APP_PROFILES_WAITING_CHANGES", TextUse::Text},
+    {"APP_PROFILES_OFF", TextUse::Text},
+    {"APP_PROFILES_ACTIVE", TextUse::Text},
+    {"APP_PROFILES_UNAVAILABLE", TextUse::Text},
+    {"APP_PROFILES_FILE_ERROR", TextUse::TextFormat},
+    {"APP_PROFILES_COL_APP", TextUse::Name},
+    {"APP_PROFILES_COL_TITLE", TextUse::Name},
+    {"APP_PROFILES_COL_PROFILE", TextUse::Name},
+    {"APP_PROFILES_ANY_TITLE", TextUse::Name},
+    {"APP_PROFILES_ADD", TextUse::Caption},
+    {"APP_PROFILES_EDIT", TextUse::Caption},
+    {"APP_PROFILES_REMOVE", TextUse::Caption},
+    {"APP_PROFILES_UP", TextUse::Caption},
+    {"APP_PROFILES_DOWN", TextUse::Caption},
+    {"APP_PROFILES_PICK", TextUse::Caption},
+    {"APP_PROFILES_CLOSE", TextUse::Caption},
+    {"APP_PROFILES_OK", TextUse::Caption},
+    {"APP_PROFILES_CANCEL", TextUse::Caption},
+    {"APP_PROFILES_NO_MATCH", TextUse::Text},
+    {"APP_PROFILES_STAY", TextUse::Name},
+    {"APP_PROFILES_GO_TO", TextUse::NumberFormat},
+    {"APP_PROFILES_APP_LABEL", TextUse::Text},
+    {"APP_PROFILES_TITLE_LABEL", TextUse::Text},
+    {"APP_PROFILES_PATTERN_HINT", TextUse::Text},
+    {"APP_PROFILES_RULE_TITLE", TextUse::Text},
+    {"APP_PROFILES_PICK_TITLE", TextUse::Text},
+    {"APP_PROFILES_PICK_NONE", TextUse::Text},
+    {"APP_PROFILES_SAVE_FAILED", TextUse::TextFormat},
+    {"APP_PROFILES_GNOME_HELP", TextUse::Text},
 };
 
 // Section "LIGHT": the labels of the lighting controls.

@@ -2,6 +2,7 @@
 
 #include "core/model/ImageModel.h"
 #include "core/util/Settings.h"
+#include "gui/dbus/DBusService.h"
 #include "gui/desktop/CommandLine.h"
 #include "gui/desktop/InstanceServer.h"
 #include "gui/desktop/LanguageMenu.h"
@@ -10,6 +11,7 @@
 #include "gui/main/MainCommands.h"
 #include "gui/main/MainWindow.h"
 #include "gui/sdk/SdkService.h"
+#include "gui/rules/PerAppProfiles.h"
 #include "gui/skin/ProgramLook.h"
 
 #include <QAction>
@@ -38,12 +40,14 @@ void FreeModel(ImageModel& model) {
 } // namespace
 
 Application::Application(const ProgramPaths& paths, SessionOptions options)
-    : paths_(paths), session_(std::move(options)),
+    : paths_(paths), quietStart_(options.quietStart), session_(std::move(options)),
       tray_(std::make_unique<SystemTray>(paths_.skinFolder)), prompts_(tray_->AppIcon()) {
     if (auto* qt = qobject_cast<QApplication*>(QCoreApplication::instance())) ApplyProgramLook(*qt);
     window_ = std::make_unique<MainWindow>(paths_, session_, prompts_, tray_->AppIcon());
     languageMenu_ = std::make_unique<LanguageMenu>(tray_->Menu());
     sdk_ = std::make_unique<SdkService>(session_);
+    appProfiles_ = std::make_unique<PerAppProfiles>(session_, *window_, *tray_);
+    bus_ = std::make_unique<DBusService>(session_, *window_, appProfiles_->Switcher());
     runEnd_ = [] { QCoreApplication::quit(); };
     Connect();
     ConnectSdkServer();
@@ -62,6 +66,12 @@ void Application::Connect() {
     connect(tray, &SystemTray::exitRequested, window, &MainWindow::ExitAsked);
     connect(&session_, &DeviceSession::trayIconChanged, tray, &SystemTray::SetIcon);
     connect(window, &MainWindow::initialised, tray, &SystemTray::Show);
+    // After the window's own start, which leaves it hidden.
+    connect(window, &MainWindow::initialised, this, [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { FollowTray(true); }, Qt::QueuedConnection);
+    });
+    connect(tray, &SystemTray::availabilityChanged, this, [this] { FollowTray(false); });
     connect(window, &MainWindow::languageChanged, tray, &SystemTray::SetLanguage);
 
     tray->Menu()->insertMenu(tray->ExitAction(), languageMenu_->Menu());
@@ -156,10 +166,26 @@ void Application::SetSdkServerOn(bool on) {
     sdkTrayAction_->setChecked(sdk_->Running() || on);
 }
 
+void Application::FollowTray(bool atStart) {
+    MainWindow& window = *window_;
+    const bool tray = tray_->Available();
+    window.SetTrayAvailable(tray);
+    if (tray || exited_ || window.isVisible()) return;
+    // A keyboard there at start opens the window by itself.
+    if (atStart && !quietStart_ && session_.Present()) return;
+    // The autostart, and a tray that went away, put it on the taskbar
+    // without taking the focus; a start by hand opens it.
+    if (atStart && !quietStart_)
+        window.Open();
+    else
+        window.OpenMinimised();
+}
+
 bool Application::Start(std::string* error) {
     if (session_.Bound()) return true;
     if (!session_.Bind(error)) return false;
     window_->Initialise();
+    appProfiles_->Start();
     // The keyboard is followed once the window is laid out, so that a
     // profile read from it is never overwritten by the blank model.
     session_.Start();
@@ -176,7 +202,11 @@ bool Application::HandleInstanceMessage(const InstanceMessage& message) {
     MainWindow* window = window_.get();
     switch (message.message) {
     case kOpenMessage:
-        if (message.guard != kOpenGuard) return false;
+    case kOpenWithTokenMessage:
+        if (message.guard != (message.message == kOpenMessage ? kOpenGuard : kOpenWithTokenGuard))
+            return false;
+        if (!message.token.empty())
+            window->SetActivationToken(QString::fromStdString(message.token));
         // A start right after this one's must not be told there is no
         // keyboard before this one has looked: the window opens once the
         // keyboard's count has been applied.
@@ -237,6 +267,13 @@ void StartCompanion(const std::filesystem::path& program) {
     QProcess::startDetached(QString::fromStdString(program.string()), {});
 }
 
+// What the desktop's launcher gave this start to hand the focus on with;
+// a token the instance protocol cannot carry is left out.
+std::string ActivationToken() {
+    const char* token = std::getenv("XDG_ACTIVATION_TOKEN");
+    return token && ValidActivationToken(token) ? token : std::string();
+}
+
 } // namespace
 
 int RunDesktopProgram(int argc, char** argv) {
@@ -283,7 +320,7 @@ int RunDesktopProgram(int argc, char** argv) {
             const InstanceMessage request =
                 command.firmwareUpdate
                     ? InstanceMessage{kFirmwareUpdateMessage, kFirmwareUpdateGuard}
-                    : InstanceMessage{kOpenMessage, kOpenGuard};
+                    : InstanceMessage{kOpenMessage, kOpenGuard, ActivationToken()};
             const SendResult sent = SendToRunningInstance(*runtime, request, &error);
             if (sent == SendResult::Failed) Say(error);
             Say(sent != SendResult::Handled ? "already running"
@@ -321,6 +358,7 @@ int RunDesktopProgram(int argc, char** argv) {
         std::fflush(nullptr);
         std::_Exit(0);
     }
+    app->Bus().Publish(QDBusConnection::sessionBus());
     if (command.firmwareUpdate)
         app->HandleInstanceMessage({kFirmwareUpdateMessage, kFirmwareUpdateGuard});
     app->StartSdkServer(command.sdkServer);

@@ -21,8 +21,10 @@ namespace t740 {
 
 class InstanceServer;
 class LanguageMenu;
+class DBusService;
 class MainWindow;
 class SdkService;
+class PerAppProfiles;
 class SystemTray;
 
 class Application : public QObject {
@@ -62,6 +64,9 @@ public:
     void StartSdkServer(std::optional<int> port = std::nullopt);
     // The menus' switch: on or off, kept in the settings.
     void SetSdkServerOn(bool on);
+    PerAppProfiles& AppProfiles() { return *appProfiles_; }
+    // The program's interface on the session bus (or the bus given).
+    DBusService& Bus() { return *bus_; }
 
 signals:
     // The exit sequence has run.
@@ -72,14 +77,19 @@ private:
     void ConnectSdkServer();
     // A client's profile load, once no whole-keyboard job runs.
     void TakeSdkProfile();
+    // With no tray the window is all the user has: it never stays hidden.
+    void FollowTray(bool atStart);
     void RunExitSequence();
 
     ProgramPaths paths_;
+    bool quietStart_; // the autostart's start, kept after the session takes it over
     DeviceSession session_;
     std::unique_ptr<SystemTray> tray_;
     UserPrompts prompts_;
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<LanguageMenu> languageMenu_;
+    std::unique_ptr<PerAppProfiles> appProfiles_;
+    std::unique_ptr<DBusService> bus_;
     InstanceLock* lock_ = nullptr;
     std::unique_ptr<InstanceServer> server_;
     std::unique_ptr<SdkService> sdk_;

@@ -2,6 +2,7 @@
 
 #include <QSocketNotifier>
 #include <QTimer>
+#include <algorithm>
 #include <cerrno>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -26,24 +27,84 @@ public:
     ~Connection() override { Close(); }
 
 private:
+    // The request, the token's length, the token (a token request only).
+    enum class Part { Header, Length, Token };
+
     void Read() {
-        // One byte more than a request: a longer message is not one.
-        uint8_t chunk[kInstanceMessageSize + 1];
         for (;;) {
-            const ssize_t n = read(fd_, chunk, sizeof chunk);
+            // One byte more than the part still missing, when nothing may
+            // follow it before the answer: more is not a request. The token
+            // follows its length at once.
+            uint8_t chunk[kMaxActivationTokenSize + 1];
+            const size_t missing = need_ - bytes_.size() + (part_ == Part::Length ? 0 : 1);
+            const ssize_t n = read(fd_, chunk, std::min(sizeof chunk, missing));
             if (n < 0 && errno == EINTR) continue;
             if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
             if (n <= 0) return Drop(); // closed before the request was whole
             bytes_.insert(bytes_.end(), chunk, chunk + n);
-            if (bytes_.size() > kInstanceMessageSize) return Drop();
-            if (bytes_.size() == kInstanceMessageSize) break;
+            if (bytes_.size() > need_) return Drop();
+            if (bytes_.size() == need_ && !PartDone()) return;
         }
+    }
+
+    // A part of the request is whole; false once it was answered or dropped.
+    bool PartDone() {
+        switch (part_) {
+        case Part::Header: {
+            const auto message = DecodeInstanceMessage(bytes_);
+            if (!message) {
+                Drop();
+                return false;
+            }
+            message_ = *message;
+            if (message_.message != kOpenWithTokenMessage ||
+                message_.guard != kOpenWithTokenGuard) {
+                Answer();
+                return false;
+            }
+            // The token follows once asked for.
+            const uint8_t goOn[kInstanceReplySize] = {uint8_t(kInstanceReplyGoOn), 0, 0, 0};
+            if (send(fd_, goOn, sizeof goOn, MSG_NOSIGNAL | MSG_DONTWAIT) != sizeof goOn) {
+                Drop();
+                return false;
+            }
+            Next(Part::Length, 2);
+            return true;
+        }
+        case Part::Length: {
+            const size_t size = size_t(bytes_[0]) | size_t(bytes_[1]) << 8;
+            if (size == 0 || size > kMaxActivationTokenSize) {
+                Drop();
+                return false;
+            }
+            Next(Part::Token, size);
+            return true;
+        }
+        case Part::Token:
+            message_.token.assign(bytes_.begin(), bytes_.end());
+            if (!ValidActivationToken(message_.token)) {
+                Drop();
+                return false;
+            }
+            Answer();
+            return false;
+        }
+        Drop();
+        return false;
+    }
+
+    void Next(Part part, size_t need) {
+        part_ = part;
+        need_ = need;
+        bytes_.clear();
+        deadline_.start(InstanceServer::kRequestTimeoutMs);
+    }
+
+    void Answer() {
         notifier_.setEnabled(false);
         deadline_.stop();
-        const auto message = DecodeInstanceMessage(bytes_);
-        if (!message) return Drop();
         // The handler may run a dialog of its own; the peer waits meanwhile.
-        const bool handled = handler_(*message);
+        const bool handled = handler_(message_);
         const uint8_t reply[kInstanceReplySize] = {uint8_t(handled ? 1 : 0), 0, 0, 0};
         send(fd_, reply, sizeof reply, MSG_NOSIGNAL | MSG_DONTWAIT);
         Drop();
@@ -65,7 +126,10 @@ private:
     InstanceServer::Handler handler_;
     QSocketNotifier notifier_;
     QTimer deadline_;
+    Part part_ = Part::Header;
+    size_t need_ = kInstanceMessageSize;
     std::vector<uint8_t> bytes_;
+    InstanceMessage message_;
 };
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <vector>
 
 namespace t740 {
 
@@ -64,6 +65,13 @@ bool ReadAll(int fd, uint8_t* data, size_t size) {
 }
 
 } // namespace
+
+bool ValidActivationToken(std::string_view token) {
+    if (token.empty() || token.size() > kMaxActivationTokenSize) return false;
+    for (const char c : token)
+        if (c < 0x21 || c > 0x7e) return false;
+    return true;
+}
 
 std::array<uint8_t, kInstanceMessageSize> EncodeInstanceMessage(const InstanceMessage& m) {
     std::array<uint8_t, kInstanceMessageSize> out{};
@@ -168,8 +176,9 @@ void InstanceLock::Release() {
     }
 }
 
-SendResult SendToRunningInstance(const fs::path& folder, const InstanceMessage& m,
-                                 std::string* error) {
+namespace {
+
+SendResult SendOnce(const fs::path& folder, const InstanceMessage& m, std::string* error) {
     const fs::path path = InstancePaths::In(folder).socket;
     sockaddr_un address{};
     if (!MakeAddress(path, address, error)) return SendResult::Failed;
@@ -196,6 +205,19 @@ SendResult SendToRunningInstance(const fs::path& folder, const InstanceMessage& 
     return ExchangeWithInstance(s, m, error);
 }
 
+} // namespace
+
+SendResult SendToRunningInstance(const fs::path& folder, const InstanceMessage& m,
+                                 std::string* error) {
+    if (m.message == kOpenMessage && ValidActivationToken(m.token)) {
+        const SendResult sent =
+            SendOnce(folder, {kOpenWithTokenMessage, kOpenWithTokenGuard, m.token}, error);
+        if (sent != SendResult::Ignored) return sent;
+        // An instance from before tokens: it opens the window all the same.
+    }
+    return SendOnce(folder, {m.message, m.guard, {}}, error);
+}
+
 SendResult ExchangeWithInstance(int socket, const InstanceMessage& m, std::string* error) {
     const auto bytes = EncodeInstanceMessage(m);
     // A peer that closes before it has read the request (one that refuses
@@ -208,6 +230,16 @@ SendResult ExchangeWithInstance(int socket, const InstanceMessage& m, std::strin
     if (!ReadAll(socket, reply, sizeof reply)) {
         if (error) *error = "the running instance did not answer";
         return SendResult::Failed;
+    }
+    if (GetU32(reply) == kInstanceReplyGoOn && m.message == kOpenWithTokenMessage &&
+        ValidActivationToken(m.token)) {
+        std::vector<uint8_t> token{uint8_t(m.token.size()), uint8_t(m.token.size() >> 8)};
+        token.insert(token.end(), m.token.begin(), m.token.end());
+        if (!WriteAll(socket, token.data(), token.size()) ||
+            !ReadAll(socket, reply, sizeof reply)) {
+            if (error) *error = "the running instance did not answer";
+            return SendResult::Failed;
+        }
     }
     return GetU32(reply) == 1 ? SendResult::Handled : SendResult::Ignored;
 }

@@ -15,6 +15,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 
 namespace t740 {
@@ -29,10 +30,22 @@ inline constexpr uint32_t kKillGuard = 0x2B7E5D13;
 // Opens the firmware update dialog.
 inline constexpr uint32_t kFirmwareUpdateMessage = 32780;
 inline constexpr uint32_t kFirmwareUpdateGuard = 0x5D08C3A7;
+// Opens the window as kOpenMessage does, with the activation token of the
+// start that asks (XDG_ACTIVATION_TOKEN), so that a Wayland compositor lets
+// the window take the focus. The request goes first; only an instance that
+// answers kInstanceReplyGoOn is sent the token (a little-endian u16 length,
+// then the token), and its answer to that is the request's. An instance
+// that does not know the request answers 0, and gets kOpenMessage instead.
+inline constexpr uint32_t kOpenWithTokenMessage = 0x5354;
+inline constexpr uint32_t kOpenWithTokenGuard = 0x3C61E9B5;
+// A token is printable ASCII without spaces, at most this long.
+inline constexpr size_t kMaxActivationTokenSize = 512;
+bool ValidActivationToken(std::string_view token);
 
 struct InstanceMessage {
     uint32_t message = 0;
     uint32_t guard = 0;
+    std::string token = {}; // kOpenWithTokenMessage's
     bool operator==(const InstanceMessage&) const = default;
 };
 
@@ -45,6 +58,7 @@ std::optional<InstanceMessage> DecodeInstanceMessage(std::span<const uint8_t> by
 // The answer: 1 when the running instance acted on the request, 0 when it
 // did not (a guard value it does not know).
 inline constexpr size_t kInstanceReplySize = 4;
+inline constexpr uint32_t kInstanceReplyGoOn = 2; // send the token
 
 struct InstancePaths {
     std::filesystem::path lock;   // <folder>/PD27T31C.lock
@@ -88,7 +102,8 @@ enum class SendResult {
     Failed,     // a socket that is not ours, or the connection broke
 };
 // Sends one request and waits for the answer, however long the running
-// instance takes to handle it.
+// instance takes to handle it. An open request with a token falls back to
+// the plain one when the running instance does not take tokens.
 SendResult SendToRunningInstance(const std::filesystem::path& folder, const InstanceMessage& m,
                                  std::string* error = nullptr);
 // The request and its answer over a connection made to the running

@@ -5,6 +5,8 @@
 #include "gui/skin/SkinNames.h"
 
 #include <QAction>
+#include <QDBusConnection>
+#include <QDBusServiceWatcher>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <cstdio>
@@ -43,6 +45,31 @@ SystemTray::SystemTray(const std::filesystem::path& skinFolder, QObject* parent)
     connect(exit_, &QAction::triggered, this, &SystemTray::exitRequested);
     // The items take their texts each time the menu opens.
     connect(menu_, &QMenu::aboutToShow, this, &SystemTray::Retranslate);
+    SetAvailabilityProbe(nullptr);
+    WatchTrayHost();
+}
+
+void SystemTray::SetAvailabilityProbe(std::function<bool()> probe) {
+    probe_ = probe ? std::move(probe) : [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+    available_ = probe_();
+}
+
+void SystemTray::Recheck() {
+    const bool now = probe_();
+    if (now == available_) return;
+    available_ = now;
+    emit availabilityChanged(now);
+}
+
+void SystemTray::WatchTrayHost() {
+    // Trays of today's desktops are StatusNotifierItem hosts behind this
+    // name; one that comes or goes (an extension switched off) is seen at
+    // once, without looking again and again.
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) return;
+    auto* watcher = new QDBusServiceWatcher(QStringLiteral("org.kde.StatusNotifierWatcher"), bus,
+                                            QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this, &SystemTray::Recheck);
 }
 
 SystemTray::~SystemTray() {
@@ -52,13 +79,15 @@ SystemTray::~SystemTray() {
 
 void SystemTray::Show() {
     if (icon_) return;
-    if (!QSystemTrayIcon::isSystemTrayAvailable())
-        std::fprintf(stderr, "t740lmx: the desktop shows no tray icons; start t740lmx again "
-                             "to open its window\n");
+    if (!available_)
+        std::fprintf(stderr, "t740lmx: the desktop shows no tray icons; the window stays on "
+                             "the taskbar instead\n");
     icon_ = new QSystemTrayIcon(pictures_[PictureIndex(shown_)], this);
     icon_->setContextMenu(menu_);
     connect(icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
-        if (r == QSystemTrayIcon::DoubleClick) emit openRequested();
+        // Trays over StatusNotifierItem send a single click (Activate) only.
+        if (r == QSystemTrayIcon::Trigger || r == QSystemTrayIcon::DoubleClick)
+            emit openRequested();
     });
     Retranslate();
     icon_->show();
@@ -89,7 +118,18 @@ void SystemTray::Retranslate() {
     open_->setText(text(TextKey("MENU_11")));
     about_->setText(text(TextKey("MENU_22")));
     exit_->setText(text(TextKey("MENU_33")));
-    if (icon_) icon_->setToolTip(text(TextKey("KEYBOARD_TRAY_DESC")));
+    if (icon_) icon_->setToolTip(ToolTip());
+}
+
+void SystemTray::SetToolTipDetail(const QString& detail) {
+    if (detail == detail_) return;
+    detail_ = detail;
+    if (icon_) icon_->setToolTip(ToolTip());
+}
+
+QString SystemTray::ToolTip() const {
+    const QString name = QString::fromStdString(LookupText(TextKey("KEYBOARD_TRAY_DESC"), language_));
+    return detail_.isEmpty() ? name : name + '\n' + detail_;
 }
 
 } // namespace t740

@@ -321,11 +321,14 @@ void DeviceSession::ReloadStore() {
 
 // ---------------------------------------------------------------- jobs
 
-void DeviceSession::Apply() {
+void DeviceSession::Apply(std::function<void(const ApplyResult&)> done) {
     worker_->Post(
         DeviceWorker::Kind::Whole, this,
         [this] { return ChangingStore([this] { return t740::Apply(context_); }); },
-        [this](ApplyResult r) { emit applied(r); });
+        [this, done = std::move(done)](ApplyResult r) {
+            emit applied(r);
+            if (done) done(r);
+        });
 }
 
 void DeviceSession::RestoreDefaults() {
@@ -341,7 +344,8 @@ void DeviceSession::RestoreDefaults() {
         [this](ApplyResult r) { emit applied(r); });
 }
 
-void DeviceSession::SwitchProfile(int profile, PendingChanges changes) {
+void DeviceSession::SwitchProfile(int profile, PendingChanges changes,
+                                  std::function<void(const SwitchOutcome&)> done) {
     worker_->Post(
         DeviceWorker::Kind::Whole, this,
         [this, profile, changes] {
@@ -352,9 +356,10 @@ void DeviceSession::SwitchProfile(int profile, PendingChanges changes) {
                 ReadLightingState(*link_, lighting_, context_.storeFolder / kLightingViewFile);
             return std::make_tuple(outcome, lighting_, read);
         },
-        [this](std::tuple<SwitchOutcome, LightingState, DeviceResult> r) {
+        [this, done = std::move(done)](std::tuple<SwitchOutcome, LightingState, DeviceResult> r) {
             emit lightingChanged(std::get<1>(r), std::get<2>(r));
             emit profileSwitched(std::get<0>(r));
+            if (done) done(std::get<0>(r));
         });
 }
 

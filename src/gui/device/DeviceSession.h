@@ -84,13 +84,15 @@ public:
     bool Present() const;
 
     // Jobs. Whole ones (Apply, restore, switch) mark the worker busy.
-    // Apply: saves and uploads the working model; applied() tells.
-    void Apply();
+    // Apply: saves and uploads the working model; applied() tells, then
+    // `done` hears it too (a caller that must answer someone).
+    void Apply(std::function<void(const ApplyResult&)> done = {});
     // Restore: the current profile's default assignments, then Apply.
     void RestoreDefaults();
     // A profile switch with the question about changes already answered
     // (see RequestProfileSwitch); profileSwitched() tells.
-    void SwitchProfile(int profile, PendingChanges changes);
+    void SwitchProfile(int profile, PendingChanges changes,
+                       std::function<void(const SwitchOutcome&)> done = {});
     void CheckFirmware();
     void SendBoot();
 

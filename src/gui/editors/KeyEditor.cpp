@@ -12,6 +12,7 @@
 #include "gui/editors/KeyPicker.h"
 #include "gui/editors/MacroPage.h"
 #include "gui/editors/Placement.h"
+#include "gui/editors/ShortcutsInhibitor.h"
 #include "gui/skin/Accessible.h"
 #include "gui/skin/ImageButton.h"
 #include "gui/skin/SkinNames.h"
@@ -19,6 +20,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
@@ -182,6 +184,11 @@ void KeyEditor::CreateControls() {
     pagePicture_->setEnabled(false);
     title_->setEnabled(false);
     heading_ = MakeLabel(*this, "KEY_SETTING");
+    shortcutsNotice_ = new QLabel(this);
+    shortcutsNotice_->setObjectName(QStringLiteral("DesktopShortcutsNotice"));
+    shortcutsNotice_->setWordWrap(true);
+    shortcutsNotice_->setStyleSheet(QStringLiteral("QLabel { color: #ffb060; }"));
+    shortcutsNotice_->hide();
 
     connect(ok_, &QAbstractButton::clicked, this, &KeyEditor::Ok);
     connect(cancel_, &QAbstractButton::clicked, this, &KeyEditor::reject);
@@ -238,6 +245,8 @@ void KeyEditor::OnLanguage(int index) {
     const QString heading =
         text(opening_.macroOnly ? TextKey("MACRO_EDIT_TISHI") : TextKey("KEY_SETTING_TISHI"));
     heading_->setText(heading);
+    shortcutsNotice_->setText(text(TextKey("KEY_DESKTOP_SHORTCUTS")));
+    PlaceShortcutsNotice();
     clear_->SetTooltip(text(TextKey("COMPOSITE_PROMPT_CLEAR")), true);
     keyPicker_->SetTooltip(text(TextKey("COMPOSITE_PROMPT_OSK")), true);
     // The pictures without words are named by their tooltips and the heading.
@@ -383,6 +392,10 @@ void KeyEditor::UpdateCapture() {
         isVisible() && openCount_ > 0 && nested_ == 0 &&
         ((page_ == EditorPage::Key && choices_->HoldsFocus()) || macroPage_->Recording());
     captured_ = wanted;
+    // Where the compositor offers it, it hands the desktop's shortcuts over.
+    const bool inhibited = wanted && inhibitor_.Inhibit();
+    if (!wanted) inhibitor_.Release();
+    ShowShortcutsNotice(wanted && !inhibited && DesktopKeepsShortcuts());
     if (wanted && keyboardGrabber() != this)
         grabKeyboard();
     else if (!wanted && keyboardGrabber() == this)
@@ -396,6 +409,30 @@ void KeyEditor::UpdateCapture() {
     } else if (!wanted) {
         grabRetries_ = 0;
     }
+}
+
+bool KeyEditor::DesktopKeepsShortcuts() {
+    // Qt 6.4's keyboard grab does nothing on Wayland: without the
+    // compositor's shortcuts-inhibit protocol, Super, Alt+Tab and their
+    // like stay the desktop's there.
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+void KeyEditor::PlaceShortcutsNotice() {
+    // Below the key page's choices, in line with the key box it speaks of.
+    const auto* box = findChild<QWidget*>(QStringLiteral("FUNC_KEY_INPUT"));
+    const auto* last = findChild<QWidget*>(QStringLiteral("FUNC_MOUSE_SELECT"));
+    if (!shortcutsNotice_ || !box || !last) return;
+    const int width = box->width() * 4 / 3;
+    shortcutsNotice_->setGeometry(box->x(), last->geometry().bottom() + 10, width,
+                                  shortcutsNotice_->heightForWidth(width));
+}
+
+void KeyEditor::ShowShortcutsNotice(bool show) {
+    if (!shortcutsNotice_) return;
+    PlaceShortcutsNotice();
+    if (show) shortcutsNotice_->raise();
+    shortcutsNotice_->setVisible(show);
 }
 
 bool KeyEditor::event(QEvent* event) {

@@ -12,6 +12,7 @@
 #include "core/util/Paths.h"
 #include "core/util/Settings.h"
 #include "gui/editors/ChoicePages.h"
+#include "gui/editors/ShortcutsInhibitor.h"
 #include "gui/skin/SkinnedDialog.h"
 
 #include <QRect>
@@ -85,6 +86,9 @@ private:
     void PlaceControls();
 
     void ShowPage(bool initial);
+    static bool DesktopKeepsShortcuts();
+    void PlaceShortcutsNotice();
+    void ShowShortcutsNotice(bool show);
     void ChoosePage(uint16_t kind);
     void ChooseKeyPage();
     void SetModified(bool modified);
@@ -135,6 +139,9 @@ private:
     ImageButton* clear_ = nullptr;
     ImageButton* keyPicker_ = nullptr;
     QLabel* heading_ = nullptr;
+    // Where the desktop keeps its own shortcuts while keys are captured.
+    QLabel* shortcutsNotice_ = nullptr;
+    ShortcutsInhibitor inhibitor_{*this};
     ChoicePages* choices_ = nullptr;
     MacroPage* macroPage_ = nullptr;
 

@@ -1,19 +1,23 @@
 #include "gui/lighting/PreviewPainter.h"
 
+#include "gui/lighting/PreviewLayer.h"
 #include "gui/main/KeyboardView.h"
 #include "gui/skin/ImageButton.h"
 
 namespace t740 {
 
-PreviewPainter::PreviewPainter(QWidget& window, const KeyboardView& view)
-    : window_(window), view_(view) {}
+PreviewPainter::PreviewPainter(QWidget& window, const KeyboardView& view) : view_(view) {
+    std::vector<ImageButton*> keys;
+    for (int slot = 0; slot < kPreviewButtonSlots; ++slot)
+        if (ImageButton* b = view_.Button(kPreviewFirstButton + slot)) keys.push_back(b);
+    layer_ = new PreviewLayer(window, std::move(keys));
+}
 
 void PreviewPainter::Tick(const LightingState& state) {
     const PreviewFrame& f = preview_.Tick(PreviewSettings::From(state));
     if (f.action == PreviewFrame::Action::Keep) return;
-    // The frames that changed are repainted together, as one rectangle of
-    // the window: a hundred small ones cost the window system far more.
-    QRect changed;
+    // The keys are not repainted: the layer over them draws the frames that
+    // changed.
     for (int slot = 0; slot < kPreviewButtonSlots; ++slot) {
         ImageButton* b = view_.Button(kPreviewFirstButton + slot);
         if (!b) continue;
@@ -22,9 +26,8 @@ void PreviewPainter::Tick(const LightingState& state) {
         const Color c = on ? f.colors[size_t(slot)] : 0;
         if (b->FrameOn() == on && (!on || b->FrameColor() == c)) continue;
         b->SetFrame(c, 0, on, false);
-        changed |= b->geometry();
     }
-    if (!changed.isEmpty()) window_.update(changed);
+    layer_->Flush();
 }
 
 } // namespace t740

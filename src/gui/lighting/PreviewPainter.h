@@ -1,5 +1,5 @@
 // Draws the lighting preview on the key buttons, one frame a tick of the
-// window's preview timer.
+// window's preview timer; a layer over the keys shows what changed.
 #pragma once
 
 #include "core/lighting/Lighting.h"
@@ -10,9 +10,11 @@ class QWidget;
 namespace t740 {
 
 class KeyboardView;
+class PreviewLayer;
 
 class PreviewPainter {
 public:
+    // The layer is made a child of `window`, over the view's keys.
     PreviewPainter(QWidget& window, const KeyboardView& view);
 
     // A mode was chosen: the reactive modes start over.
@@ -20,8 +22,8 @@ public:
     void Tick(const LightingState& state);
 
 private:
-    QWidget& window_;
     const KeyboardView& view_;
+    PreviewLayer* layer_ = nullptr; // the window's child
     LightingPreview preview_;
 };
 

@@ -6,6 +6,7 @@ target_sources(t740gui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/LightingPictures.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PanelControls.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PictureButton.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PreviewLayer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PreviewPainter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ReportRateButtons.cpp
 )

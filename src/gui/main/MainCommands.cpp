@@ -60,9 +60,14 @@ void MainCommands::FillButtonMenu() {
         std::function<void()> run;
         bool idleOnly = false;
     };
+    // Where the SDK server's switch stands, in a block of its own.
+    constexpr std::string_view kSdkServerSlot = "\x01";
     const Entry entries[] = {
         {TextKey("MENU_1"), [this] { Restore(); }, true},
         {TextKey("MENU_2"), [this] { Backup(); }},
+        {{}, {}},
+        {TextKey("APP_PROFILES_MENU"), [this] { emit appProfilesRequested(); }},
+        {kSdkServerSlot, {}},
         {{}, {}},
         {TextKey("MENU_3"), [this] { emit aboutRequested(); }},
         {TextKey("MENU_4"), [this] { emit exitRequested(); }},
@@ -70,12 +75,11 @@ void MainCommands::FillButtonMenu() {
     const int index = host_.LanguageIndex();
     buttonMenu_->clear();
     for (const Entry& e : entries) {
+        if (e.text == kSdkServerSlot) {
+            if (sdkServerEntry_) sdkServerEntry_(*buttonMenu_);
+            continue;
+        }
         if (e.text.empty()) {
-            // The SDK server's switch stands in its own block before About.
-            if (sdkServerEntry_) {
-                buttonMenu_->addSeparator();
-                sdkServerEntry_(*buttonMenu_);
-            }
             buttonMenu_->addSeparator();
             continue;
         }
@@ -206,15 +210,20 @@ void MainCommands::LayoutWebButtons(const IniFile& skin) {
         b->setAutoRaise(true);
         b->setFocusPolicy(Qt::NoFocus);
         b->setCursor(Qt::PointingHandCursor);
-        b->setIcon(QIcon::fromTheme(QStringLiteral("internet-web-browser")));
-        b->setStyleSheet("QToolButton { border: none; background: transparent; }"
-                         "QToolButton:hover { background: rgba(255, 130, 0, 60); }");
         PlaceControl(*b, skin, skin::kButtonSection, w.skinKey);
         const std::optional<std::string> address = ReadScreenValue(skin, w.addressKey);
         const QUrl url = address ? QUrl(QString::fromStdString(*address)) : QUrl();
         b->setToolTip(url.toString());
         // No address of the program's own: never a placeholder.
-        b->setVisible(url.isValid() && !url.isEmpty());
+        const bool shown = url.isValid() && !url.isEmpty();
+        b->setVisible(shown);
+        // The icon theme is searched on disk and the style sheet parsed: only
+        // for a button that shows.
+        if (shown) {
+            b->setIcon(QIcon::fromTheme(QStringLiteral("internet-web-browser")));
+            b->setStyleSheet("QToolButton { border: none; background: transparent; }"
+                             "QToolButton:hover { background: rgba(255, 130, 0, 60); }");
+        }
         connect(b, &QToolButton::clicked, this, [this, url] { host_.OpenUrl(url); });
     }
 }

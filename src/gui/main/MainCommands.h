@@ -77,6 +77,7 @@ signals:
     void aboutRequested();
     void exitRequested();
     void helpRequested();
+    void appProfilesRequested();
 
 private:
     void FillButtonMenu();

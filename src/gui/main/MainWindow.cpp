@@ -31,7 +31,7 @@ MainWindow::MainWindow(const ProgramPaths& paths, DeviceSession& session,
                        const UserPrompts& prompts, const QIcon& appIcon)
     : SkinnedDialog(nullptr, paths.mainSkin, paths.skinFolder), paths_(paths), session_(session),
       prompts_(prompts), profilesSettings_(SettingsKey::AppSection("PROFILES")), appIcon_(appIcon),
-      opener_(*this) {
+      opener_(*this), notice_(*this) {
     view_ = new KeyboardView(*this, profilesSettings_);
     help_ = new HelpAndLinks(paths_.helpFolder, prompts_, appIcon_, this);
     firmware_ = new FirmwareUpdates(paths_, session_, *this);
@@ -63,6 +63,7 @@ void MainWindow::ConnectCommands() {
     connect(c, &MainCommands::aboutRequested, this, &MainWindow::About);
     connect(c, &MainCommands::exitRequested, this, &MainWindow::ExitAsked);
     connect(c, &MainCommands::helpRequested, this, &MainWindow::Help);
+    connect(c, &MainCommands::appProfilesRequested, this, &MainWindow::appProfilesRequested);
     connect(this, &MainWindow::languageChanged, c, &MainCommands::OnLanguage);
     connect(this, &MainWindow::languageChanged, editorCommands_, &EditorCommands::OnLanguage);
 }
@@ -81,14 +82,17 @@ void MainWindow::ConnectSession() {
     connect(s, &DeviceSession::keyButtonsChanged, this, &MainWindow::ShowPrompts);
     connect(s, &DeviceSession::layerChanged, this, &MainWindow::OnLayer);
     // Before the lighting's own: the profile shows first.
-    connect(s, &DeviceSession::profileReloaded, this,
-            [this](int profile, const LightingState&) { HighlightProfile(profile); });
+    connect(s, &DeviceSession::profileReloaded, this, [this](int profile, const LightingState&) {
+        HighlightProfile(profile);
+        UpdateNotice();
+    });
     connect(s, &DeviceSession::detached, this, &MainWindow::OnDetached);
     connect(s, &DeviceSession::openRequested, this, &MainWindow::OpenAndCheckVersion);
     connect(s, &DeviceSession::settingsModifiedChanged, this, &MainWindow::UpdateCommandStates);
     connect(s, &DeviceSession::settled, this, [this] {
         opener_.LiftShield();
         OnBusy(session_.Worker().Busy());
+        UpdateNotice();
     });
     connect(s, &DeviceSession::applied, this, &MainWindow::OnApplied);
     connect(s, &DeviceSession::profileSwitched, this, &MainWindow::ShowSwitchOutcome);
@@ -99,11 +103,16 @@ void MainWindow::SetUpControls() {
     SkinnedDialog::SetUpControls();
     setWindowIcon(appIcon_);
 
-    // Decoded beside the layout below; the first paint waits for the normal
-    // sheet only.
-    sheets_ = {LoadSheetLater(skin::kMainSheets[0]), LoadSheetLater(skin::kMainSheets[1]),
-               LoadSheetLater(skin::kMainSheets[2]), LoadSheetLater(skin::kMainSheets[3]),
-               LoadSheetLater(skin::kMainSheets[4])};
+    // The first paint shows the normal and highlighted sheets: they are
+    // decoded beside the layout below. The hover and pressed sheets follow the
+    // pointer onto the window; the flip indicator's other picture waits for
+    // Flip. All of them go while the window stays hidden.
+    using Need = SheetNeed;
+    sheets_ = {ShownSheet(skin::kMainSheets[0], Need::FirstPaint),
+               ShownSheet(skin::kMainSheets[1], Need::Pointer),
+               ShownSheet(skin::kMainSheets[2], Need::Pointer),
+               ShownSheet(skin::kMainSheets[3], Need::FirstPaint),
+               ShownSheet(skin::kMainSheets[4], Need::Drawn)};
     help_->ReadLink(Skin());
     mainCommands_->LayoutWebButtons(Skin());
     view_->LayoutKeyButtons(Skin(), sheets_);
@@ -134,7 +143,7 @@ void MainWindow::LayoutCommandButtons() {
     on(b.profileManager, &MainWindow::OpenProfileManager);
     on(b.link, &MainWindow::OpenLink);
     on(b.ok, &MainWindow::ApplyAndHide);
-    on(b.cancel, &QWidget::hide);
+    on(b.cancel, &MainWindow::Withdraw);
     on(b.help, &MainWindow::Help);
     on(b.minimize, &QWidget::showMinimized);
     on(b.close, &MainWindow::ExitAsked);
@@ -195,6 +204,19 @@ void MainWindow::MakeLightingPanel() {
     });
 }
 
+bool MainWindow::EditorOpen() const {
+    return editorCommands_->IsOpen();
+}
+
+bool MainWindow::ProfileManagerOpen() const {
+    const ProfileManagerDialog* manager = mainCommands_->ProfileManager();
+    return manager && manager->IsOpen();
+}
+
+bool MainWindow::ProfileManagerChanged() const {
+    return ProfileManagerOpen() && mainCommands_->ProfileManager()->IsChanged();
+}
+
 QString MainWindow::Text(std::string_view key) const {
     return QString::fromStdString(LookupText(key, languageIndex_));
 }
@@ -221,6 +243,7 @@ void MainWindow::OnLanguage(int index) {
     view_->OnLanguage(index);
     setWindowTitle(Text(TextKey("MAIN_CAPTION")));
     if (panel_) panel_->OnLanguage(index);
+    notice_.SetText(Text(TextKey("MAIN_NO_KEYBOARD_NOTICE")));
     // Key names and the prompt texts are in the language too.
     ShowPrompts();
     emit languageChanged(index);
@@ -263,7 +286,9 @@ void MainWindow::OnDetached() {
     // Editors open on the keyboard's data close as if cancelled.
     for (QDialog* d : findChildren<QDialog*>(QString(), Qt::FindDirectChildrenOnly))
         if (d->isVisible() && d != help_->AboutBox() && d != firmware_->Dialog()) d->reject();
-    hide();
+    // Without a tray the window stays, and says that the keyboard went.
+    if (trayAvailable_) hide();
+    UpdateNotice();
 }
 
 void MainWindow::OnBusy(bool busy) {
@@ -283,16 +308,50 @@ void MainWindow::SetLightingView(bool on) {
 
 void MainWindow::OpenAndCheckVersion() {
     if (closedForExit_) return; // an exit came while the request waited
+    if (!session_.Present() && trayAvailable_) {
+        // Another start waits for the answer: the message comes after it.
+        QMetaObject::invokeMethod(this, &MainWindow::Open, Qt::QueuedConnection);
+        return;
+    }
     Open();
     if (session_.Present()) session_.CheckFirmware();
 }
 
 void MainWindow::Open() {
-    if (!session_.Present()) {
+    if (!session_.Present() && trayAvailable_) {
         ShowMessage(Text(TextKey("MAIN_NO_DEVICE_PROMPT")), FrontEnd::MessageStyle::Error);
         return;
     }
-    if (opener_.Open(!session_.Connected())) OnBusy(true);
+    ShowWindowed(false);
+}
+
+void MainWindow::OpenMinimised() {
+    ShowWindowed(true);
+}
+
+void MainWindow::SetTrayAvailable(bool available) {
+    trayAvailable_ = available;
+    UpdateNotice();
+}
+
+void MainWindow::Withdraw() {
+    if (trayAvailable_)
+        hide();
+    else
+        showMinimized();
+}
+
+void MainWindow::UpdateNotice() {
+    if (!session_.Present() && !trayAvailable_ && !closedForExit_ && initDone_)
+        notice_.Show(Text(TextKey("MAIN_NO_KEYBOARD_NOTICE")));
+    else
+        notice_.Hide();
+}
+
+void MainWindow::ShowWindowed(bool minimised) {
+    const bool shielded = session_.Present() && !session_.Connected();
+    if (opener_.Open(shielded, minimised)) OnBusy(true);
+    UpdateNotice();
     emit opened();
 }
 
@@ -382,8 +441,8 @@ void MainWindow::Apply() {
 void MainWindow::ApplyAndHide() {
     if (session_.Worker().Busy()) return;
     Apply();
-    if (!session_.Worker().Busy()) return hide();
-    afterApply_ = [this] { hide(); };
+    if (!session_.Worker().Busy()) return Withdraw();
+    afterApply_ = [this] { Withdraw(); };
 }
 
 void MainWindow::ShowResultMessages(const std::vector<std::string>& messages) {
@@ -459,14 +518,15 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    // Closing the window (Alt+F4, the window manager) only hides it; the
-    // program ends through Exit.
+    // Closing the window (Alt+F4, the window manager) only hides it (or
+    // minimises it, with no tray to come back from); the program ends
+    // through Exit.
     event->ignore();
-    hide();
+    Withdraw();
 }
 
 void MainWindow::reject() {
-    hide();
+    Withdraw();
 }
 
 void MainWindow::showEvent(QShowEvent* event) {

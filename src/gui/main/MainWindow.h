@@ -16,6 +16,7 @@
 #include "gui/dialogs/FirmwarePrompt.h"
 #include "gui/main/CommandHost.h"
 #include "gui/main/KeyboardView.h"
+#include "gui/main/NoKeyboardNotice.h"
 #include "gui/main/WindowOpener.h"
 #include "gui/skin/SkinnedDialog.h"
 
@@ -66,6 +67,19 @@ public:
     void OpenUrl(const QUrl& url) override;
     int LanguageIndex() const override { return languageIndex_; }
 
+    // Whether the desktop shows the tray icon. Without one the window is the
+    // program's only face: Cancel and closing minimise it instead of hiding,
+    // and it opens with no keyboard too, saying so on itself.
+    void SetTrayAvailable(bool available);
+    bool TrayAvailable() const { return trayAvailable_; }
+    // The activation token of the start that asked for the window (Wayland's
+    // xdg-activation), used by the next opening.
+    void SetActivationToken(const QString& token) { opener_.SetActivationToken(token); }
+    // Its dialogs that a profile switch must wait for.
+    bool EditorOpen() const;
+    bool ProfileManagerOpen() const;
+    bool ProfileManagerChanged() const;
+
     // The exit sequence's part here: every window of the program closes,
     // the pictures go, and nothing starts a keyboard job again.
     void CloseForExit();
@@ -73,6 +87,8 @@ public:
 public slots:
     // Commands.
     void Open();
+    // Onto the taskbar without taking the focus (a start without a tray).
+    void OpenMinimised();
     // Opens and checks the firmware version (another start's request).
     void OpenAndCheckVersion();
     void About();
@@ -107,6 +123,8 @@ signals:
     // Windows that keep texts (the editor, the tray) reload them.
     void languageChanged(int index);
     void previewTick();
+    // The per-application profiles window was asked for (its menu entry).
+    void appProfilesRequested();
 
 protected:
     void SetUpControls() override;
@@ -124,6 +142,11 @@ private:
     QWidget* DialogParent() override { return this; }
 
     void ConnectSession();
+    // Hides the window, or minimises it when there is no tray to come back from.
+    void Withdraw();
+    void ShowWindowed(bool minimised);
+    // The notice over the keyboard picture while no keyboard is there.
+    void UpdateNotice();
     void ConnectCommands();
     void LayoutCommandButtons();
     // Tab's way through the window.
@@ -158,6 +181,8 @@ private:
     CommandButtons* buttons_ = nullptr;
     ApplyProgress* progress_ = nullptr;
     WindowOpener opener_;
+    NoKeyboardNotice notice_;
+    bool trayAvailable_ = true;
     HelpAndLinks* help_ = nullptr;
     FirmwareUpdates* firmware_ = nullptr;
     std::vector<QWidget*> tabOrder_;

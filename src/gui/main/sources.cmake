@@ -10,6 +10,7 @@ target_sources(t740gui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/LightingView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainCommands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainWindow.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/NoKeyboardNotice.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ProfileSwitching.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WindowOpener.cpp
 )

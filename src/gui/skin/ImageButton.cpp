@@ -2,7 +2,6 @@
 
 #include "gui/skin/Accessible.h"
 
-#include <QCursor>
 #include <QEnterEvent>
 #include <QPainter>
 #include <QToolTip>
@@ -47,7 +46,7 @@ ImageButton::ImageButton(QWidget* parent) : QAbstractButton(parent) {
     tooltipTimer_.setInterval(kTooltipDelayMs);
     connect(&tooltipTimer_, &QTimer::timeout, this, [this] {
         if (hover_ && tooltipActive_ && !tooltip_.isEmpty())
-            QToolTip::showText(QCursor::pos(), tooltip_, this, rect());
+            QToolTip::showText(TipPosition(), tooltip_, this, rect());
     });
 }
 
@@ -103,6 +102,7 @@ void ImageButton::SetCaptionStyle(bool drawn, int pointSize, const QString& face
     captionColors_[3] = disabled;
     captionColors_[4] = highlighted;
     captionFlags_ = flags;
+    styleFont_.reset();
     update();
 }
 
@@ -118,16 +118,22 @@ void ImageButton::SetCaptionMargins(const QMargins& margins) {
 
 QFont ImageButton::CaptionFont() const {
     if (captionFont_) return *captionFont_;
-    QFont font(captionFace_);
-    font.setStyleHint(QFont::SansSerif);
-    font.setPointSize(std::max(1, captionPointSize_));
-    font.setWeight(rotated_ ? static_cast<QFont::Weight>(kRotatedWeight) : QFont::Normal);
-    return font;
+    // Made once for its style: a font resolved at every paint costs more
+    // than the rest of the paint.
+    if (!styleFont_) {
+        QFont font(captionFace_);
+        font.setStyleHint(QFont::SansSerif);
+        font.setPointSize(std::max(1, captionPointSize_));
+        font.setWeight(rotated_ ? static_cast<QFont::Weight>(kRotatedWeight) : QFont::Normal);
+        styleFont_ = font;
+    }
+    return *styleFont_;
 }
 
 void ImageButton::SetCaptionAngle(int escapement, bool rotated) {
     escapement_ = escapement;
     rotated_ = rotated;
+    styleFont_.reset();
     update();
 }
 
@@ -136,7 +142,9 @@ void ImageButton::SetFrame(Color colour, int number, bool on, bool redraw) {
     frameColor_ = colour;
     frameNumber_ = on ? std::min(number, 100) : number;
     frameOn_ = on;
-    if (changed && redraw) update();
+    if (!changed) return;
+    if (redraw) update();
+    emit frameChanged();
 }
 
 void ImageButton::SetTooltip(const QString& text, bool activate) {
@@ -147,7 +155,7 @@ void ImageButton::SetTooltip(const QString& text, bool activate) {
         tooltipTimer_.stop();
         if (QToolTip::isVisible() && hover_) QToolTip::hideText();
     } else if (hover_ && QToolTip::isVisible()) {
-        QToolTip::showText(QCursor::pos(), tooltip_, this, rect());
+        QToolTip::showText(TipPosition(), tooltip_, this, rect());
     }
 }
 
@@ -187,10 +195,8 @@ Color ImageButton::CaptionColor(Sheet sheet) const {
 void ImageButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const Sheet chosen = ChosenSheet();
-    if (const SheetRef& sheet = SheetOf(chosen)) {
-        const QRect source(offset_.x() - 1, offset_.y() - 1, width(), height());
-        painter.drawImage(QPoint(0, 0), sheet->Surface(), source);
-    }
+    if (const SheetRef& sheet = SheetOf(chosen))
+        sheet->Draw(painter, QRect(offset_.x() - 1, offset_.y() - 1, width(), height()));
     if (frameOn_) {
         // The outline goes over the button's picture, which stays visible
         // inside it.
@@ -239,7 +245,14 @@ bool ImageButton::event(QEvent* event) {
     return QAbstractButton::event(event);
 }
 
+QPoint ImageButton::TipPosition() const {
+    // From the pointer's last event over the button: on Wayland the cursor's
+    // global position is not known, and QCursor::pos() is the window's corner.
+    return mapToGlobal(pointer_);
+}
+
 void ImageButton::enterEvent(QEnterEvent* event) {
+    pointer_ = event->position().toPoint();
     StartHover();
     QAbstractButton::enterEvent(event);
 }
@@ -252,6 +265,7 @@ void ImageButton::leaveEvent(QEvent* event) {
 void ImageButton::mouseMoveEvent(QMouseEvent* event) {
     // A change of sheets clears the hover; the next move over the button
     // brings it back.
+    pointer_ = event->position().toPoint();
     if (!tracking_) StartHover();
     QAbstractButton::mouseMoveEvent(event);
 }

@@ -78,6 +78,10 @@ public:
 
     static constexpr int kTooltipDelayMs = 300;
 
+signals:
+    // The frame came on, went off or changed colour, redrawn or not.
+    void frameChanged();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool event(QEvent* event) override;
@@ -88,6 +92,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    QPoint TipPosition() const;
     void StartHover();
     void EndHover();
     void Redraw(bool redraw);
@@ -96,6 +101,7 @@ private:
 
     SheetRef sheets_[7];
     QPoint offset_{0, 0};
+    QPoint pointer_{0, 0}; // where the pointer last was over the button
     bool alternateOn_ = false;
     int alternateSelector_ = 0;
     bool hover_ = false;
@@ -108,6 +114,7 @@ private:
     Color captionColors_[5] = {0, 0, 0, 0, 0};
     unsigned captionFlags_ = kDefaultCaptionFlags;
     std::optional<QFont> captionFont_;
+    mutable std::optional<QFont> styleFont_; // the style's, made on first use
     QMargins captionMargins_;
     int escapement_ = 0;
     bool rotated_ = false;

@@ -1,11 +1,14 @@
 #include "gui/skin/PictureSheet.h"
 
+#include "gui/skin/PictureDecoder.h"
+
 #include <QPainter>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <mutex>
-#include <thread>
+#include <optional>
+#include <utility>
 
 namespace t740 {
 
@@ -17,83 +20,190 @@ QString ToQString(const std::filesystem::path& file) {
     return QString::fromStdString(file.string());
 }
 
-// One thread decodes the sheets loaded for later, in the order asked for: a
-// thread each would cost a memory arena each. It ends when it runs out of
-// work, so an idle program keeps no thread for it.
-class Decoder {
-public:
-    static void Post(std::packaged_task<void()> task) {
-        static Decoder decoder;
-        std::lock_guard lock(decoder.mutex_);
-        decoder.queue_.push_back(std::move(task));
-        if (decoder.running_) return;
-        decoder.running_ = true;
-        std::thread([d = &decoder] { d->Run(); }).detach();
-    }
+// The part of a picture a sheet of `sheet` pixels shows, as RGB32: what
+// drawing it unscaled on black gives. A JPEG's RGB32 picture that fits is
+// taken as it is, with no copy.
+QImage SheetPicture(QImage picture, QSize sheet) {
+    if (picture.isNull()) return picture;
+    // Unscaled: a picture that carries its own resolution must not be
+    // stretched to it.
+    picture.setDevicePixelRatio(1.0);
+    const QSize size = picture.size().boundedTo(sheet);
+    if (picture.format() == QImage::Format_RGB32 && size == picture.size()) return picture;
+    QImage drawn(size, QImage::Format_RGB32);
+    if (drawn.isNull())
+        EndForSkinFailure("cannot make a picture sheet of " + std::to_string(size.width()) + " x " +
+                          std::to_string(size.height()) + " pixels");
+    drawn.fill(Qt::black);
+    QPainter painter(&drawn);
+    painter.drawImage(QPoint(0, 0), picture);
+    return drawn;
+}
 
-private:
-    void Run() {
-        std::unique_lock lock(mutex_);
-        while (!queue_.empty()) {
-            std::packaged_task<void()> task = std::move(queue_.front());
-            queue_.pop_front();
-            lock.unlock();
-            task();
-            lock.lock();
-        }
-        running_ = false;
-    }
-
-    std::mutex mutex_;
-    std::deque<std::packaged_task<void()>> queue_;
-    bool running_ = false;
-};
+QSize SheetSize(QSize clientSize) {
+    return clientSize.expandedTo(QSize(0, 0)) + QSize(kSheetMargin, kSheetMargin);
+}
 
 } // namespace
 
-void PictureSheet::Fill(const QImage& picture, QSize clientSize) {
-    surface_ = QImage(clientSize.expandedTo(QSize(0, 0)) + QSize(kSheetMargin, kSheetMargin),
-                      QImage::Format_RGB32);
-    if (surface_.isNull())
-        EndForSkinFailure("cannot make a picture sheet of " + std::to_string(surface_.width()) +
-                          " x " + std::to_string(surface_.height()) + " pixels");
-    surface_.fill(Qt::black);
-    hasPicture_ = !picture.isNull();
-    if (hasPicture_) {
-        QPainter painter(&surface_);
-        // Unscaled: a picture that carries its own resolution must not be
-        // stretched to it.
-        QImage unscaled = picture;
-        unscaled.setDevicePixelRatio(1.0);
-        painter.drawImage(QPoint(0, 0), unscaled);
+// What the decoding thread shares with the picture. The picture takes the
+// job back when the thread has not started it, waits for it while it runs,
+// and drops it when the pixels are no longer wanted: a result dropped before
+// it is done goes on the decoding thread.
+class LazyPicture::Job {
+public:
+    // On the decoding thread: whether the job is still wanted and not taken.
+    bool Start() {
+        std::lock_guard lock(mutex_);
+        if (state_ != State::Queued) return false;
+        state_ = State::Decoding;
+        return true;
     }
+    void Finish(QImage picture) {
+        {
+            std::lock_guard lock(mutex_);
+            if (state_ == State::Decoding) {
+                result_ = std::move(picture);
+                state_ = State::Done;
+            }
+        }
+        done_.notify_all();
+    }
+    // On the window thread: the decoded picture, or nothing when the job was
+    // not started (it never will be now).
+    std::optional<QImage> Take() {
+        std::unique_lock lock(mutex_);
+        if (state_ == State::Queued) {
+            state_ = State::Dropped;
+            return std::nullopt;
+        }
+        done_.wait(lock, [this] { return state_ != State::Decoding; });
+        state_ = State::Dropped;
+        return std::move(result_);
+    }
+    void Drop() {
+        QImage unwanted;
+        std::lock_guard lock(mutex_);
+        state_ = State::Dropped;
+        unwanted = std::move(result_);
+    }
+
+private:
+    enum class State { Queued, Decoding, Done, Dropped };
+    std::mutex mutex_;
+    std::condition_variable done_;
+    State state_ = State::Queued;
+    QImage result_;
+};
+
+LazyPicture::LazyPicture(std::filesystem::path file, Finish finish)
+    : file_(std::move(file)), finish_(std::move(finish)) {}
+
+LazyPicture LazyPicture::Of(QImage picture) {
+    LazyPicture p;
+    p.picture_ = std::move(picture);
+    p.decoded_ = true;
+    return p;
 }
 
-PictureSheet::~PictureSheet() {
-    Ready(); // the decoding thread writes into this sheet
+LazyPicture::LazyPicture(LazyPicture&&) noexcept = default;
+
+LazyPicture& LazyPicture::operator=(LazyPicture&& other) noexcept {
+    if (this != &other) {
+        Release();
+        file_ = std::move(other.file_);
+        finish_ = std::move(other.finish_);
+        picture_ = std::move(other.picture_);
+        decoded_ = std::exchange(other.decoded_, false);
+        job_ = std::move(other.job_);
+    }
+    return *this;
+}
+
+LazyPicture::~LazyPicture() {
+    if (job_) job_->Drop();
+}
+
+QImage LazyPicture::Decode(const std::filesystem::path& file, const Finish& finish) {
+    QImage picture(ToQString(file));
+    return finish ? finish(std::move(picture)) : picture;
+}
+
+const QImage& LazyPicture::Get() const {
+    if (decoded_) return picture_;
+    std::optional<QImage> ahead;
+    if (job_) ahead = std::exchange(job_, nullptr)->Take();
+    if (ahead)
+        picture_ = std::move(*ahead);
+    else if (!file_.empty())
+        picture_ = Decode(file_, finish_);
+    decoded_ = true;
+    return picture_;
+}
+
+void LazyPicture::DecodeAhead(PictureDecoder& decoder) const {
+    if (decoded_ || job_ || file_.empty()) return;
+    job_ = std::make_shared<Job>();
+    decoder.Post([job = job_, file = file_, finish = finish_] {
+        if (job->Start()) job->Finish(Decode(file, finish));
+    });
+}
+
+void LazyPicture::Release() const {
+    if (file_.empty()) return;
+    if (job_) std::exchange(job_, nullptr)->Drop();
+    picture_ = QImage();
+    decoded_ = false;
+}
+
+PictureSheet::PictureSheet(QSize size, LazyPicture picture)
+    : size_(size), picture_(std::move(picture)) {}
+
+std::shared_ptr<const PictureSheet> PictureSheet::FromFile(const std::filesystem::path& file,
+                                                           QSize clientSize) {
+    const QSize size = SheetSize(clientSize);
+    return std::shared_ptr<const PictureSheet>(
+        new PictureSheet(size, LazyPicture(file, [size](QImage picture) {
+                             return SheetPicture(std::move(picture), size);
+                         })));
 }
 
 std::shared_ptr<const PictureSheet> PictureSheet::Load(const std::filesystem::path& file,
                                                        QSize clientSize) {
-    return FromImage(QImage(ToQString(file)), clientSize);
+    SheetRef sheet = FromFile(file, clientSize);
+    sheet->Surface();
+    return sheet;
 }
 
 std::shared_ptr<const PictureSheet> PictureSheet::LoadLater(const std::filesystem::path& file,
-                                                            QSize clientSize) {
-    std::shared_ptr<PictureSheet> sheet(new PictureSheet);
-    std::packaged_task<void()> task([s = sheet.get(), name = ToQString(file), clientSize] {
-        s->Fill(QImage(name), clientSize);
-    });
-    sheet->pending_ = task.get_future().share();
-    Decoder::Post(std::move(task));
+                                                            QSize clientSize,
+                                                            PictureDecoder& decoder) {
+    SheetRef sheet = FromFile(file, clientSize);
+    sheet->DecodeAhead(decoder);
     return sheet;
+}
+
+std::shared_ptr<const PictureSheet> PictureSheet::LoadOnUse(const std::filesystem::path& file,
+                                                            QSize clientSize) {
+    return FromFile(file, clientSize);
 }
 
 std::shared_ptr<const PictureSheet> PictureSheet::FromImage(const QImage& picture,
                                                             QSize clientSize) {
-    std::shared_ptr<PictureSheet> sheet(new PictureSheet);
-    sheet->Fill(picture, clientSize);
-    return sheet;
+    const QSize size = SheetSize(clientSize);
+    return std::shared_ptr<const PictureSheet>(
+        new PictureSheet(size, LazyPicture::Of(SheetPicture(picture, size))));
+}
+
+void PictureSheet::Draw(QPainter& painter, const QRect& source) const {
+    const QRect inSheet = source & QRect(QPoint(0, 0), size_);
+    if (inSheet.isEmpty()) return;
+    const QImage& picture = Surface();
+    const QRect fromPicture = inSheet & picture.rect();
+    const QPoint origin = -source.topLeft();
+    if (fromPicture != inSheet) painter.fillRect(inSheet.translated(origin), Qt::black);
+    if (!fromPicture.isEmpty())
+        painter.drawImage(fromPicture.topLeft() + origin, picture, fromPicture);
 }
 
 QImage LoadSkinPictureOrExit(const std::filesystem::path& file) {
