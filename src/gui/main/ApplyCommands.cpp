@@ -9,7 +9,7 @@
 namespace t740 {
 
 ApplyCommands::ApplyCommands(DeviceSession& session, const UserPrompts& prompts, Text text,
-                               QObject* parent)
+                             QObject* parent)
     : QObject(parent), session_(session), prompts_(prompts), text_(std::move(text)) {
     connect(&session_, &DeviceSession::applied, this, &ApplyCommands::OnApplied);
 }
@@ -36,9 +36,9 @@ void ApplyCommands::RestoreDefaults(LightingPanel& panel) {
 
 bool ApplyCommands::AnswerBeforeExit() {
     if (!session_.Context().SettingsModified() || session_.Worker().Busy()) return true;
-    switch (prompts_.AskExit({text_(TextKey("MAIN_EXIT_PROMPT")), text_(TextKey("MAIN_EXIT_APPLY")),
-                              text_(TextKey("MAIN_EXIT_DISCARD")),
-                              text_(TextKey("MAIN_EXIT_STAY"))})) {
+    switch (
+        prompts_.AskExit({text_(TextKey("MAIN_EXIT_PROMPT")), text_(TextKey("MAIN_EXIT_APPLY")),
+                          text_(TextKey("MAIN_EXIT_DISCARD")), text_(TextKey("MAIN_EXIT_STAY"))})) {
     case UserPrompts::ExitChoice::Apply:
         Apply();
         break; // the exit waits for it

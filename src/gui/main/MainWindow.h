@@ -31,6 +31,7 @@ class QLabel;
 
 namespace t740 {
 
+class ApplyCommands;
 class ApplyProgress;
 class CommandButtons;
 class DeviceSession;
@@ -41,7 +42,6 @@ class ImageButton;
 class LightingPanel;
 class LightingView;
 class MainCommands;
-class ApplyCommands;
 class ProfileDisplay;
 class ProfileSwitching;
 class UserPrompts;
