@@ -403,6 +403,10 @@ inline constexpr TextKeyInfo kTextKeys[] = {
     {"APP_PROFILES_PICK_NONE", TextUse::Text},
     {"APP_PROFILES_SAVE_FAILED", TextUse::TextFormat},
     {"APP_PROFILES_GNOME_HELP", TextUse::Text},
+    // The SDK server: its menu entry (tray and button menu) and its messages.
+    {"SDK_SERVER_MENU", TextUse::Text},
+    {"SDK_SERVER_BEYOND_LOOPBACK", TextUse::NumberFormat},
+    {"SDK_SERVER_FAILED", TextUse::TextFormat},
 };
 
 // Section "LIGHT": the labels of the lighting controls.
