@@ -64,6 +64,7 @@ inline constexpr TextKeyInfo kTextKeys[] = {
     {"MAIN_APPLY_FAILED", TextUse::Text},
     {"PROFILE_SWITCH_KEPT", TextUse::Text},
     {"MAIN_START_CHANGES", TextUse::Text},
+    {"MAIN_STORE_DIFFERS", TextUse::Text},
     {"MAIN_CHANGES_WRITE", TextUse::Text},
     {"MAIN_CHANGES_SHOW_KEYBOARD", TextUse::Text},
     {"MAIN_RESTORE_PENDING", TextUse::Text},
