@@ -11,6 +11,7 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <fstream>
 #include <gtest/gtest.h>
 
 using namespace t740;
@@ -73,6 +74,28 @@ TEST(SkinScale, LightingPicturesKeepTheirSizeAtTheScreensRatio) {
         EXPECT_EQ(p.deviceIndependentSize().toSize(), file1x.size()) << name;
         EXPECT_EQ(p.toImage().convertToFormat(QImage::Format_RGB32), Read(name, ratio)) << name;
     }
+}
+
+// A damaged 2x picture gives way to the 1x one: the screen loses sharpness,
+// not the picture.
+TEST(SkinScale, ADamaged2xPictureGivesWayToThe1xOne) {
+    ExpectedRatio();
+    const fs::path folder = fs::path(::testing::TempDir()) / "skin-scale-damaged";
+    fs::create_directories(folder);
+    for (const std::string name : {"dengup.bmp", "main_normal.jpg"}) {
+        fs::copy_file(kSkins / name, folder / name, fs::copy_options::overwrite_existing);
+        const fs::path file = folder / name;
+        std::ofstream(folder / (file.stem().string() + "@2x" + file.extension().string()))
+            << "not a picture";
+    }
+    const QPixmap pixmap = LoadSkinPixmap(folder / "dengup.bmp");
+    EXPECT_EQ(pixmap.devicePixelRatio(), 1.0);
+    EXPECT_EQ(pixmap.toImage().convertToFormat(QImage::Format_RGB32), Read("dengup.bmp", 1));
+    const QImage plain = Read("main_normal.jpg", 1);
+    const SheetRef sheet = PictureSheet::Load(folder / "main_normal.jpg", plain.size());
+    EXPECT_EQ(sheet->Surface().devicePixelRatio(), 1.0);
+    EXPECT_EQ(sheet->Surface(), plain);
+    fs::remove_all(folder);
 }
 
 } // namespace

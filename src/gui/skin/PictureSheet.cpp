@@ -22,13 +22,11 @@ QString ToQString(const std::filesystem::path& file) {
 }
 
 // The part of a picture a sheet of `sheet` units shows, as RGB32: what
-// drawing it unscaled on black gives, `ratio` pixels to a unit. A JPEG's RGB32
-// picture that fits is taken as it is, with no copy.
-QImage SheetPicture(QImage picture, QSize sheet, qreal ratio) {
+// drawing it unscaled on black gives, at the picture's pixels to a unit. A
+// JPEG's RGB32 picture that fits is taken as it is, with no copy.
+QImage SheetPicture(QImage picture, QSize sheet) {
     if (picture.isNull()) return picture;
-    // The ratio of the file chosen, never one the picture carries itself: it
-    // must not be stretched to that.
-    picture.setDevicePixelRatio(ratio);
+    const qreal ratio = picture.devicePixelRatio();
     const QSize size = picture.size().boundedTo(sheet * ratio);
     if (picture.format() == QImage::Format_RGB32 && size == picture.size()) return picture;
     QImage drawn(size, QImage::Format_RGB32);
@@ -40,6 +38,11 @@ QImage SheetPicture(QImage picture, QSize sheet, qreal ratio) {
     QPainter painter(&drawn);
     painter.drawImage(QPoint(0, 0), picture);
     return drawn;
+}
+
+QImage WithRatio(QImage picture, qreal ratio) {
+    picture.setDevicePixelRatio(ratio);
+    return picture;
 }
 
 QSize SheetSize(QSize clientSize) {
@@ -165,10 +168,10 @@ std::shared_ptr<const PictureSheet> PictureSheet::FromFile(const std::filesystem
                                                            QSize clientSize) {
     const QSize size = SheetSize(clientSize);
     const ScaledPicture scaled = ScaledSkinPicture(file);
-    return std::shared_ptr<const PictureSheet>(new PictureSheet(
-        size, LazyPicture(scaled.file, [size, ratio = scaled.ratio](QImage picture) {
-            return SheetPicture(std::move(picture), size, ratio);
-        })));
+    return std::shared_ptr<const PictureSheet>(
+        new PictureSheet(size, LazyPicture(scaled.file, [size, scaled](QImage picture) {
+                             return SheetPicture(scaled.AtItsRatio(std::move(picture)), size);
+                         })));
 }
 
 std::shared_ptr<const PictureSheet> PictureSheet::Load(const std::filesystem::path& file,
@@ -195,7 +198,7 @@ std::shared_ptr<const PictureSheet> PictureSheet::FromImage(const QImage& pictur
                                                             QSize clientSize) {
     const QSize size = SheetSize(clientSize);
     return std::shared_ptr<const PictureSheet>(
-        new PictureSheet(size, LazyPicture::Of(SheetPicture(picture, size, 1.0))));
+        new PictureSheet(size, LazyPicture::Of(SheetPicture(WithRatio(picture, 1.0), size))));
 }
 
 void PictureSheet::Draw(QPainter& painter, const QRect& source) const {
@@ -218,19 +221,24 @@ void PictureSheet::Draw(QPainter& painter, const QRect& source) const {
 ScaledPicture ScaledSkinPicture(const std::filesystem::path& file) {
     // The highest ratio of the screens: a window may move to that one.
     const auto* app = qobject_cast<const QGuiApplication*>(QCoreApplication::instance());
-    if (!app || app->devicePixelRatio() <= 1.0) return {file, 1.0};
+    if (!app || app->devicePixelRatio() <= 1.0) return {file, 1.0, file};
     std::filesystem::path scaled = file;
     scaled.replace_filename(file.stem().string() + "@2x" + file.extension().string());
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(scaled, ec)) return {file, 1.0};
-    return {scaled, 2.0};
+    if (!std::filesystem::is_regular_file(scaled, ec)) return {file, 1.0, file};
+    return {scaled, 2.0, file};
+}
+
+QImage ScaledPicture::AtItsRatio(QImage decoded) const {
+    if (decoded.isNull() && ratio > 1) return WithRatio(QImage(ToQString(plain)), 1.0);
+    // The ratio of the file chosen, never one the picture carries itself: it
+    // must not be stretched to that.
+    return WithRatio(std::move(decoded), ratio);
 }
 
 QPixmap LoadSkinPixmap(const std::filesystem::path& file) {
     const ScaledPicture scaled = ScaledSkinPicture(file);
-    QPixmap pixmap(ToQString(scaled.file));
-    pixmap.setDevicePixelRatio(scaled.ratio);
-    return pixmap;
+    return QPixmap::fromImage(scaled.AtItsRatio(QImage(ToQString(scaled.file))));
 }
 
 QImage LoadSkinPictureOrExit(const std::filesystem::path& file) {

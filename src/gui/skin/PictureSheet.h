@@ -115,6 +115,11 @@ struct SheetSet {
 struct ScaledPicture {
     std::filesystem::path file;
     qreal ratio = 1;
+    std::filesystem::path plain; // the 1x file
+
+    // The picture decoded from `file` at its ratio; a 2x picture that cannot
+    // be read gives way to the 1x one, read here.
+    QImage AtItsRatio(QImage decoded) const;
 };
 ScaledPicture ScaledSkinPicture(const std::filesystem::path& file);
 // The picture ScaledSkinPicture names, read now at its ratio; null when it

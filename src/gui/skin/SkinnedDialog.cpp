@@ -102,10 +102,8 @@ void SkinnedDialog::SetUpControls() {
     const std::filesystem::path backgroundFile = skinFolder_ / main;
     // The window's size is the 1x picture's, whichever set is drawn.
     const ScaledPicture scaled = ScaledSkinPicture(backgroundFile);
-    background_ = LazyPicture(scaled.file, [ratio = scaled.ratio](QImage picture) {
-        picture.setDevicePixelRatio(ratio);
-        return picture;
-    });
+    background_ = LazyPicture(
+        scaled.file, [scaled](QImage picture) { return scaled.AtItsRatio(std::move(picture)); });
     QSize size = QImageReader(QString::fromStdString(backgroundFile.string())).size();
     if (size.isValid())
         background_.DecodeAhead(decoder_);
