@@ -7,9 +7,11 @@
 #include "WindowHarness.h"
 #include "core/app/Profiles.h"
 #include "core/device/Commands.h"
+#include "core/device/DeviceLink.h"
 #include "core/device/Packet.h"
 #include "core/lighting/ColorSetFile.h"
 #include "core/model/ImageModel.h"
+#include "core/model/KeyButtons.h"
 #include "core/text/TextKeys.h"
 #include "core/text/TextTables.h"
 #include "gui/device/DeviceSession.h"
@@ -28,6 +30,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -504,6 +507,100 @@ TEST_F(PerKey, RenamingTheSetListRenamesOnlyTheCurrentSet) {
     EXPECT_EQ(File().SetName(1), others[1]);
     EXPECT_EQ(File().SetName(3), others[2]);
     EXPECT_EQ(SetList()->currentIndex(), 2);
+}
+
+// Refuses the writes of the first colour page upload that follows a read
+// of a page, and nothing else: the page is read, the upload is not taken.
+class RefuseFirstUpload : public PacketObserver {
+public:
+    explicit RefuseFirstUpload(const simtest::Control& control) : control_(control) {}
+    void OnPacket(uint32_t, Direction direction, std::chrono::steady_clock::time_point,
+                  const uint8_t* bytes, size_t) override {
+        if (direction != Direction::ToDevice) return;
+        const uint8_t command = PacketCommand(bytes);
+        if (command == CMD_READ_KEYCOLORS) read_ = true;
+        if (command == CMD_WRITE_KEYCOLORS && read_ && !fired_.exchange(true))
+            control_.apply("refuse=8"); // this write and the upload's seven others
+    }
+    bool Fired() const { return fired_; }
+
+private:
+    const simtest::Control& control_;
+    bool read_ = false;
+    std::atomic<bool> fired_ = false;
+};
+
+// Profile 1 paints A blue on set 2; profile 0 then shows its own set 2,
+// whose file says A is red, while the keyboard's page 2 still has it blue
+// (the profiles' sets of one number share the page).
+class SharedPage : public PerKey {
+protected:
+    void SetUp() override {
+        PerKey::SetUp();
+        if (HasFatalFailure()) return;
+        ColorButton* brush = ColorControl("CONTROL_USERysButton");
+        brush->SetColor(kBlue);
+        emit brush->ColorChosen();
+        Picture("CONTROL_USERgjStaPic1")->click();
+        View().OnKeyButton(1058); // A
+        Settle();
+        ASSERT_EQ(Page()[61 * 3 + 2], 255);
+
+        QSignalSpy selected(window, &MainWindow::profileSelected);
+        window->findChild<ImageButton*>(QStringLiteral("FUNC_PROFILE1"))->click();
+        ASSERT_TRUE(WaitUntil([&] { return selected.count() == 1; }));
+        Settle();
+        ASSERT_EQ(panel->State().currentProfile, 0);
+        ViewOn();
+        ChooseMode(20);
+    }
+    void ShowSet2() {
+        SetList()->setCurrentIndex(2);
+        Settle();
+        ASSERT_EQ(Block(0)[block::kColorSet], 2);
+    }
+    std::vector<uint8_t> Page() { return control.Memory(T740SIM_REGION_COLORS, 2); }
+    // Each key button's colour frame against the page's colour of its key.
+    void ExpectKeysShowThePage() {
+        const auto page = Page();
+        for (const t740::KeyButton& k : KeyButtonTable) {
+            if (k.position < 0 || k.position >= kKeyPositions) continue;
+            const auto at = size_t(k.position) * 3;
+            EXPECT_EQ(KeyButton(k.button)->FrameColor(),
+                      MakeColor(page[at], page[at + 1], page[at + 2]))
+                << "key button " << k.button;
+        }
+    }
+    static constexpr Color kBlue = MakeColor(0, 0, 255);
+    static constexpr Color kRed = MakeColor(255, 0, 0);
+};
+
+TEST_F(SharedPage, ASetShownIsWrittenToItsPage) {
+    ShowSet2();
+    EXPECT_EQ(KeyButton(1058)->FrameColor(), kRed) << "profile 0's file";
+    ExpectKeysShowThePage();
+}
+
+TEST_F(SharedPage, ARefusedWriteShowsThePageTheKeyboardHolds) {
+    QSignalSpy failed(panel, &LightingPanel::writeFailed);
+    RefuseFirstUpload refuse(control);
+    Link().SetObserver(&refuse);
+    ShowSet2();
+    Link().SetObserver(nullptr);
+    ASSERT_TRUE(refuse.Fired());
+    EXPECT_GE(failed.count(), 1) << "the user is told";
+    EXPECT_EQ(KeyButton(1058)->FrameColor(), kBlue) << "the keyboard's page";
+    ExpectKeysShowThePage();
+    EXPECT_EQ(ColorSetFile(ColorSetFilePath(folder / "store", 0)).KeyEntry(2, 61).color, kRed)
+        << "the file keeps the set";
+
+    // A paint the keyboard refuses leaves the keys showing the page.
+    const int told = int(failed.count());
+    control.apply("refuse=3");
+    View().OnKeyButton(1059); // S
+    Settle();
+    EXPECT_EQ(failed.count(), told + 1);
+    ExpectKeysShowThePage();
 }
 
 TEST_F(LightingPanelTest, TheHighlightedProfileButtonRereadsAndTurnsTheViewOff) {

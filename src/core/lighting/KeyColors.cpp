@@ -144,6 +144,41 @@ DeviceResult UploadColorSet(DeviceLink& link, int set,
     return DeviceResult(transaction.End());
 }
 
+DeviceResult ReadColorPage(DeviceLink& link, int set, std::array<Color, kKeyPositions>& page) {
+    Transaction transaction(link);
+    if (!transaction.Held()) return DeviceResult(transaction.Result());
+    for (int k = 0; k < 8; ++k) {
+        std::array<uint8_t, 56> chunk{};
+        if (transaction.Note(ReadKeyColors(link, chunk, 54, 18 * k, set)) != kResultOk) break;
+        for (int i = 0; i < 18 && 18 * k + i < kKeyPositions; ++i)
+            page[size_t(18 * k + i)] =
+                MakeColor(chunk[size_t(3 * i)], chunk[size_t(3 * i + 1)], chunk[size_t(3 * i + 2)]);
+    }
+    return DeviceResult(transaction.End());
+}
+
+DeviceResult SyncColorSet(DeviceLink& link, int set, const std::array<Color, kKeyPositions>& colors,
+                          std::span<const int> positions,
+                          std::optional<std::array<Color, kKeyPositions>>& held) {
+    held.reset();
+    std::array<Color, kKeyPositions> page{};
+    DeviceResult result = ReadColorPage(link, set, page);
+    if (result == kResultOk) {
+        // Positions the set does not cover keep what the page has.
+        std::array<Color, kKeyPositions> wanted = page;
+        for (int p : positions) wanted[size_t(p)] = colors[size_t(p)];
+        if (wanted != page) result = UploadColorSet(link, set, wanted);
+        if (result == kResultOk) {
+            held = wanted;
+            return kResultOk;
+        }
+    }
+    // What the page holds after the failure, so that nobody is shown colours
+    // the keyboard does not have.
+    if (ReadColorPage(link, set, page) == kResultOk) held = page;
+    return result;
+}
+
 void RecomputeFollowsBase(const LightingState& state, std::span<const int> positions,
                           KeyColorTable& table) {
     for (size_t q = 0; q < 3; ++q) {

@@ -86,6 +86,21 @@ std::vector<int> ChangeBaseColor(DeviceLink& link, int profile, ColorSetState& s
 [[nodiscard]] DeviceResult UploadColorSet(DeviceLink& link, int set,
                                           const std::array<Color, kKeyPositions>& colors);
 
+// The page of `set` as the keyboard holds it, in the same 8 runs of 18
+// positions the upload writes.
+[[nodiscard]] DeviceResult ReadColorPage(DeviceLink& link, int set,
+                                         std::array<Color, kKeyPositions>& page);
+// Makes the keyboard's page of `set` hold `colors` at `positions`: reads it
+// back and uploads the set when any of them differs (the other positions
+// keep the page's colours). `held` then gets what the page holds: the set's
+// colours once it took them, the page read again after a read or an upload
+// the keyboard did not take, nothing when it cannot be read. Returns the
+// first failure, or kResultOk.
+[[nodiscard]] DeviceResult SyncColorSet(DeviceLink& link, int set,
+                                        const std::array<Color, kKeyPositions>& colors,
+                                        std::span<const int> positions,
+                                        std::optional<std::array<Color, kKeyPositions>>& held);
+
 // After a connection: a key follows the base colour when its colour equals
 // the base colour the keyboard holds for that profile.
 void RecomputeFollowsBase(const LightingState& state, std::span<const int> positions,

@@ -215,6 +215,27 @@ void KeyColoring::ShowSetControls() {
 
 void KeyColoring::ShowKeyColors() {
     view_.ShowKeyColors(keyColors_, Profile());
+    // The keyboard shows the page of the set, which may hold other colours
+    // (another profile's set of the same number, or a page never written):
+    // it gets the set's, or the keys show the page.
+    const int profile = Profile(), set = sets_.set;
+    auto held = std::make_shared<std::optional<std::array<Color, kKeyPositions>>>();
+    const auto colors = keyColors_.colors[size_t(profile)];
+    jobs_.Post(
+        [set, colors, held](DeviceLink& link) {
+            return SyncColorSet(link, set, colors, LightPositions(), *held);
+        },
+        [this, profile, set, colors, held](DeviceResult result) {
+            auto& shown = keyColors_.colors[size_t(profile)];
+            // A later change (another set, a new base colour) has its own write.
+            if (profile == Profile() && set == sets_.set && shown == colors && *held &&
+                **held != colors) {
+                shown = **held;
+                if (state_.lightingViewOn && state_.mode == kPerKeyMode)
+                    view_.ShowKeyColors(keyColors_, profile);
+            }
+            if (result != kResultOk) emit writeFailed(result);
+        });
 }
 
 void KeyColoring::ShowBaseColor() {
