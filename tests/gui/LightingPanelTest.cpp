@@ -22,6 +22,7 @@
 #include "gui/skin/ImageButton.h"
 #include "gui/skin/SkinNames.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -306,6 +307,26 @@ TEST_F(LightingPanelTest, SpeedRunsTheOtherWayRoundFromTheByte) {
     QTest::mouseClick(brightness, Qt::LeftButton, {},
                       QPoint(10 + step * target, brightness->height() / 2));
     EXPECT_EQ(brightness->PictureNumber(), target);
+    EXPECT_EQ(Transfers(), (std::vector<Transfer>{{Param(42 * p + 1, {uint8_t(target)})}}));
+}
+
+TEST_F(LightingPanelTest, AScreenReaderMeetsASliderItCanReadAndSet) {
+    ViewOn();
+    ChooseMode(1);
+    BitmapSlider* brightness = Slider("CONTROL_LightSlider");
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(brightness);
+    ASSERT_TRUE(a && a->valueInterface());
+    EXPECT_EQ(a->role(), QAccessible::Slider);
+    EXPECT_EQ(a->text(QAccessible::Name).toStdString(), LookupLightText("Light", 0));
+    EXPECT_EQ(a->valueInterface()->maximumValue().toInt(), BitmapSlider::kMaximum);
+    EXPECT_EQ(a->valueInterface()->currentValue().toInt(), brightness->Position());
+
+    // Set by the reader, it writes as a move would.
+    const int target = brightness->Position() == 2 ? 3 : 2;
+    Transfers();
+    a->valueInterface()->setCurrentValue(target);
+    EXPECT_EQ(brightness->Position(), target);
+    const int p = panel->State().currentProfile;
     EXPECT_EQ(Transfers(), (std::vector<Transfer>{{Param(42 * p + 1, {uint8_t(target)})}}));
 }
 

@@ -20,6 +20,7 @@
 #include "core/model/KeyNames.h"
 #include "core/model/Macro.h"
 #include "core/model/ProfileFile.h"
+#include "core/text/FormatText.h"
 #include "core/text/TextKeys.h"
 #include "core/text/TextTables.h"
 #include "core/util/AtomicFile.h"
@@ -39,6 +40,7 @@
 #include "gui/skin/SkinNames.h"
 #include "gui/skin/SkinReader.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -687,6 +689,102 @@ TEST_F(MainWindowTest, InTheLightingViewAClickPaintsTheKey) {
     EXPECT_EQ(painted,
               (std::vector<int>{KeyButtonTable[0].button, GButtonTable[0].button, kFnButton}));
     EXPECT_EQ(edited, std::vector<int>{GButtonTable[8].button}) << "G6-G9 edit in either view";
+}
+
+// ---------------------------------------------------------------- screen readers and the keyboard
+
+QString AccessibleName(QWidget* w) {
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+    return a ? a->text(QAccessible::Name) : QString();
+}
+
+TEST_F(MainWindowTest, AKeySaysWhatItIsAssignedToAndFollowsChanges) {
+    Start();
+    ASSERT_TRUE(Settled(1));
+    ImageButton* a = KeyButtonOf(*window, kKeyA);
+    EXPECT_EQ(AccessibleName(a), NameOf(kKeyA) + ", not assigned");
+
+    Assign(KeyRowOfCode(kKeyA), {kAssignKey, 0, kKeyB, 0, 0});
+    emit session->keyButtonsChanged();
+    ASSERT_TRUE(WaitUntil([&] { return AccessibleName(a) == NameOf(kKeyA) + ", assigned to B"; }))
+        << AccessibleName(a).toStdString();
+    EXPECT_EQ(a->accessibleDescription(), a->Tooltip()) << "the tooltip explains it";
+
+    // In the user's language.
+    window->OnLanguage(3);
+    EXPECT_EQ(AccessibleName(a).toStdString(),
+              NameOf(kKeyA).toStdString() + FormatText(LookupText("ACC_KEY_ASSIGNED", 3), "B"));
+    EXPECT_EQ(AccessibleName(Button("CONTROL_MINIMIZE")).toStdString(),
+              LookupText("MAIN_MINIMIZE_PROMPT", 3));
+}
+
+// The controls Tab presses go through, from the first round to it again.
+std::vector<QWidget*> TabStops(QWidget& window) {
+    std::vector<QWidget*> stops;
+    for (int i = 0; i < 200; ++i) {
+        QWidget* target = window.focusWidget() ? window.focusWidget() : &window;
+        QTest::keyClick(target, Qt::Key_Tab);
+        QWidget* now = window.focusWidget();
+        if (!now || (!stops.empty() && now == stops.front())) break;
+        stops.push_back(now);
+    }
+    return stops;
+}
+
+TEST_F(MainWindowTest, TabMeetsTheProfilesTheKeyboardAsOneStopThenTheCommands) {
+    Start();
+    ASSERT_TRUE(Settled(1));
+    ASSERT_TRUE(WaitUntil([this] { return window->isVisible(); }));
+    const std::vector<QWidget*> stops = TabStops(*window);
+    std::vector<std::string> names;
+    for (QWidget* w : stops) names.push_back(w->objectName().toStdString());
+    ASSERT_GE(names.size(), 8u);
+    // Tab goes round; where it starts depends on what had the focus first.
+    const auto first = std::find(names.begin(), names.end(), "FUNC_PROFILE1");
+    ASSERT_NE(first, names.end()) << ::testing::PrintToString(names);
+    std::rotate(names.begin(), first, names.end());
+    EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 5),
+              (std::vector<std::string>{"FUNC_PROFILE1", "FUNC_PROFILE2", "FUNC_PROFILE3",
+                                        View().FocusKey()->objectName().toStdString(), "FLIP_1"}))
+        << ::testing::PrintToString(names);
+    EXPECT_EQ(names.back(), "CONTROL_CLOSE");
+    const auto keys = std::count_if(stops.begin(), stops.end(), [this](QWidget* w) {
+        const auto& k = View().KeyButtons();
+        return std::find(k.begin(), k.end(), w) != k.end();
+    });
+    EXPECT_EQ(keys, 1) << "the picture is one stop";
+}
+
+TEST_F(MainWindowTest, ArrowsMoveBetweenNeighbouringKeys) {
+    Start();
+    ASSERT_TRUE(Settled(1));
+    ASSERT_TRUE(WaitUntil([this] { return window->isVisible(); }));
+    ImageButton* a = KeyButtonOf(*window, kKeyA);
+    const struct {
+        KeyCode from;
+        Qt::Key arrow;
+        KeyCode to;
+    } moves[] = {
+        {kKeyA, Qt::Key_Right, 0x01F}, // S
+        {kKeyA, Qt::Key_Left, 0x03A},  // Caps Lock
+        {kKeyA, Qt::Key_Up, 0x010},    // Q
+        {kKeyA, Qt::Key_Down, 0x02C},  // Z
+        {0x01F, Qt::Key_Left, kKeyA},
+    };
+    for (const auto& m : moves) {
+        ImageButton* next = View().Neighbour(*KeyButtonOf(*window, m.from), m.arrow);
+        ASSERT_TRUE(next) << m.from << " " << m.arrow;
+        EXPECT_EQ(next, KeyButtonOf(*window, m.to))
+            << m.from << " " << m.arrow << " gave " << next->objectName().toStdString();
+    }
+
+    // A press moves the focus and makes the new key the picture's Tab stop.
+    a->setFocus();
+    QTest::keyClick(a, Qt::Key_Right);
+    ImageButton* s = KeyButtonOf(*window, 0x01F);
+    EXPECT_EQ(View().FocusKey(), s);
+    EXPECT_EQ(s->focusPolicy(), Qt::TabFocus);
+    EXPECT_EQ(a->focusPolicy(), Qt::NoFocus);
 }
 
 TEST_F(MainWindowTest, AboutIsOneBoxAtATime) {

@@ -368,6 +368,44 @@ inline constexpr TextKeyInfo kTextKeys[] = {
     {"FUNC_KEY_DESC9", TextUse::Name},
     {"FUNC_KEY_DESC10", TextUse::Name},
     {"FUNC_KEY_DESC11", TextUse::Name},
+
+    // Names and descriptions that screen readers say, where a control shows
+    // no text of its own.
+    {"ACC_KEY_ASSIGNED", TextUse::TextFormat}, // after the key's name: what it does now
+    {"ACC_KEY_UNASSIGNED", TextUse::Text},     // after the key's name
+    {"ACC_VERSION", TextUse::TextFormat},      // the program's version
+    {"ACC_INDICATOR", TextUse::TextFormat},    // a lock key's name
+    {"ACC_LAYER", TextUse::TextFormat},        // A or B
+    {"ACC_FLIP", TextUse::Text},
+    {"ACC_FLIP_SHOWN", TextUse::TextFormat},  // F1-F4 or D1-D4
+    {"ACC_REPORT_RATE", TextUse::TextFormat}, // a rate in Hz
+    {"ACC_LIGHTING_VIEW", TextUse::Text},
+    {"ACC_LIGHTING_VIEW_DESC", TextUse::Text},
+    {"ACC_EFFECT", TextUse::Text},
+    {"ACC_DIRECTION", TextUse::TextFormat}, // one of the six ways below
+    {"ACC_DIR_LEFT", TextUse::Name},
+    {"ACC_DIR_RIGHT", TextUse::Name},
+    {"ACC_DIR_UP", TextUse::Name},
+    {"ACC_DIR_DOWN", TextUse::Name},
+    {"ACC_DIR_OUT", TextUse::Name},
+    {"ACC_DIR_IN", TextUse::Name},
+    {"ACC_PRESET_COLOR", TextUse::TextFormat}, // one of the colour names below
+    {"ACC_RED", TextUse::Name},
+    {"ACC_YELLOW", TextUse::Name},
+    {"ACC_GREEN", TextUse::Name},
+    {"ACC_BLUE", TextUse::Name},
+    {"ACC_MULTICOLOR", TextUse::Text},
+    {"ACC_EFFECT_COLOR", TextUse::Text},
+    {"ACC_BRUSH_COLOR", TextUse::Text},
+    {"ACC_BASE_COLOR", TextUse::Text},
+    {"ACC_TOOL_BRUSH", TextUse::Text},
+    {"ACC_TOOL_BASE", TextUse::Text},
+    {"ACC_COLOR_SET", TextUse::Text},
+    {"ACC_SELECTED", TextUse::Text}, // the description of the chosen one of a group
+    {"ACC_NEW_KEY", TextUse::Text},
+    {"ACC_MACRO_ACTIONS", TextUse::Text},
+    {"ACC_PROFILE_LIST", TextUse::Text},
+
     // Per-application profiles: their window, the tray and the main window's status.
     {"APP_PROFILES_MENU", TextUse::Text},
     {"APP_PROFILES_TITLE", TextUse::Text},

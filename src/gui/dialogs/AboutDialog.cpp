@@ -97,8 +97,11 @@ void AboutDialog::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
+        event->accept(); // never close the dialog by itself
+        return;
     case Qt::Key_Escape:
-        event->accept(); // never close the dialog
+        // The box only tells: Escape closes it, as it would any such box.
+        reject();
         return;
     case Qt::Key_F1:
         emit helpRequested();

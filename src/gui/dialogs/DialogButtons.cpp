@@ -13,7 +13,7 @@ ImageButton* DialogButtons::Add(QWidget& parent, std::string_view skinKey,
                                 std::function<void()> command) {
     auto* b = new ImageButton(&parent);
     b->setObjectName(SkinKeyName(skinKey));
-    b->setFocusPolicy(Qt::NoFocus);
+    b->setFocusPolicy(Qt::TabFocus);
     QObject::connect(b, &QAbstractButton::clicked, &parent, std::move(command));
     buttons_.push_back(b);
     return b;

@@ -1,5 +1,5 @@
 // The image buttons of a skinned dialog: each is named after its skin key,
-// takes no focus and runs one command when clicked.
+// takes the focus from Tab only and runs one command when clicked.
 #pragma once
 
 #include "gui/skin/PictureSheet.h"

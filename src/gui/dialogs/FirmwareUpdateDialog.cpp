@@ -69,10 +69,11 @@ FirmwareUpdateDialog::FirmwareUpdateDialog(const ProgramPaths& paths, QWidget* p
     note_->setStyleSheet("color: #8a9099; background: transparent;");
     note_->setFont(QFont(QStringLiteral("DejaVu Sans"), 8));
 
-    buttons_.Add(*this, "CONTROL_UPButton", [this] { Update(); });
-    buttons_.Add(*this, "CONTROL_CUPButton", [this] { CancelUpdate(); });
+    // Tab's order: choose the updater, back up, update, or cancel.
     buttons_.Add(*this, "CONTROL_OPENButton", [this] { Open(); });
     buttons_.Add(*this, "CONTROL_BACKUPButton", [this] { Backup(); });
+    buttons_.Add(*this, "CONTROL_UPButton", [this] { Update(); });
+    buttons_.Add(*this, "CONTROL_CUPButton", [this] { CancelUpdate(); });
 }
 
 FirmwareUpdateDialog::~FirmwareUpdateDialog() = default;

@@ -8,6 +8,7 @@
 #include "core/text/Language.h"
 #include "core/text/TextKeys.h"
 #include "core/text/TextTables.h"
+#include "gui/skin/Accessible.h"
 #include "gui/skin/ImageButton.h"
 #include "gui/skin/SkinNames.h"
 #include "gui/skin/SkinReader.h"
@@ -90,11 +91,12 @@ ProfileManagerDialog::ProfileManagerDialog(const ProgramPaths& paths, AppContext
 
     title_ = new QLabel(this);
     title_->setObjectName(SkinKeyName(skin::kDialogTitle));
-    buttons_.Add(*this, "CONTROL_OK", [this] { Ok(); });
-    buttons_.Add(*this, "CONTROL_CANCEL", [this] { Cancel(); });
+    // Tab meets the list, then the buttons beside it, then OK, Cancel, Apply.
     buttons_.Add(*this, "FUNC_ADD", [this] { Add(); });
     buttons_.Add(*this, "FUNC_LOAD", [this] { Load(); });
     buttons_.Add(*this, "FUNC_DELETE", [this] { Delete(); });
+    buttons_.Add(*this, "CONTROL_OK", [this] { Ok(); });
+    buttons_.Add(*this, "CONTROL_CANCEL", [this] { Cancel(); });
     apply_ = buttons_.Add(*this, "CONTROL2_APPLY", [this] { Apply(); });
 }
 
@@ -137,6 +139,7 @@ void ProfileManagerDialog::OnLanguage() {
     for (int r = 0; r < list_->topLevelItemCount(); ++r) ShowRowTexts(*list_->topLevelItem(r));
     checking_ = false;
     if (IsInitialised()) ShowWords();
+    SetAccessibleText(*list_, Text(TextKey("ACC_PROFILE_LIST")));
 }
 
 void ProfileManagerDialog::ShowWords() {

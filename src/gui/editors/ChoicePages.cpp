@@ -6,6 +6,7 @@
 #include "core/text/TextKeys.h"
 #include "core/text/TextTables.h"
 #include "gui/editors/EditorLook.h"
+#include "gui/skin/Accessible.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -42,6 +43,7 @@ ChoicePages::ChoicePages(QWidget& dialog)
 
     connect(keyboardCheck_, &QCheckBox::clicked, this, [this] {
         SetKeyBoxMode(true);
+        keyBox_->setFocus(); // the box takes the keys again
         emit keyModeChosen();
     });
     connect(mouseCheck_, &QCheckBox::clicked, this, [this] {
@@ -74,6 +76,13 @@ void ChoicePages::SetLanguage(int language) {
         {functionPrompt_, TextKey("FUNCTION_TISHI")},
     };
     for (const auto& [label, key] : labels) label->setText(EditorText(key, language));
+    // The inputs are called what their labels say.
+    SetAccessibleText(*keyBox_, EditorText(TextKey("ACC_NEW_KEY"), language), keyPrompt_->text());
+    SetAccessibleText(*keyboardCheck_, keyboardLabel_->text());
+    SetAccessibleText(*mouseCheck_, mouseLabel_->text());
+    SetAccessibleText(*mouseCombo_, mouseLabel_->text());
+    SetAccessibleText(*mediaCombo_, mediaPrompt_->text());
+    SetAccessibleText(*functionCombo_, functionPrompt_->text());
     FillLists();
     if (keyCode_ != 0 && keyboardCheck_->isChecked()) ShowKeyName();
 }
@@ -147,13 +156,21 @@ void ChoicePages::Show(EditorPage page, uint16_t kind, std::optional<uint32_t> s
 }
 
 void ChoicePages::TakeKey(KeyCode key) {
-    if (!keyboardCheck_->isChecked()) SetKeyBoxMode(true);
+    if (!keyboardCheck_->isChecked()) {
+        SetKeyBoxMode(true);
+        keyBox_->setFocus(); // it takes the next key pressed, too
+    }
     keyCode_ = key;
     ShowKeyName();
 }
 
 bool ChoicePages::TakesKeys() const {
     return keyboardCheck_->isChecked();
+}
+
+bool ChoicePages::HoldsFocus() const {
+    // The dialog's own focus widget, which stays while another window is active.
+    return keyBox_->isVisible() && keyBox_->window()->focusWidget() == keyBox_;
 }
 
 void ChoicePages::ForgetKey() {

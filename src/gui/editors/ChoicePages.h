@@ -43,6 +43,8 @@ public:
     KeyCode ShownKey() const { return keyCode_; }
     // Whether a key press is a key for the keyboard box.
     bool TakesKeys() const;
+    // Whether the key box is the dialog's focus: there keys are captured.
+    bool HoldsFocus() const;
     // No key: the box empty (a new opening).
     void ForgetKey();
     // No key, and the keyboard box on (Clear).

@@ -56,6 +56,11 @@ QHeaderView::section { color: #8a9099; background: #1a1d22; border: none;
 QCheckBox { background: transparent; }
 QCheckBox::indicator { width: 14px; height: 14px; border: 1px solid #4a5058; background: #0e1013; }
 QCheckBox::indicator:checked { background: #ff8200; border-color: #ff8200; }
+QComboBox:focus, QLineEdit:focus, QTableView:focus {
+  border: 1px solid #ff8200; }
+QLineEdit#FUNC_KEY_INPUT:focus, QLineEdit#FUNC_MACRO_CYCLES:focus { border: 1px solid #ff8200; }
+/* The box is orange when ticked: its focus is a light ring. */
+QCheckBox::indicator:focus { border: 2px solid #ffd2a0; }
 )";
 
 QString EditorText(std::string_view key, int language) {
@@ -71,7 +76,7 @@ QFont EditorFont(double points) {
 
 ImageButton* MakeImageButton(QWidget& parent, std::string_view skinKey) {
     auto* b = Named(new ImageButton(&parent), skinKey);
-    b->setFocusPolicy(Qt::NoFocus);
+    b->setFocusPolicy(Qt::TabFocus);
     return b;
 }
 
@@ -89,7 +94,8 @@ QComboBox* MakeCombo(QWidget& parent, std::string_view skinKey) {
 
 QCheckBox* MakeCheck(QWidget& parent, std::string_view skinKey) {
     auto* c = Named(new QCheckBox(&parent), skinKey);
-    c->setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it; a click leaves the focus where keys are captured.
+    c->setFocusPolicy(Qt::TabFocus);
     return c;
 }
 

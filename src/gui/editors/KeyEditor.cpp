@@ -13,10 +13,12 @@
 #include "gui/editors/MacroPage.h"
 #include "gui/editors/Placement.h"
 #include "gui/editors/ShortcutsInhibitor.h"
+#include "gui/skin/Accessible.h"
 #include "gui/skin/ImageButton.h"
 #include "gui/skin/SkinNames.h"
 #include "gui/skin/SkinWords.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -69,9 +71,15 @@ KeyEditor::KeyEditor(AppContext& context, SettingsKey profiles, ProgramPaths pat
         return box.exec() == QMessageBox::Yes;
     };
     urlOpener_ = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    // Keys are captured while the key box holds the focus only.
+    focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this] {
+        if (isVisible()) UpdateCapture();
+    });
 }
 
 KeyEditor::~KeyEditor() {
+    // The children go after this: their focus changes find no editor.
+    disconnect(focusWatch_);
     if (keyboardGrabber() == this) releaseKeyboard();
 }
 
@@ -241,6 +249,10 @@ void KeyEditor::OnLanguage(int index) {
     PlaceShortcutsNotice();
     clear_->SetTooltip(text(TextKey("COMPOSITE_PROMPT_CLEAR")), true);
     keyPicker_->SetTooltip(text(TextKey("COMPOSITE_PROMPT_OSK")), true);
+    // The pictures without words are named by their tooltips and the heading.
+    SetAccessibleText(*clear_, clear_->Tooltip());
+    SetAccessibleText(*keyPicker_, keyPicker_->Tooltip());
+    SetAccessibleText(*pagePicture_, heading);
     setWindowTitle(heading);
     choices_->SetLanguage(language_);
     macroPage_->SetLanguage(language_);
@@ -374,8 +386,11 @@ void KeyEditor::hideEvent(QHideEvent* event) {
 void KeyEditor::UpdateCapture() {
     // While a key or a macro is being captured the keyboard belongs to this
     // dialog: Super, Menu, Print and Alt+Tab reach it instead of the desktop.
-    const bool wanted = isVisible() && openCount_ > 0 && nested_ == 0 &&
-                        (page_ == EditorPage::Key || macroPage_->Recording());
+    // On the key page that is while the key box has the focus, so that the
+    // keyboard alone can reach the other controls.
+    const bool wanted =
+        isVisible() && openCount_ > 0 && nested_ == 0 &&
+        ((page_ == EditorPage::Key && choices_->HoldsFocus()) || macroPage_->Recording());
     captured_ = wanted;
     // Where the compositor offers it, it hands the desktop's shortcuts over.
     const bool inhibited = wanted && inhibitor_.Inhibit();
@@ -452,6 +467,8 @@ bool KeyEditor::HandleKeyEvent(QKeyEvent& event) {
         macroPage_->RecordKey(code, press, event.isAutoRepeat(), uint32_t(event.timestamp()));
         return true;
     }
+    // Tab and Shift+Tab move on from the key box; the key picker gives Tab.
+    if (event.key() == Qt::Key_Tab || event.key() == Qt::Key_Backtab) return false;
     if (page_ == EditorPage::Key && press && !event.isAutoRepeat() && choices_->TakesKeys())
         CaptureKey(code);
     return true;

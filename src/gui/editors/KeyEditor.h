@@ -145,6 +145,7 @@ private:
     ChoicePages* choices_ = nullptr;
     MacroPage* macroPage_ = nullptr;
 
+    QMetaObject::Connection focusWatch_;
     int nested_ = 0;
     bool captured_ = false;
     int grabRetries_ = 0;

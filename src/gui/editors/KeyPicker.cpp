@@ -32,6 +32,8 @@ KeyPicker::KeyPicker(int language, QWidget* parent) : QDialog(parent) {
     list_ = new QListWidget(this);
     list_->setObjectName("keys");
     list_->setUniformItemSizes(true);
+    filter_->setAccessibleName(filter_->placeholderText());
+    list_->setAccessibleName(windowTitle());
     const LanguageTexts texts(language);
     for (int i = 0; i < kListedKeys; ++i) {
         const KeyCode key = KeyCodeOfListIndex(int16_t(i));

@@ -9,6 +9,7 @@
 #include "core/text/TextTables.h"
 #include "gui/editors/ActionListView.h"
 #include "gui/editors/EditorLook.h"
+#include "gui/skin/Accessible.h"
 #include "gui/skin/ImageButton.h"
 
 #include <QCheckBox>
@@ -163,6 +164,11 @@ void MacroPage::SetLanguage(int language) {
         {recordDelaysLabel_, TextKey("RECORD_DELAY")},
     };
     for (const auto& [label, key] : labels) label->setText(EditorText(key, language));
+    SetAccessibleText(*macroCombo_, nameLabel_->text());
+    SetAccessibleText(*macroCombo_->lineEdit(), nameLabel_->text());
+    SetAccessibleText(*cycles_, cyclesLabel_->text());
+    SetAccessibleText(*recordDelaysCheck_, recordDelaysLabel_->text());
+    SetAccessibleText(*actionView_, EditorText(TextKey("ACC_MACRO_ACTIONS"), language));
     actionView_->Model().SetLanguage(language);
 }
 

@@ -1,7 +1,9 @@
 #include "gui/lighting/BitmapSlider.h"
 
 #include "gui/lighting/LightingPictures.h"
+#include "gui/skin/Accessible.h"
 
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -15,9 +17,47 @@ namespace {
 constexpr int kMargin = 10;
 } // namespace
 
+// What a screen reader says of it: a slider, its name and its position,
+// which the reader can also set.
+class AccessibleSlider : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit AccessibleSlider(BitmapSlider* slider)
+        : QAccessibleWidget(slider, QAccessible::Slider) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::ValueInterface)
+            return static_cast<QAccessibleValueInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value) return QString::number(Slider().Position());
+        return QAccessibleWidget::text(t);
+    }
+    QVariant currentValue() const override { return Slider().Position(); }
+    void setCurrentValue(const QVariant& value) override { Slider().MoveTo(value.toInt()); }
+    QVariant maximumValue() const override { return BitmapSlider::kMaximum; }
+    QVariant minimumValue() const override { return 0; }
+    QVariant minimumStepSize() const override { return 1; }
+
+private:
+    BitmapSlider& Slider() const { return *static_cast<BitmapSlider*>(widget()); }
+};
+
+namespace {
+
+QAccessibleInterface* SliderInterface(const QString& className, QObject* object) {
+    if (className == QLatin1String("t740::BitmapSlider") && object && object->isWidgetType())
+        return new AccessibleSlider(static_cast<BitmapSlider*>(object));
+    return nullptr;
+}
+
+} // namespace
+
 BitmapSlider::BitmapSlider(const LightingPictures& pictures, int firstPicture, QWidget* parent)
     : QWidget(parent), pictures_(pictures), first_(firstPicture) {
-    setFocusPolicy(Qt::ClickFocus);
+    static const bool factoryInstalled = (QAccessible::installFactory(SliderInterface), true);
+    static_cast<void>(factoryInstalled);
+    setFocusPolicy(Qt::StrongFocus);
     resize(sizeHint());
 }
 
@@ -31,6 +71,8 @@ void BitmapSlider::SetPosition(int position) {
     if (position == position_) return;
     position_ = position;
     update();
+    QAccessibleValueChangeEvent changed(this, position_);
+    QAccessible::updateAccessibility(&changed);
 }
 
 int BitmapSlider::PositionAt(int x) const {
@@ -49,6 +91,7 @@ void BitmapSlider::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform); // 2x pictures at 1.5
     painter.drawPixmap(0, 0, pictures_.Numbered(PictureNumber()));
+    if (hasFocus()) DrawFocusFrame(painter, rect());
 }
 
 void BitmapSlider::mousePressEvent(QMouseEvent* event) {

@@ -1,6 +1,7 @@
 // A slider of six positions drawn as a picture per position: a click or a
 // drag moves the thumb to the nearest position, the arrow keys by one.
 // Every move is reported, as the keyboard's lighting controls expect.
+// Screen readers meet it as a slider of positions 0-5.
 #pragma once
 
 #include <QWidget>
@@ -35,6 +36,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    friend class AccessibleSlider;
     void MoveTo(int position);
 
     const LightingPictures& pictures_;

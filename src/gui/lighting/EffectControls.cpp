@@ -1,10 +1,12 @@
 #include "gui/lighting/EffectControls.h"
 
+#include "core/text/FormatText.h"
 #include "core/text/TextKeys.h"
 #include "core/text/TextTables.h"
 #include "gui/lighting/BitmapSlider.h"
 #include "gui/lighting/PanelControls.h"
 #include "gui/lighting/PictureButton.h"
+#include "gui/skin/Accessible.h"
 #include "gui/skin/ColorButton.h"
 
 #include <QComboBox>
@@ -27,6 +29,24 @@ struct WayPictures {
     const char* first[2];
     const char* second[2];
 };
+// What each way is called, by DirectionWords.
+constexpr std::string_view kWayNames[3][2] = {
+    {TextKey("ACC_DIR_LEFT"), TextKey("ACC_DIR_RIGHT")},
+    {TextKey("ACC_DIR_UP"), TextKey("ACC_DIR_DOWN")},
+    {TextKey("ACC_DIR_OUT"), TextKey("ACC_DIR_IN")},
+};
+constexpr std::string_view kChoiceNames[4] = {TextKey("ACC_RED"), TextKey("ACC_YELLOW"),
+                                              TextKey("ACC_GREEN"), TextKey("ACC_BLUE")};
+
+QString Text(std::string_view key, int language) {
+    return QString::fromStdString(LookupText(key, language));
+}
+
+QString Formatted(std::string_view format, std::string_view key, int language) {
+    return QString::fromStdString(
+        FormatText(LookupText(format, language), LookupText(key, language)));
+}
+
 constexpr WayPictures kWayPictures[3] = {
     {{"leftup.bmp", "leftdown.bmp"}, {"rightup.bmp", "rightdown.bmp"}},
     {{"upup.bmp", "updown.bmp"}, {"downup.bmp", "downdown.bmp"}},
@@ -110,6 +130,19 @@ void EffectControls::OnLanguage(int index) {
                                       std::to_string(state_.modeTable.ModeOfIndex(k)), index)));
     modeList_->setCurrentIndex(selected);
     language_ = index;
+
+    SetAccessibleText(*modeList_, Text(TextKey("ACC_EFFECT"), index));
+    SetAccessibleText(*brightness_, brightnessLabel_->text());
+    SetAccessibleText(*speed_, speedLabel_->text());
+    for (ColorPlace& place : colors_) {
+        SetAccessibleText(*place.color, Text(TextKey("ACC_EFFECT_COLOR"), index));
+        SetAccessibleText(*place.multicolor, Text(TextKey("ACC_MULTICOLOR"), index));
+    }
+    for (size_t i = 0; i < choices_.size(); ++i)
+        SetAccessibleText(*choices_[i],
+                          Formatted(TextKey("ACC_PRESET_COLOR"), kChoiceNames[i], index));
+    ShowColorChoice();
+    ShowDirectionPictures(ControlsOfMode(state_.mode).directionWords);
 }
 
 void EffectControls::Show() {
@@ -164,6 +197,12 @@ void EffectControls::ShowDirectionPictures(DirectionWords words) {
     const bool first = state_.direction == 255;
     direction_[0]->SetPicture(pictures.first[first]);
     direction_[1]->SetPicture(pictures.second[!first]);
+    const QString selected = Text(TextKey("ACC_SELECTED"), language_);
+    for (size_t i = 0; i < 2; ++i)
+        SetAccessibleText(
+            *direction_[i],
+            Formatted(TextKey("ACC_DIRECTION"), kWayNames[size_t(words)][i], language_),
+            (i == 0) == first ? selected : QString());
 }
 
 void EffectControls::ShowMulticolor() {
@@ -172,9 +211,13 @@ void EffectControls::ShowMulticolor() {
 }
 
 void EffectControls::ShowColorChoice() {
-    for (int i = 0; i < 4; ++i)
-        choices_[size_t(i)]->SetPicture(std::string(kChoicePictures[i]) +
-                                        (i == state_.colorChoice ? "ok.bmp" : ".bmp"));
+    const QString selected = Text(TextKey("ACC_SELECTED"), language_);
+    for (int i = 0; i < 4; ++i) {
+        PictureButton& choice = *choices_[size_t(i)];
+        choice.SetPicture(std::string(kChoicePictures[i]) +
+                          (i == state_.colorChoice ? "ok.bmp" : ".bmp"));
+        choice.setAccessibleDescription(i == state_.colorChoice ? selected : QString());
+    }
 }
 
 bool EffectControls::SelectMode(LightingMode mode) {

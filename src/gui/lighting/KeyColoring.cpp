@@ -11,6 +11,7 @@
 #include "gui/lighting/PanelControls.h"
 #include "gui/lighting/PictureButton.h"
 #include "gui/main/KeyboardView.h"
+#include "gui/skin/Accessible.h"
 #include "gui/skin/ColorButton.h"
 #include "gui/skin/ImageButton.h"
 
@@ -108,6 +109,17 @@ void KeyColoring::OnLanguage(int index) {
                                                           {toolLabel_, LightKey("Tool")}};
     for (const auto& [label, key] : texts)
         label->setText(QString::fromStdString(LookupLightText(key, index)));
+    const auto text = [index](std::string_view key) {
+        return QString::fromStdString(LookupText(key, index));
+    };
+    SetAccessibleText(*brush_, text(TextKey("ACC_BRUSH_COLOR")));
+    SetAccessibleText(*base_, text(TextKey("ACC_BASE_COLOR")));
+    SetAccessibleText(*tools_[0], text(TextKey("ACC_TOOL_BRUSH")));
+    SetAccessibleText(*tools_[1], text(TextKey("ACC_TOOL_BASE")));
+    SetAccessibleText(*setList_, text(TextKey("ACC_COLOR_SET")));
+    SetAccessibleText(*setList_->lineEdit(), text(TextKey("ACC_COLOR_SET")));
+    const std::string_view rgb[3] = {TextKey("ACC_RED"), TextKey("ACC_GREEN"), TextKey("ACC_BLUE")};
+    for (size_t i = 0; i < rgb_.size(); ++i) SetAccessibleText(*rgb_[i], text(rgb[i]));
 }
 
 void KeyColoring::SetShown(bool shown) {

@@ -9,6 +9,7 @@
 #include "gui/lighting/PictureButton.h"
 #include "gui/lighting/ReportRateButtons.h"
 #include "gui/main/KeyboardView.h"
+#include "gui/skin/Accessible.h"
 
 #include <QLabel>
 #include <algorithm>
@@ -64,8 +65,12 @@ void LightingPanel::OnLanguage(int index) {
                              QColor(0x30, 0x18, 0x00));
     switch_->SetPictureWords("dengup.bmp", words(TextKey("LIGHTING_OFF")), QRect(23, 3, 29, 22),
                              QColor(0x8a, 0x90, 0x99));
+    SetAccessibleText(*switch_,
+                      QString::fromStdString(LookupText(TextKey("ACC_LIGHTING_VIEW"), index)),
+                      QString::fromStdString(LookupText(TextKey("ACC_LIGHTING_VIEW_DESC"), index)));
     effects_->OnLanguage(index);
     keys_->OnLanguage(index);
+    rates_->OnLanguage(index);
 }
 
 void LightingPanel::InOrder(std::function<void()> step) {

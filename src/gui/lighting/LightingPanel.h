@@ -83,6 +83,8 @@ public:
     void OnPreviewTick();
 
     const LightingState& State() const { return state_; }
+    // The panel's controls in the order Tab meets them.
+    const std::vector<QWidget*>& TabOrder() const { return controls_.Placed(); }
 
 signals:
     // The view was turned on or off (the window runs its preview timer and,

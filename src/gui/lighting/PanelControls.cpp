@@ -18,6 +18,7 @@ PanelControls::PanelControls(QWidget& window, const IniFile& skin, const Lightin
 
 void PanelControls::Place(QWidget& control, std::string_view key, bool keepSize) {
     control.setObjectName(QString::fromUtf8(key.data(), qsizetype(key.size())));
+    placed_.push_back(&control);
     if (keepSize) {
         control.resize(control.sizeHint());
         Move(control, key);

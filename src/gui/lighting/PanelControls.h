@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class QLabel;
 
@@ -33,6 +34,8 @@ public:
     void Move(QWidget& control, std::string_view key) const;
 
     QWidget& Window() const { return window_; }
+    // Every control placed, in the order made: Tab's order.
+    const std::vector<QWidget*>& Placed() const { return placed_; }
     const LightingPictures& Pictures() const { return pictures_; }
 
 private:
@@ -41,6 +44,7 @@ private:
     QWidget& window_;
     const IniFile& skin_;
     const LightingPictures& pictures_;
+    std::vector<QWidget*> placed_;
 };
 
 } // namespace t740

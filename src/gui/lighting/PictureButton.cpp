@@ -1,6 +1,7 @@
 #include "gui/lighting/PictureButton.h"
 
 #include "gui/lighting/LightingPictures.h"
+#include "gui/skin/Accessible.h"
 #include "gui/skin/SkinWords.h"
 
 #include <QPainter>
@@ -9,7 +10,8 @@ namespace t740 {
 
 PictureButton::PictureButton(const LightingPictures& pictures, QWidget* parent)
     : QAbstractButton(parent), pictures_(pictures) {
-    setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it; a click leaves the focus where it was.
+    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
 }
 
@@ -35,17 +37,23 @@ QSize PictureButton::sizeHint() const {
     return p.isNull() ? QSize(16, 16) : p.deviceIndependentSize().toSize();
 }
 
+void PictureButton::keyPressEvent(QKeyEvent* event) {
+    if (!ClickOnEnter(*this, *event)) QAbstractButton::keyPressEvent(event);
+}
+
 void PictureButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform); // 2x pictures at 1.5
     painter.drawPixmap(0, 0, pictures_.Get(name_));
     const auto it = words_.find(name_);
-    if (it == words_.end() || it->second.text.isEmpty()) return;
-    const Words& w = it->second;
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.setFont(SkinButtonFont(w.text, w.box.width(), 8));
-    painter.setPen(w.colour);
-    painter.drawText(w.box, Qt::AlignCenter, w.text);
+    if (it != words_.end() && !it->second.text.isEmpty()) {
+        const Words& w = it->second;
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.setFont(SkinButtonFont(w.text, w.box.width(), 8));
+        painter.setPen(w.colour);
+        painter.drawText(w.box, Qt::AlignCenter, w.text);
+    }
+    if (hasFocus()) DrawFocusFrame(painter, rect());
 }
 
 } // namespace t740

@@ -1,6 +1,7 @@
 // A picture that takes clicks: the lighting switch, the direction, colour
 // choice, multicolour and tool pictures. It shows one of the shared
-// pictures and repaints only when that changes.
+// pictures and repaints only when that changes. Tab gives it the focus
+// frame; Space and Enter click it.
 #pragma once
 
 #include <QAbstractButton>
@@ -29,6 +30,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     struct Words {

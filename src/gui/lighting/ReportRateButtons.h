@@ -22,6 +22,8 @@ public:
                       QObject* parent);
     // Highlights the state's rate; a rate past the buttons changes nothing.
     void Show();
+    // The chosen rate is described as such in the language.
+    void OnLanguage(int index);
 
 private:
     void Highlight(int rate);
@@ -30,6 +32,8 @@ private:
     std::array<ImageButton*, 4> buttons_;
     LightingState& state_;
     Write write_;
+    int language_ = 0;
+    int shown_ = -1;
 };
 
 } // namespace t740

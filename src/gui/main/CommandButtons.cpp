@@ -1,7 +1,9 @@
 #include "gui/main/CommandButtons.h"
 
+#include "core/text/FormatText.h"
 #include "core/text/TextKeys.h"
 #include "core/text/TextTables.h"
+#include "gui/skin/Accessible.h"
 #include "gui/skin/ImageButton.h"
 #include "gui/skin/SkinNames.h"
 #include "gui/skin/SkinReader.h"
@@ -56,12 +58,13 @@ CommandButtons::CommandButtons(QWidget& window, const IniFile& skin, const Sheet
 ImageButton* CommandButtons::Place(std::string_view key, const SheetSet& sheets) {
     auto* b = new ImageButton(&window_);
     b->setObjectName(SkinKeyName(key));
-    b->setFocusPolicy(Qt::NoFocus);
+    b->setFocusPolicy(Qt::TabFocus);
     PlaceImageButton(*b, skin_, skin::kButtonSection, key, sheets);
     return b;
 }
 
 void CommandButtons::Retranslate(int language) {
+    language_ = language;
     const auto text = [language](std::string_view key) {
         return QString::fromStdString(LookupText(key, language));
     };
@@ -70,9 +73,20 @@ void CommandButtons::Retranslate(int language) {
         {menu, TextKey("MAIN_MENU_PROMPT")},
         {close, TextKey("MAIN_CLOSE_PROMPT")},
         {help, TextKey("MAIN_HELP_PROMPT")}};
-    for (const auto& [button, key] : tooltips) button->SetTooltip(text(key), true);
+    for (const auto& [button, key] : tooltips) {
+        button->SetTooltip(text(key), true);
+        SetAccessibleText(*button, text(key)); // the picture shows no word
+    }
     // The skin's picture leaves the link's word to the program.
     SetSkinCaption(*link, text(TextKey("MAIN_SUPPORT")), true);
+    SetAccessibleText(*version, QString::fromStdString(FormatText(
+                                    LookupText(TextKey("ACC_VERSION"), language), T740_VERSION)));
+    SetAccessibleText(*lightingSwitch, text(TextKey("ACC_LIGHTING_VIEW")));
+    static constexpr const char* kRates[] = {"125 Hz", "250 Hz", "500 Hz", "1000 Hz"};
+    for (size_t i = 0; i < reportRates.size(); ++i)
+        SetAccessibleText(*reportRates[i],
+                          QString::fromStdString(FormatText(
+                              LookupText(TextKey("ACC_REPORT_RATE"), language), kRates[i])));
     reportLabel_->setText(QString::fromStdString(LookupLightText(LightKey("Usb"), language)));
     const std::pair<ImageButton*, std::string_view> captions[] = {
         {profiles[0], TextKey("PROFILE_1")},
@@ -94,10 +108,16 @@ void CommandButtons::Retranslate(int language) {
 
 void CommandButtons::ShowProfile(int profile, const QString& managerCaption,
                                  const QString& managerTooltip) {
-    for (size_t n = 0; n < profiles.size(); ++n) profiles[n]->SetHighlighted(int(n) == profile);
+    const QString selected = QString::fromStdString(LookupText(TextKey("ACC_SELECTED"), language_));
+    for (size_t n = 0; n < profiles.size(); ++n) {
+        profiles[n]->SetHighlighted(int(n) == profile);
+        // The name is the caption.
+        SetAccessibleText(*profiles[n], QString(), int(n) == profile ? selected : QString());
+    }
     // The button shows its picture only; the caption is kept as its text.
     profileManager->setText(managerCaption);
     profileManager->SetTooltip(managerTooltip, true);
+    SetAccessibleText(*profileManager, managerCaption, managerTooltip);
 }
 
 void CommandButtons::ShowStates(bool idle, bool canApply) {

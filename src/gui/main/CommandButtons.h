@@ -60,6 +60,7 @@ private:
     QWidget& window_;
     const IniFile& skin_;
     QLabel* reportLabel_ = nullptr;
+    int language_ = 0;
 };
 
 } // namespace t740

@@ -27,6 +27,7 @@ public:
     // The link comes from the skin; without an address there it leads to
     // the help page that ships with the program.
     void ReadLink(const IniFile& skin);
+    const QString& LinkText() const { return linkText_; }
     void OnLanguage(int index);
     // The about box is a window of its own, open or null.
     const QDialog* AboutBox() const;

@@ -4,6 +4,7 @@
 #include "core/model/ImageModel.h"
 #include "core/model/KeyNames.h"
 #include "core/model/KeyTable.h"
+#include "core/text/FormatText.h"
 #include "core/text/TextKeys.h"
 #include "core/text/TextSource.h"
 
@@ -29,31 +30,40 @@ QString MacroNameOf(const MacroList& macros, uint32_t id) {
 
 ButtonPromptInfo ButtonPrompt(const TextSource& texts, const QString& prefix,
                               const KeyAssignment& record, const MacroList& macros) {
-    if (record.kind == kAssignDefault) return {false, prefix};
-    QString tip = prefix + Text(texts, TextKey("KEY_PROMPT_SET"));
+    if (record.kind == kAssignDefault)
+        return {false, prefix, prefix + Text(texts, TextKey("ACC_KEY_UNASSIGNED"))};
+    const QString set = prefix + Text(texts, TextKey("KEY_PROMPT_SET"));
     const uint32_t value = record.value;
+    // What it is (the tooltip's words) and what it is called.
+    std::string_view kind;
+    QString what;
     switch (record.kind) {
     case kAssignKey:
-        tip += Text(texts, TextKey("KEY_PROMPT_SINGLE")) + Name(texts, KeyCode(value)) + ")";
+        kind = TextKey("KEY_PROMPT_SINGLE");
+        what = Name(texts, KeyCode(value));
         break;
     case kAssignMacro:
-        tip += Text(texts, TextKey("KEY_PROMPT_MACRO")) + MacroNameOf(macros, value) + ")";
+        kind = TextKey("KEY_PROMPT_MACRO");
+        what = MacroNameOf(macros, value);
         break;
     case kAssignMedia:
         // An index past the table (a damaged file) names nothing.
-        tip += Text(texts, TextKey("KEY_PROMPT_MEDIA"));
-        if (value < MediaFunctionTable.size()) tip += Name(texts, MediaFunctionTable[value].key);
-        tip += ")";
+        kind = TextKey("KEY_PROMPT_MEDIA");
+        if (value < MediaFunctionTable.size()) what = Name(texts, MediaFunctionTable[value].key);
         break;
     case kAssignDeviceFunction:
-        tip += Text(texts, TextKey("KEY_PROMPT_FUNCTION"));
-        if (value < DeviceFunctionTable.size()) tip += Text(texts, DeviceFunctionTable[value]);
-        tip += ")";
+        kind = TextKey("KEY_PROMPT_FUNCTION");
+        if (value < DeviceFunctionTable.size()) what = Text(texts, DeviceFunctionTable[value]);
         break;
     default:
-        break; // disabled, program, stop macro, text: the assigned text says it all
+        // Disabled, program, stop macro, text: the assigned text says it all.
+        return {true, set, set};
     }
-    return {true, tip};
+    const QString name =
+        what.isEmpty() ? set
+                       : prefix + QString::fromStdString(FormatText(
+                                      texts.Text(TextKey("ACC_KEY_ASSIGNED")), what.toStdString()));
+    return {true, set + Text(texts, kind) + what + ")", name};
 }
 
 KeyPrompts CollectKeyPrompts(const ImageModel& model, int profile, GLayer layer,

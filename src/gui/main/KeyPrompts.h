@@ -18,11 +18,13 @@ struct ImageModel;
 struct ButtonPromptInfo {
     bool assigned = false; // drawn highlighted
     QString tooltip;
+    QString name; // what a screen reader says: the key, then what it does
     bool operator==(const ButtonPromptInfo&) const = default;
 };
 
 // One button: the prefix (the key's name, or "G1" ...) alone for a key that
-// keeps its own function, else the prefix, the assigned text and what it is.
+// keeps its own function, else the prefix, the assigned text and what it is;
+// its name says the prefix and what the key is assigned to, or that it is not.
 ButtonPromptInfo ButtonPrompt(const TextSource& texts, const QString& prefix,
                               const KeyAssignment& record, const MacroList& macros);
 

@@ -1,10 +1,17 @@
 #include "gui/main/KeyboardView.h"
 
+#include "core/text/FormatText.h"
+#include "core/text/TextKeys.h"
+#include "core/text/TextTables.h"
 #include "gui/main/Flip.h"
+#include "gui/skin/Accessible.h"
 #include "gui/skin/SkinNames.h"
 #include "gui/skin/SkinReader.h"
 
+#include <QKeyEvent>
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 
 namespace t740 {
 
@@ -35,6 +42,7 @@ KeyboardView::KeyboardView(QWidget& window, SettingsKey profiles)
     const auto keyButton = [this](int number, const std::string& skinKey) {
         ImageButton* b = Make(QString::fromStdString(skinKey));
         buttons_[number] = b;
+        b->installEventFilter(this);
         connect(b, &QAbstractButton::clicked, this, [this, number] { OnKeyButton(number); });
         return b;
     };
@@ -54,11 +62,13 @@ KeyboardView::KeyboardView(QWidget& window, SettingsKey profiles)
     flipIndicator_ = Make(SkinKeyName(kFlipIndicatorKey));
     for (size_t i = 0; i < flipButtons_.size(); ++i) {
         flipButtons_[i] = Make(SkinKeyName(kFlipKeys[i]));
+        flipButtons_[i]->setFocusPolicy(Qt::TabFocus);
         connect(flipButtons_[i], &QAbstractButton::clicked, this, [this] {
             ToggleFlip(profiles_);
             ApplyFlip();
         });
     }
+    SetFocusKey(keys_[0]);
 }
 
 ImageButton* KeyboardView::Make(const QString& name) {
@@ -122,6 +132,95 @@ void KeyboardView::LayoutKeyButtons(const IniFile& skin, const Sheets& sheets) {
     for (size_t i = 0; i < flipButtons_.size(); ++i)
         PlaceImageButton(*flipButtons_[i], skin, skin::kButtonSection, kFlipKeys[i], keySheets);
     SetLayer(layer_);
+}
+
+std::vector<QWidget*> KeyboardView::TabOrder() const {
+    std::vector<QWidget*> order(g_.begin(), g_.end());
+    order.insert(order.end(), keys_.begin(), keys_.end());
+    order.push_back(fn_);
+    order.insert(order.end(), flipButtons_.begin(), flipButtons_.end());
+    return order;
+}
+
+bool KeyboardView::IsKey(const QObject* object) const {
+    const auto is = [object](const auto& list) {
+        return std::find(list.begin(), list.end(), object) != list.end();
+    };
+    return object && (object == fn_ || is(g_) || is(keys_));
+}
+
+void KeyboardView::SetFocusKey(ImageButton* key) {
+    if (key == focusKey_) return;
+    if (focusKey_) focusKey_->setFocusPolicy(Qt::NoFocus);
+    focusKey_ = key;
+    focusKey_->setFocusPolicy(Qt::TabFocus);
+}
+
+ImageButton* KeyboardView::Neighbour(const ImageButton& from, Qt::Key arrow) const {
+    const int dx = arrow == Qt::Key_Right ? 1 : arrow == Qt::Key_Left ? -1 : 0;
+    const int dy = arrow == Qt::Key_Down ? 1 : arrow == Qt::Key_Up ? -1 : 0;
+    if (dx == 0 && dy == 0) return nullptr;
+    const QRect r = from.geometry();
+    ImageButton* best = nullptr;
+    long bestScore = LONG_MAX;
+    const auto consider = [&](ImageButton* b) {
+        if (b == &from || !b->isVisible() || !b->isEnabled()) return;
+        const QRect o = b->geometry();
+        const QPoint d = o.center() - r.center();
+        const int along = dx ? d.x() * dx : d.y() * dy;
+        if (along <= 0) return;
+        const int across = std::abs(dx ? d.y() : d.x());
+        // Keys of the same row (for left and right) or column come first.
+        const bool inLine = dx ? o.top() < r.bottom() && o.bottom() > r.top()
+                               : o.left() < r.right() && o.right() > r.left();
+        const long score = (inLine ? 0L : 1L << 20) + along + 2L * across;
+        if (score < bestScore) bestScore = score, best = b;
+    };
+    for (ImageButton* b : g_) consider(b);
+    for (ImageButton* b : keys_) consider(b);
+    consider(fn_);
+    return best;
+}
+
+bool KeyboardView::eventFilter(QObject* watched, QEvent* event) {
+    if (!IsKey(watched)) return QObject::eventFilter(watched, event);
+    auto* key = static_cast<ImageButton*>(watched);
+    if (event->type() == QEvent::FocusIn) {
+        SetFocusKey(key);
+    } else if (event->type() == QEvent::KeyPress) {
+        const auto* press = static_cast<QKeyEvent*>(event);
+        if (press->modifiers() & ~Qt::KeypadModifier) return false;
+        if (ImageButton* next = Neighbour(*key, Qt::Key(press->key()))) {
+            SetFocusKey(next);
+            next->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void KeyboardView::OnLanguage(int index) {
+    language_ = index;
+    NameIndicators();
+}
+
+void KeyboardView::NameIndicators() {
+    const auto text = [this](std::string_view key) { return LookupText(key, language_); };
+    const auto indicator = [&](std::string_view keyName) {
+        return QString::fromStdString(FormatText(text(TextKey("ACC_INDICATOR")), text(keyName)));
+    };
+    SetAccessibleText(*locks_[0], indicator(TextKey("IDS_KEYBOARD_CAPS")));
+    SetAccessibleText(*locks_[1], indicator(TextKey("IDS_KEYBOARD_NUM")));
+    SetAccessibleText(*locks_[2], indicator(TextKey("IDS_KEYBOARD_SCROLL")));
+    SetAccessibleText(*locks_[3],
+                      QString::fromStdString(
+                          FormatText(text(TextKey("ACC_LAYER")), layer_ == GLayer::B ? "B" : "A")));
+    SetAccessibleText(*flipIndicator_,
+                      QString::fromStdString(FormatText(text(TextKey("ACC_FLIP_SHOWN")),
+                                                        Flipped() ? "D1-D4" : "F1-F4")));
+    for (ImageButton* b : flipButtons_)
+        SetAccessibleText(*b, QString::fromStdString(text(TextKey("ACC_FLIP"))));
+    SetAccessibleText(*fn_, QStringLiteral("Fn"));
 }
 
 int KeyboardView::KeyRowOfButton(int buttonId) const {
@@ -190,6 +289,7 @@ namespace {
 void ButtonPrompt(ImageButton* b, const ButtonPromptInfo& p) {
     b->SetHighlighted(p.assigned);
     b->SetTooltip(p.tooltip, true);
+    SetAccessibleText(*b, p.name, p.assigned ? p.tooltip : QString());
 }
 
 } // namespace
@@ -230,6 +330,7 @@ void KeyboardView::ApplyFlip() {
     for (ImageButton* d : dButtons_) d->setEnabled(flipped);
     const SheetRef& face = flipped ? sheets_.secondNormal : sheets_.normal;
     flipIndicator_->SetSheetList(face, face, face, face, sheets_.highlighted);
+    NameIndicators();
 }
 
 void KeyboardView::SetLayer(GLayer layer) {
@@ -245,6 +346,7 @@ void KeyboardView::SetLayer(GLayer layer) {
     for (int i = 0; i < kGButtonCount; ++i)
         g_[size_t(i)]->setText(i < kLabelledGButtons ? QString(letter) + QString::number(i + 1)
                                                      : QString());
+    NameIndicators();
 }
 
 } // namespace t740

@@ -3,7 +3,8 @@
 // D1-D6. In the key view a click on a key opens the key editor for it; in
 // the lighting view it paints the key. Key, G and Fn buttons are known by
 // the button numbers of the core's key tables; every button is named after
-// its skin key.
+// its skin key. For the keyboard the picture is one Tab stop: the arrow keys
+// move between its keys, Space and Enter click the one with the focus.
 #pragma once
 
 #include "core/lighting/KeyColors.h"
@@ -17,6 +18,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <vector>
 
 namespace t740 {
 
@@ -54,6 +56,8 @@ public:
     void ClearKeyButtons();
     void ShowKeyColors(const KeyColorTable& table, int profile);
     void ApplyPrompts(const KeyPrompts& prompts);
+    // The names of the indicators and the flip buttons.
+    void OnLanguage(int index);
     // Only the G buttons, for a layer change.
     void ApplyGPrompts(const KeyPrompts& prompts);
     void ApplyFlip();
@@ -74,12 +78,26 @@ public:
     const std::array<ImageButton*, kGButtonCount>& GButtons() const { return g_; }
     const std::array<ImageButton*, kKeyButtonCount>& KeyButtons() const { return keys_; }
 
+    // Every button of the view in the order Tab meets them; of the keys only
+    // the one that had the focus last takes it from Tab.
+    std::vector<QWidget*> TabOrder() const;
+    ImageButton* FocusKey() const { return focusKey_; }
+    // The key an arrow press moves to from `from`: the nearest in that
+    // direction, in the same row or column first; null at the edge.
+    ImageButton* Neighbour(const ImageButton& from, Qt::Key arrow) const;
+
     // D1-D6 take the place of F1-F4 while flipped.
     static constexpr int kDButtonCount = 6;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void ShowDisabledFace(ImageButton& button);
     ImageButton* Make(const QString& name);
+    void SetFocusKey(ImageButton* key);
+    bool IsKey(const QObject* object) const;
+    void NameIndicators();
     SheetSet KeySheets() const;
 
     QWidget& window_;
@@ -94,6 +112,8 @@ private:
     ImageButton* flipIndicator_ = nullptr;
     std::array<ImageButton*, 2> flipButtons_{};
     ImageButton* fn_ = nullptr;
+    ImageButton* focusKey_ = nullptr;
+    int language_ = 0;
     GLayer layer_ = GLayer::A;
     bool lightingViewOn_ = false;
     Editor editor_;

@@ -16,6 +16,7 @@
 #include "gui/main/LightingView.h"
 #include "gui/main/MainCommands.h"
 #include "gui/main/ProfileSwitching.h"
+#include "gui/skin/Accessible.h"
 #include "gui/skin/ImageButton.h"
 #include "gui/skin/SkinNames.h"
 #include "gui/skin/SkinReader.h"
@@ -118,6 +119,7 @@ void MainWindow::SetUpControls() {
     LayoutCommandButtons();
     view_->ApplyFlip();
     MakeLightingPanel();
+    SetTabOrder();
 
     opener_.SetToolWindow(true);
     // The rest once the event loop runs, so that the window is laid out first.
@@ -151,6 +153,34 @@ void MainWindow::LayoutCommandButtons() {
     progress_ = new ApplyProgress(*picture, SkinFolder(), this);
     MoveControl(*picture, Skin(), skin::kButtonSection, "CONTROL_JDTStatic");
     UpdateCommandStates();
+}
+
+void MainWindow::SetTabOrder() {
+    // The profiles, the keyboard, the commands under it, the lighting, and
+    // the window's own buttons last.
+    const CommandButtons& b = *buttons_;
+    std::vector<QWidget*>& order = tabOrder_;
+    order.assign(b.profiles.begin(), b.profiles.end());
+    const std::vector<QWidget*> keys = view_->TabOrder();
+    order.insert(order.end(), keys.begin(), keys.end());
+    for (QWidget* w : {b.macro, b.profileManager, b.defaults, b.apply, b.ok, b.cancel})
+        order.push_back(w);
+    const std::vector<QWidget*> lighting = panel_->TabOrder();
+    order.insert(order.end(), lighting.begin(), lighting.end());
+    order.insert(order.end(), b.reportRates.begin(), b.reportRates.end());
+    for (QWidget* w : {b.link, b.help, b.menu, b.minimize, b.close}) order.push_back(w);
+    b.link->setAccessibleDescription(help_->LinkText());
+}
+
+bool MainWindow::focusNextPrevChild(bool next) {
+    QWidget* current = focusWidget();
+    QWidget* to = current ? NextInOrder(tabOrder_, current, next) : nullptr;
+    // With nothing focused yet Tab starts at the first control, Shift+Tab at the last.
+    if (!current && !tabOrder_.empty())
+        to = NextInOrder(tabOrder_, next ? tabOrder_.back() : tabOrder_.front(), next);
+    if (!to) return SkinnedDialog::focusNextPrevChild(next);
+    to->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void MainWindow::MakeLightingPanel() {
@@ -210,6 +240,7 @@ void MainWindow::OnLanguage(int index) {
     languageIndex_ = index;
     help_->OnLanguage(index);
     if (buttons_) buttons_->Retranslate(index);
+    view_->OnLanguage(index);
     setWindowTitle(Text(TextKey("MAIN_CAPTION")));
     if (panel_) panel_->OnLanguage(index);
     notice_.SetText(Text(TextKey("MAIN_NO_KEYBOARD_NOTICE")));

@@ -133,6 +133,8 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void reject() override;
+    // Tab goes round the window in the order SetTabOrder made.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     // CommandHost.
@@ -147,6 +149,8 @@ private:
     void UpdateNotice();
     void ConnectCommands();
     void LayoutCommandButtons();
+    // Tab's way through the window.
+    void SetTabOrder();
     void FinishStart();
     void OnApplied(const ApplyResult& result);
     void ShowSwitchOutcome(const SwitchOutcome& outcome);
@@ -181,6 +185,7 @@ private:
     bool trayAvailable_ = true;
     HelpAndLinks* help_ = nullptr;
     FirmwareUpdates* firmware_ = nullptr;
+    std::vector<QWidget*> tabOrder_;
 
     std::function<void()> afterApply_;
     bool closedForExit_ = false;

@@ -1,5 +1,7 @@
 #include "gui/skin/ColorButton.h"
 
+#include "gui/skin/Accessible.h"
+
 #include <QColorDialog>
 #include <QKeyEvent>
 #include <QPainter>
@@ -87,12 +89,7 @@ void ColorButton::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::black);
     painter.drawPolygon(triangle, 3);
-    if (hasFocus()) {
-        QPen dotted(palette().color(QPalette::WindowText), 1, Qt::DotLine);
-        painter.setPen(dotted);
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(QRect(1, 1, w - 3, h - 3));
-    }
+    if (hasFocus()) DrawFocusFrame(painter, rect()); // the skin's, as on every control
 }
 
 void ColorButton::mousePressEvent(QMouseEvent* event) {

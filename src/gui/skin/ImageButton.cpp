@@ -1,5 +1,7 @@
 #include "gui/skin/ImageButton.h"
 
+#include "gui/skin/Accessible.h"
+
 #include <QEnterEvent>
 #include <QPainter>
 #include <QToolTip>
@@ -207,6 +209,7 @@ void ImageButton::paintEvent(QPaintEvent*) {
     }
     if (captionDrawn_ && !text().isEmpty()) DrawCaption(painter, CaptionColor(chosen));
     if (paintCallback_) paintCallback_(*this, painter, !frameOn_ && chosen == Sheet::Normal);
+    if (hasFocus()) DrawFocusFrame(painter, rect());
 }
 
 void ImageButton::DrawCaption(QPainter& painter, Color colour) const {
@@ -265,6 +268,10 @@ void ImageButton::mouseMoveEvent(QMouseEvent* event) {
     pointer_ = event->position().toPoint();
     if (!tracking_) StartHover();
     QAbstractButton::mouseMoveEvent(event);
+}
+
+void ImageButton::keyPressEvent(QKeyEvent* event) {
+    if (!ClickOnEnter(*this, *event)) QAbstractButton::keyPressEvent(event);
 }
 
 void ImageButton::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -1,6 +1,7 @@
 // The image button of every skinned window: it draws itself from picture
 // sheets, cut out at its picture place, and can carry a caption, a colour
-// frame, a tooltip and an after-paint hook.
+// frame, a tooltip and an after-paint hook. With the keyboard focus it
+// shows the focus frame; Space and Enter click it.
 #pragma once
 
 #include "gui/skin/PictureSheet.h"
@@ -88,6 +89,7 @@ protected:
     void leaveEvent(QEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QPoint TipPosition() const;

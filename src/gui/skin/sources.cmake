@@ -1,4 +1,5 @@
 target_sources(t740gui PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/Accessible.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ColorButton.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ImageButton.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PictureDecoder.cpp
