@@ -204,6 +204,7 @@ TEST_F(DBusInterface, WindowActivatedFollowsTheRulesAsAnyBackendWould) {
     std::filesystem::create_directories(RulesFilePath().parent_path());
     ASSERT_TRUE(WriteFileAtomically(RulesFilePath(), "rule org.kde.* 2 \"*Dolphin*\"\n"));
     app->AppProfiles().Switcher().ReloadRules();
+    ASSERT_TRUE(Idle()); // read on the device worker
     const Tool call = Gdbus(QString(kAppId) + ".WindowActivated", {"org.kde.dolphin", "Home — Dolphin"});
     EXPECT_EQ(call.exitCode, 0) << call.err;
     EXPECT_TRUE(WaitUntil([&] { return KeyboardProfile() == 1; }));
@@ -247,6 +248,7 @@ TEST_P(DesktopScripts, EachCallIsOneTheInterfaceOffersAndTheKeyboardFollows) {
     std::filesystem::create_directories(RulesFilePath().parent_path());
     ASSERT_TRUE(WriteFileAtomically(RulesFilePath(), "rule steam_app_* 3\n"));
     app->AppProfiles().Switcher().ReloadRules();
+    ASSERT_TRUE(Idle()); // read on the device worker
     DesktopScriptSource* gnome = nullptr;
     const QString help = QString::fromStdString(LookupText(TextKey("APP_PROFILES_GNOME_HELP"), 0));
     if (!*s.plasma) {

@@ -662,20 +662,34 @@ TEST_F(LightingPanelTest, AnotherProfilesButtonReadsItsLightingOnce) {
         control.clearLog();
         return n;
     };
+    // The write above may still bring a read of its own (the keyboard's
+    // notice of it arrives on the transport's thread): count only once the
+    // keyboard has heard nothing for a while.
+    const auto quiet = [this] {
+        size_t heard = size_t(-1);
+        for (int i = 0; i < 100; ++i) {
+            Settle();
+            QTest::qWait(50);
+            const size_t now = control.Log(T740SIM_LOG_RECEIVED).size();
+            if (now == heard && session->Worker().Idle()) return;
+            heard = now;
+        }
+        ADD_FAILURE() << "the keyboard never went quiet";
+    };
     // What one read of the lighting asks the keyboard for.
-    Settle();
+    quiet();
     control.clearLog();
     bool reread = false;
     panel->Reread([&] { reread = true; });
     ASSERT_TRUE(WaitUntil([&] { return reread; }));
-    Settle();
+    quiet();
     const int oneRead = parameterReads();
     ASSERT_GT(oneRead, 0);
 
     QSignalSpy selected(window, &MainWindow::profileSelected);
     window->findChild<ImageButton*>(QStringLiteral("FUNC_PROFILE%1").arg(other + 1))->click();
     ASSERT_TRUE(WaitUntil([&] { return selected.count() == 1; }));
-    Settle();
+    quiet();
     EXPECT_TRUE(selected.at(0).at(0).toBool());
     EXPECT_EQ(parameterReads(), oneRead) << "the switch's read is the only one";
     EXPECT_EQ(panel->State().currentProfile, other);

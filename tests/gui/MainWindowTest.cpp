@@ -889,6 +889,11 @@ TEST_F(MainWindowTest, TheTrayShowsPlayingAndBack) {
     EXPECT_EQ(actions[0]->text().toStdString(), English("MENU_11"));
     EXPECT_EQ(actions[2]->text().toStdString(), English("APP_PROFILES_MENU"));
     EXPECT_EQ(actions[3]->objectName(), "sdkServerAction");
+    EXPECT_EQ(actions[3]->text().toStdString(), English("SDK_SERVER_MENU"));
+    // The entry follows the language as the others do.
+    window->OnLanguage(3);
+    EXPECT_EQ(actions[3]->text().toStdString(), LookupText(TextKey("SDK_SERVER_MENU"), 3));
+    window->OnLanguage(0);
     EXPECT_TRUE(actions[3]->isCheckable());
     EXPECT_FALSE(actions[3]->isChecked());
     EXPECT_TRUE(actions[4]->menu());
@@ -1315,7 +1320,7 @@ TEST_F(Commands, TheButtonMenuHoldsRestoreBackupAppProfilesTheSdkServerAboutAndQ
     EXPECT_EQ(texts, (QStringList{QString::fromStdString(English("MENU_1")),
                                   QString::fromStdString(English("MENU_2")),
                                   QString::fromStdString(English("APP_PROFILES_MENU")),
-                                  QStringLiteral("SDK server for RGB programs"),
+                                  QString::fromStdString(English("SDK_SERVER_MENU")),
                                   QString::fromStdString(English("MENU_3")),
                                   QString::fromStdString(English("MENU_4"))}));
     menu->hide();

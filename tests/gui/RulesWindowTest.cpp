@@ -16,8 +16,10 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace t740;
 using guitest::WaitUntil;
@@ -35,6 +37,7 @@ protected:
         app->AppProfiles().OpenWindow();
         rules = app->AppProfiles().Window();
         ASSERT_TRUE(rules && rules->isVisible());
+        ASSERT_TRUE(Idle()); // the start's read of the rules
         rules->SetRuleEditor([this](QWidget*, AppRule& rule, int) {
             edited.push_back(rule);
             if (!nextRule) return false;
@@ -56,6 +59,11 @@ protected:
     AppRules Saved() { return LoadRules(RulesFilePath()).rules; }
     void Select(int row) { rules->List()->setCurrentItem(rules->List()->topLevelItem(row)); }
     QPushButton* ButtonNamed(const char* name) { return rules->findChild<QPushButton*>(name); }
+    // A button's change is saved on the device worker.
+    void Click(const char* name) {
+        ButtonNamed(name)->click();
+        ASSERT_TRUE(Idle());
+    }
     QString Status() { return rules->findChild<QLabel*>("status")->text(); }
 
     RulesWindow* rules = nullptr;
@@ -70,40 +78,42 @@ TEST_F(RulesWindowTest, ButtonsEditTheFileAndTheListFollows) {
         << "no backend in this test";
 
     nextRule = AppRule{"steam_app_*", "*Counter*", 2};
-    ButtonNamed("add")->click();
+    Click("add");
     EXPECT_EQ(edited.back(), AppRule{}) << "a new rule starts empty";
     EXPECT_EQ(Saved().rules.back(), *nextRule);
     EXPECT_EQ(Rows().back(), "steam_app_* | *Counter* | Profile 3");
 
     Select(2);
     EXPECT_FALSE(ButtonNamed("down")->isEnabled());
-    ButtonNamed("up")->click();
+    Click("up");
     EXPECT_EQ(Saved().rules[1].app, "steam_app_*");
     EXPECT_EQ(Rows()[1], "steam_app_* | *Counter* | Profile 3") << "the moved rule stays chosen";
-    ButtonNamed("up")->click();
+    Click("up");
     EXPECT_EQ(Saved().rules[0].app, "steam_app_*");
     EXPECT_FALSE(ButtonNamed("up")->isEnabled());
 
     Select(1);
     nextRule = AppRule{"Firefox*", "", 0};
-    ButtonNamed("edit")->click();
+    Click("edit");
     EXPECT_EQ(edited.back().app, "firefox") << "the editor gets the rule as it is";
     EXPECT_EQ(Saved().rules[1], *nextRule);
 
     nextRule.reset(); // cancelled: nothing written
-    ButtonNamed("edit")->click();
+    Click("edit");
     EXPECT_EQ(Saved().rules[1], (AppRule{"Firefox*", "", 0}));
 
     Select(2);
-    ButtonNamed("remove")->click();
+    Click("remove");
     EXPECT_EQ(Saved().rules.size(), 2u);
 
     auto* fallback = rules->findChild<QComboBox*>("fallback");
     fallback->setCurrentIndex(3);
     emit fallback->activated(3);
+    ASSERT_TRUE(Idle());
     EXPECT_EQ(Saved().fallback, 2);
     fallback->setCurrentIndex(0);
     emit fallback->activated(0);
+    ASSERT_TRUE(Idle());
     EXPECT_FALSE(Saved().fallback);
 }
 
@@ -122,18 +132,37 @@ TEST_F(RulesWindowTest, AnotherProgramsChangeShowsAndADamagedFileIsNamed) {
     // A change from the window is refused rather than written over the file.
     nextRule = AppRule{"more", "", 0};
     bool warned = false;
-    QTimer::singleShot(0, [&] {
-        WaitUntil([&] { return QApplication::activeModalWidget(); }, 3000);
+    QTimer closer; // the warning runs its own loop: closed from within it
+    QObject::connect(&closer, &QTimer::timeout, [&] {
         if (QWidget* box = QApplication::activeModalWidget()) {
             warned = true;
             box->close();
         }
     });
+    closer.start(20);
     ButtonNamed("add")->click();
-    EXPECT_TRUE(warned);
+    EXPECT_TRUE(WaitUntil([&] { return warned; }));
+    ASSERT_TRUE(Idle());
     std::string bytes;
     ASSERT_TRUE(ReadWholeFile(RulesFilePath(), bytes));
     EXPECT_EQ(bytes, "rule game 3\nrule broken\n");
+}
+
+TEST_F(RulesWindowTest, SavesWaitOnTheWorkerNotOnTheWindow) {
+    // The window's thread holds the rules file's lock, as another program
+    // might: a save made on this thread would nest and go through at once;
+    // on the worker it waits until the lock is free.
+    std::optional<RulesLock> other(std::in_place);
+    ASSERT_TRUE(other->Held());
+    nextRule = AppRule{"late", "", 1};
+    ButtonNamed("add")->click();
+    EXPECT_FALSE(session->Worker().Idle()) << "the save waits on the worker";
+    EXPECT_EQ(Saved().rules.size(), 2u);
+    other.reset();
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(Saved().rules.back(), *nextRule);
+    EXPECT_EQ(Rows().back(), "late | (any) | Profile 2");
+    EXPECT_EQ(rules->List()->currentItem(), rules->List()->topLevelItem(2)) << "the new rule is chosen";
 }
 
 TEST_F(RulesWindowTest, OpensFromTheWindowsMenuAndTheTrayInTheLanguageChosen) {

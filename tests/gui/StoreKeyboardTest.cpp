@@ -17,6 +17,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace t740;
@@ -56,9 +57,11 @@ protected:
     }
     // A new run of the program, as after a kill: the exit sequence, and no
     // question answered. The keyboard keeps its memory and answers again.
-    void Restart() {
+    // `meanwhile` runs between the two runs.
+    void Restart(const std::function<void()>& meanwhile = {}) {
         control.apply("drop=0,refuse=0");
         End();
+        if (meanwhile) meanwhile();
         messages.clear();
         questions.clear();
         Start();
@@ -266,6 +269,38 @@ TEST_P(EndedRun, LeftChangesAreOfferedAtTheNextStart) {
 }
 
 INSTANTIATE_TEST_SUITE_P(StoreKeyboard, EndedRun, ::testing::Bool(), [](const auto& info) {
+    return info.param ? "Write" : "ShowTheKeyboards";
+});
+
+class StoreAhead : public StoreKeyboard, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(StoreAhead, AStoreTheKeyboardDoesNotHoldIsOfferedAtStart) {
+    const bool write = GetParam();
+    Start();
+    Change(kRowA, kAToB);
+    ASSERT_TRUE(ApplyAndWait());
+    // Between the runs another program changed the store, and its upload
+    // to the keyboard failed.
+    const KeyAssignment disabled{kAssignDisabled};
+    writeChanges = write;
+    Restart([&] {
+        ImageModel stored;
+        ASSERT_TRUE(LoadImageFile(ProfileFilePath(options.storeFolder, 0), stored));
+        stored.Record(1, kRowA) = disabled;
+        ASSERT_TRUE(ExportImageFile(ProfileFilePath(options.storeFolder, 0), stored));
+    });
+    EXPECT_EQ(questions, std::vector<std::string>{English(TextKey("MAIN_STORE_DIFFERS"))});
+    ASSERT_TRUE(WaitUntil([this] { return !Context().SettingsModified(); }, 10000));
+    ExpectAgreeOnA(0, kAToB);
+    ExpectAgreeOnA(1, write ? disabled : KeyAssignment{});
+    EXPECT_TRUE(messages.empty());
+
+    // Once they agree, the next start asks nothing.
+    Restart();
+    EXPECT_TRUE(questions.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(StoreKeyboard, StoreAhead, ::testing::Bool(), [](const auto& info) {
     return info.param ? "Write" : "ShowTheKeyboards";
 });
 

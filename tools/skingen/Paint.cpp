@@ -132,8 +132,7 @@ void DrawLegends(QPainter& p, const QRectF& face, const Control& c, const CapCol
         QFont font = Font(size, true, true);
         if (glow) {
             // Light through the legend: a blurred copy under the sharp one.
-            QImage halo(face.size().toSize() + QSize(8, 8), QImage::Format_ARGB32_Premultiplied);
-            halo.fill(Qt::transparent);
+            QImage halo = Layer(p, face.size().toSize() + QSize(8, 8));
             {
                 QPainter h(&halo);
                 h.setRenderHint(QPainter::TextAntialiasing);
@@ -501,8 +500,7 @@ void DrawBody(QPainter& p, QSize size) {
     p.setPen(QPen(Alpha(QColor(255, 255, 255), 12), 1));
     p.drawPath(Rounded(all.adjusted(1.5, 1.5, -1.5, -1.5), kWindowRadius - 1));
     // RGB light along the top edge.
-    QImage strip(size, QImage::Format_ARGB32_Premultiplied);
-    strip.fill(Qt::transparent);
+    QImage strip = Layer(p, size);
     {
         QPainter s(&strip);
         QLinearGradient g(QPointF(40, 0), QPointF(size.width() - 40, 0));
@@ -549,8 +547,7 @@ void DrawKeyboardCase(QPainter& p, const Dialog& d) {
     const QRectF plate = QRectF(keys).adjusted(-7, -7, 7, 7);
     const QRectF body(24, plate.top() - 22, d.size.width() - 48, plate.height() + 22 + 12);
 
-    QImage shadow(d.size, QImage::Format_ARGB32_Premultiplied);
-    shadow.fill(Qt::transparent);
+    QImage shadow = Layer(p, d.size);
     {
         QPainter s(&shadow);
         s.setRenderHint(QPainter::Antialiasing);
@@ -581,8 +578,7 @@ void DrawKeyboardCase(QPainter& p, const Dialog& d) {
 
     // Under-glow: each key throws its colour on the plate; it shows in the
     // gaps between the caps.
-    QImage glow(d.size, QImage::Format_ARGB32_Premultiplied);
-    glow.fill(Qt::transparent);
+    QImage glow = Layer(p, d.size);
     {
         QPainter g(&glow);
         g.setPen(Qt::NoPen);
@@ -839,8 +835,19 @@ void DrawIcon(QPainter& p, Icon icon, const QRectF& b, const QColor& c) {
     p.restore();
 }
 
+QImage Layer(const QPainter& p, QSize size) {
+    const qreal scale = p.device()->devicePixelRatioF();
+    QImage layer(size * scale, QImage::Format_ARGB32_Premultiplied);
+    layer.setDevicePixelRatio(scale);
+    layer.fill(Qt::transparent);
+    return layer;
+}
+
 QImage Blurred(const QImage& source, int radius) {
     QImage img = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(source.devicePixelRatio());
+    // The radius is in the picture's units: as soft at every scale.
+    radius = int(std::lround(radius * source.devicePixelRatio()));
     if (radius < 1) return img;
     const int w = img.width(), h = img.height();
     std::vector<int> line(std::max(w, h) * 4);

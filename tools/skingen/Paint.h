@@ -46,6 +46,9 @@ void DrawWell(QPainter& p, const Control& c);
 
 void DrawIcon(QPainter& p, Icon icon, const QRectF& box, const QColor& c);
 
+// A transparent layer of `size` in the painter's units, at its pixel density.
+QImage Layer(const QPainter& p, QSize size);
+
 // Separable box blur, three passes: a soft glow from hard shapes.
 QImage Blurred(const QImage& image, int radius);
 

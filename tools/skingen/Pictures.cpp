@@ -14,8 +14,9 @@ namespace {
 
 using Draw = std::function<void(QPainter&, const QRectF&)>;
 
-QImage Picture(QSize size, const Draw& draw) {
-    QImage image(size, QImage::Format_RGB32);
+QImage Picture(QSize size, int scale, const Draw& draw) {
+    QImage image(size * scale, QImage::Format_RGB32);
+    image.setDevicePixelRatio(scale);
     image.fill(colour::kPanel);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
@@ -246,10 +247,10 @@ Draw Switch(bool on) {
 
 } // namespace
 
-std::vector<std::pair<std::string, QImage>> LightingPictures() {
+std::vector<std::pair<std::string, QImage>> LightingPictures(int scale) {
     std::vector<std::pair<std::string, QImage>> out;
     const auto add = [&](std::string name, QSize size, const Draw& draw) {
-        out.emplace_back(std::move(name), Picture(size, draw));
+        out.emplace_back(std::move(name), Picture(size, scale, draw));
     };
     add("dengup.bmp", kSwitchSize, Switch(false));
     add("dengdown.bmp", kSwitchSize, Switch(true));

@@ -10,6 +10,7 @@
 
 namespace skingen {
 
-std::vector<std::pair<std::string, QImage>> LightingPictures();
+// At `scale` device pixels to each of the picture's pixels.
+std::vector<std::pair<std::string, QImage>> LightingPictures(int scale);
 
 } // namespace skingen

@@ -13,6 +13,9 @@ namespace skingen {
 namespace {
 
 constexpr int kJpegQuality = 95;
+// Every picture but the shapes is drawn for plain screens and for scaled
+// ones, which take the 2x set for any scale above 1.
+constexpr int kScales[] = {1, 2};
 
 using StateOf = std::function<State(const Control&)>;
 
@@ -30,8 +33,9 @@ std::string Prefix(const Dialog& d) {
     return d.name == "Main" ? "main" : d.name;
 }
 
-QImage Base(const Dialog& d) {
-    QImage image(d.size, QImage::Format_RGB32);
+QImage Base(const Dialog& d, int scale) {
+    QImage image(d.size * scale, QImage::Format_RGB32);
+    image.setDevicePixelRatio(scale);
     image.fill(Qt::black);
     QPainter p(&image);
     DrawDialogBase(p, d);
@@ -76,6 +80,7 @@ QImage Render(const Dialog& d, const QImage& base, const StateOf& state, Page pa
 // A sheet holds each button's picture one pixel up and left of the button.
 QImage Shifted(const QImage& image) {
     QImage sheet(image.size(), QImage::Format_RGB32);
+    sheet.setDevicePixelRatio(image.devicePixelRatio());
     sheet.fill(image.pixel(image.width() - 1, image.height() / 2));
     QPainter p(&sheet);
     p.drawImage(-1, -1, image);
@@ -91,20 +96,35 @@ bool Save(const QImage& image, const std::filesystem::path& file, std::string& e
     return false;
 }
 
+// A picture at `scale`, beside its 1x one under the name scaled screens look
+// for: name@2x.jpg.
+std::filesystem::path AtScale(const std::filesystem::path& file, int scale) {
+    if (scale == 1) return file;
+    std::filesystem::path scaled = file;
+    scaled.replace_filename(file.stem().string() + "@" + std::to_string(scale) + "x" +
+                            file.extension().string());
+    return scaled;
+}
+
 bool WriteDialog(const Dialog& d, const std::vector<SheetSpec>& sheets,
                  const std::filesystem::path& folder, std::string& error) {
     if (const auto faults = CheckLayout(d); !faults.empty()) {
         error = faults.front();
         return false;
     }
-    const QImage base = Base(d);
     const std::string background = Prefix(d) + "_bg.jpg", mask = Prefix(d) + "_mask.bmp";
-    if (!Save(Render(d, base, All(State::Normal), Page::Key, true), folder / background, error) ||
-        !Save(DialogMask(d.size), folder / mask, error))
-        return false;
-    for (const SheetSpec& s : sheets)
-        if (!Save(Shifted(Render(d, base, s.state, s.page, false)), folder / s.file, error))
+    // The shape stays at 1x: the window's outline is in its own units.
+    if (!Save(DialogMask(d.size), folder / mask, error)) return false;
+    for (const int scale : kScales) {
+        const QImage base = Base(d, scale);
+        if (!Save(Render(d, base, All(State::Normal), Page::Key, true),
+                  AtScale(folder / background, scale), error))
             return false;
+        for (const SheetSpec& s : sheets)
+            if (!Save(Shifted(Render(d, base, s.state, s.page, false)),
+                      AtScale(folder / s.file, scale), error))
+                return false;
+    }
     // Data of the program, readable by every user of the build tree.
     if (!t740::WriteFileAtomically(folder / d.skinFile, SkinFileText(d, background, mask), &error,
                                    0644))
@@ -208,8 +228,9 @@ bool WriteSkin(const std::filesystem::path& folder, const QString& version, std:
         !WriteDialog(CompositeDialog(), CompositeSheets(), folder, error) ||
         !WriteDialog(UpdateDialog(), update, folder, error))
         return false;
-    for (const auto& [name, image] : LightingPictures())
-        if (!Save(image, folder / name, error)) return false;
+    for (const int scale : kScales)
+        for (const auto& [name, image] : LightingPictures(scale))
+            if (!Save(image, AtScale(folder / name, scale), error)) return false;
     for (const auto& [name, image] : AppIcons())
         if (!Save(image, folder / name, error)) return false;
     if (WriteColorSetTemplate(folder / "UserDengColor_3.userd")) return true;

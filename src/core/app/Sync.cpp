@@ -247,13 +247,39 @@ bool ReadDeviceImage(AppContext& context, ImageModel& model, bool* macrosIntact)
     return read;
 }
 
+DeviceRead ReadDevice(AppContext& context) {
+    DeviceRead read;
+    read.ok = ReadImage(context, read.model, read.macrosIntact);
+    return read;
+}
+
 ReloadResult ReloadFromDevice(AppContext& context) {
+    return ReloadFromDevice(context, ReadDevice(context));
+}
+
+bool StoreDiffersFrom(const AppContext& context, const DeviceRead& read) {
+    if (!read.ok || !read.macrosIntact) return false;
+    ImageModel stored;
+    if (!LoadImageFile(ProfileFilePath(context.storeFolder, 0), stored)) return false;
+    return !SameOnKeyboard(stored, read.model, context.GetDefaultKeyMap());
+}
+
+bool TakeStoreAsChanges(AppContext& context) {
+    std::error_code ec;
+    if (!std::filesystem::exists(ProfileFilePath(context.storeFolder, 0), ec)) return false;
+    DiscardChanges(context);
+    context.allProfilesPending = true;
+    context.SetSettingsModified(true);
+    return true;
+}
+
+ReloadResult ReloadFromDevice(AppContext& context, DeviceRead device) {
     EnsureStoreFolder(context);
     ReloadResult result;
     const std::filesystem::path path = ProfileFilePath(context.storeFolder, 0);
-    ImageModel read;
-    bool macrosIntact = true;
-    bool stored = ReadImage(context, read, macrosIntact);
+    ImageModel& read = device.model;
+    const bool macrosIntact = device.macrosIntact;
+    bool stored = device.ok;
     if (stored && !macrosIntact) {
         KeepStoredMacros(path, read);
         result.messages.push_back(Text(context, TextKey("MAIN_MACROS_UNREADABLE")));

@@ -69,6 +69,24 @@ struct ReloadResult {
 };
 ReloadResult ReloadFromDevice(AppContext& context);
 
+// The keyboard's image as read once, to compare with the store before
+// taking it.
+struct DeviceRead {
+    bool ok = false;          // every read succeeded
+    bool macrosIntact = true; // the macro area decoded whole
+    ImageModel model;
+};
+DeviceRead ReadDevice(AppContext& context);
+// As above, with the keyboard read already.
+ReloadResult ReloadFromDevice(AppContext& context, DeviceRead read);
+// Whether the store says something else to the keyboard than `read` holds
+// (as after another program's upload that failed). No when either side
+// cannot be had whole: nothing to offer then.
+bool StoreDiffersFrom(const AppContext& context, const DeviceRead& read);
+// Makes the store the working model's, for all three profiles, with the
+// modified flag set, for Apply to write. False when the store does not load.
+bool TakeStoreAsChanges(AppContext& context);
+
 // Drops the working model's changes: the store file again, or a blank model
 // without one; clears the modified flag. Staged changes go too.
 void DiscardChanges(AppContext& context);

@@ -66,8 +66,7 @@ RulesEdit EditRules(const std::filesystem::path& file,
     return edit;
 }
 
-bool RulesKeeper::Reload() {
-    RulesLoad load = LoadRules(file_);
+bool RulesKeeper::Take(RulesLoad load) {
     error_ = load.error;
     if (!load.Ok() || load.rules == rules_) return false;
     rules_ = std::move(load.rules);

@@ -53,7 +53,9 @@ class RulesKeeper {
 public:
     explicit RulesKeeper(std::filesystem::path file) : file_(std::move(file)) {}
     // Reads the file again; true when the rules differ from before.
-    bool Reload();
+    bool Reload() { return Take(LoadRules(file_)); }
+    // The same with a read done elsewhere (on another thread).
+    bool Take(RulesLoad load);
     const AppRules& Rules() const { return rules_; }
     const std::string& Error() const { return error_; }
     const std::filesystem::path& File() const { return file_; }

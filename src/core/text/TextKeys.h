@@ -64,6 +64,7 @@ inline constexpr TextKeyInfo kTextKeys[] = {
     {"MAIN_APPLY_FAILED", TextUse::Text},
     {"PROFILE_SWITCH_KEPT", TextUse::Text},
     {"MAIN_START_CHANGES", TextUse::Text},
+    {"MAIN_STORE_DIFFERS", TextUse::Text},
     {"MAIN_CHANGES_WRITE", TextUse::Text},
     {"MAIN_CHANGES_SHOW_KEYBOARD", TextUse::Text},
     {"MAIN_RESTORE_PENDING", TextUse::Text},
@@ -441,6 +442,10 @@ inline constexpr TextKeyInfo kTextKeys[] = {
     {"APP_PROFILES_PICK_NONE", TextUse::Text},
     {"APP_PROFILES_SAVE_FAILED", TextUse::TextFormat},
     {"APP_PROFILES_GNOME_HELP", TextUse::Text},
+    // The SDK server: its menu entry (tray and button menu) and its messages.
+    {"SDK_SERVER_MENU", TextUse::Text},
+    {"SDK_SERVER_BEYOND_LOOPBACK", TextUse::NumberFormat},
+    {"SDK_SERVER_FAILED", TextUse::TextFormat},
 };
 
 // Section "LIGHT": the labels of the lighting controls.

@@ -1,6 +1,9 @@
 #include "gui/desktop/Application.h"
 
 #include "core/model/ImageModel.h"
+#include "core/text/FormatText.h"
+#include "core/text/TextTables.h"
+#include "core/text/TextKeys.h"
 #include "core/util/Settings.h"
 #include "gui/dbus/DBusService.h"
 #include "gui/desktop/CommandLine.h"
@@ -88,25 +91,27 @@ void Application::Connect() {
 
 // ---------------------------------------------------------------- the SDK server
 
-namespace {
-constexpr const char* kSdkEntryText = "SDK server for RGB programs";
-} // namespace
+QString Application::SdkText(std::string_view key) const {
+    return QString::fromStdString(LookupText(key, window_->LanguageIndex()));
+}
 
 void Application::ConnectSdkServer() {
     // The tray's entry, before the language menu and Exit.
-    sdkTrayAction_ = new QAction(QString::fromUtf8(kSdkEntryText), tray_->Menu());
+    sdkTrayAction_ = new QAction(SdkText(TextKey("SDK_SERVER_MENU")), tray_->Menu());
     sdkTrayAction_->setCheckable(true);
     sdkTrayAction_->setObjectName(QStringLiteral("sdkServerAction"));
     tray_->Menu()->insertAction(languageMenu_->Menu()->menuAction(), sdkTrayAction_);
     connect(sdkTrayAction_, &QAction::triggered, this, &Application::SetSdkServerOn);
     // The main window's button menu, built each time it opens.
     window_->Commands().SetSdkServerEntry([this](QMenu& menu) {
-        QAction* a = menu.addAction(QString::fromUtf8(kSdkEntryText));
+        QAction* a = menu.addAction(SdkText(TextKey("SDK_SERVER_MENU")));
         a->setObjectName(QStringLiteral("sdkServerAction"));
         a->setCheckable(true);
         a->setChecked(sdk_->Running());
         connect(a, &QAction::triggered, this, &Application::SetSdkServerOn);
     });
+    connect(window_.get(), &MainWindow::languageChanged, sdkTrayAction_,
+            [this] { sdkTrayAction_->setText(SdkText(TextKey("SDK_SERVER_MENU"))); });
     SdkService* sdk = sdk_.get();
     const auto follow = [this] { sdkTrayAction_->setChecked(sdk_->Running()); };
     connect(sdk, &SdkService::started, this, follow);
@@ -115,18 +120,17 @@ void Application::ConnectSdkServer() {
         // The protocol has no authentication: anyone who reaches the port
         // drives the keyboard.
         if (beyond)
-            window_->ShowMessage(
-                QStringLiteral("The SDK server listens on every network address (port %1). "
-                               "The protocol has no password: anybody on the network can "
-                               "change the keyboard's lighting. Set ListenBeyondLoopback=0 "
-                               "in [SDK_SERVER] of the settings to keep it to this computer.")
-                    .arg(port),
-                FrontEnd::MessageStyle::Error);
+            window_->ShowMessage(QString::fromStdString(FormatText(
+                                     LookupText(TextKey("SDK_SERVER_BEYOND_LOOPBACK"), window_->LanguageIndex()),
+                                     int(port))),
+                                 FrontEnd::MessageStyle::Error);
     });
     connect(sdk, &SdkService::failed, window_.get(), [this](const QString& reason) {
         sdkTrayAction_->setChecked(false);
-        window_->ShowMessage(QStringLiteral("The SDK server could not start: %1").arg(reason),
-                             FrontEnd::MessageStyle::Error);
+        window_->ShowMessage(
+            QString::fromStdString(FormatText(LookupText(TextKey("SDK_SERVER_FAILED"), window_->LanguageIndex()),
+                                              reason.toStdString())),
+            FrontEnd::MessageStyle::Error);
     });
     // A switch asked for while another runs waits for it; the newest wins.
     connect(sdk, &SdkService::profileRequested, this, [this](int profile) {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 class QAction;
 
@@ -77,6 +78,8 @@ private:
     void ConnectSdkServer();
     // A client's profile load, once no whole-keyboard job runs.
     void TakeSdkProfile();
+    // An SDK server text in the window's language.
+    QString SdkText(std::string_view key) const;
     // With no tray the window is all the user has: it never stays hidden.
     void FollowTray(bool atStart);
     void RunExitSequence();

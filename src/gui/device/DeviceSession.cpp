@@ -229,13 +229,27 @@ void DeviceSession::ReloadOnArrival() {
     // Changes the window still holds, or that an earlier run left staged
     // and the keyboard does not hold, are the user's to write or drop: by
     // default they go to the keyboard that came back.
-    bool staged = false;
+    // On the run's first arrival a store that says something else than the
+    // keyboard (another program's upload that failed) is offered the same
+    // way; the keyboard read for it is the one the reload takes.
+    const bool first = !arrived_.exchange(true);
+    bool staged = false, storeDiffers = false;
+    DeviceRead read;
     if (!context_.SettingsModified())
-        worker_->RunAndWait([&] { staged = StagedChangesDiffer(context_); });
+        worker_->RunAndWait([&] {
+            std::error_code ec;
+            if (std::filesystem::exists(StagedChangesPath(context_), ec)) {
+                staged = StagedChangesDiffer(context_);
+            } else if (first) {
+                read = ReadDevice(context_);
+                storeDiffers = StoreDiffersFrom(context_, read);
+            }
+        });
     bool keep = false;
-    if (context_.SettingsModified() || staged) {
-        const std::string_view question =
-            staged ? TextKey("MAIN_START_CHANGES") : TextKey("MAIN_REPLUG_CHANGES");
+    if (context_.SettingsModified() || staged || storeDiffers) {
+        const std::string_view question = staged         ? TextKey("MAIN_START_CHANGES")
+                                          : storeDiffers ? TextKey("MAIN_STORE_DIFFERS")
+                                                         : TextKey("MAIN_REPLUG_CHANGES");
         const QString q = QString::fromStdString(Text(question));
         OnWindowThread([&] { keep = !writeChangesSink_ || writeChangesSink_(q); }, true);
     }
@@ -244,11 +258,15 @@ void DeviceSession::ReloadOnArrival() {
     LightingState lighting;
     worker_->RunAndWait([&] {
         ChangingStore([&] {
-            if (keep && (!staged || TakeStagedChanges(context_))) {
+            const bool taken = staged         ? TakeStagedChanges(context_)
+                               : storeDiffers ? TakeStoreAsChanges(context_)
+                                              : true;
+            if (keep && taken) {
                 apply = t740::Apply(context_);
             } else {
                 DropStagedChanges(context_);
-                reload = ReloadFromDevice(context_);
+                reload = read.ok ? ReloadFromDevice(context_, std::move(read))
+                                 : ReloadFromDevice(context_);
             }
         });
         const DeviceResult read =

@@ -194,6 +194,7 @@ private:
     std::condition_variable initChanged_;
     bool initialised_ = false;
     bool presentAtStart_ = false; // window's thread only
+    std::atomic<bool> arrived_{false}; // a keyboard arrived in this run
     std::atomic<bool> shuttingDown_{false};
     std::atomic<int> callsUnderWay_{0};
     std::vector<std::pair<QPointer<QObject>, std::function<void()>>> settledWaiters_;

@@ -63,7 +63,7 @@ BitmapSlider::BitmapSlider(const LightingPictures& pictures, int firstPicture, Q
 
 QSize BitmapSlider::sizeHint() const {
     const QPixmap& p = pictures_.Numbered(first_);
-    return p.isNull() ? QSize(138, 22) : p.size();
+    return p.isNull() ? QSize(138, 22) : p.deviceIndependentSize().toSize();
 }
 
 void BitmapSlider::SetPosition(int position) {
@@ -89,6 +89,7 @@ void BitmapSlider::MoveTo(int position) {
 
 void BitmapSlider::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform); // 2x pictures at 1.5
     painter.drawPixmap(0, 0, pictures_.Numbered(PictureNumber()));
     if (hasFocus()) DrawFocusFrame(painter, rect());
 }

@@ -1,5 +1,7 @@
 #include "gui/lighting/LightingPictures.h"
 
+#include "gui/skin/PictureSheet.h"
+
 #include <cstdio>
 
 namespace t740 {
@@ -17,7 +19,7 @@ LightingPictures::LightingPictures(const std::filesystem::path& skinFolder) {
         names.push_back(std::to_string(10 + n) + ".bmp");
     }
     for (const std::string& name : names) {
-        QPixmap p(QString::fromStdString((skinFolder / name).string()));
+        QPixmap p = LoadSkinPixmap(skinFolder / name);
         if (p.isNull()) std::fprintf(stderr, "t740lmx: cannot read the picture %s\n", name.c_str());
         pictures_.emplace(name, std::move(p));
     }

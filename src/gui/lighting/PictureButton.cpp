@@ -34,7 +34,7 @@ QString PictureButton::ShownWords() const {
 
 QSize PictureButton::sizeHint() const {
     const QPixmap& p = pictures_.Get(name_);
-    return p.isNull() ? QSize(16, 16) : p.size();
+    return p.isNull() ? QSize(16, 16) : p.deviceIndependentSize().toSize();
 }
 
 void PictureButton::keyPressEvent(QKeyEvent* event) {
@@ -43,6 +43,7 @@ void PictureButton::keyPressEvent(QKeyEvent* event) {
 
 void PictureButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform); // 2x pictures at 1.5
     painter.drawPixmap(0, 0, pictures_.Get(name_));
     const auto it = words_.find(name_);
     if (it != words_.end() && !it->second.text.isEmpty()) {

@@ -1,5 +1,6 @@
 #include "gui/main/ApplyProgress.h"
 
+#include "gui/skin/PictureSheet.h"
 #include "gui/skin/SkinNames.h"
 
 #include <QLabel>
@@ -10,10 +11,9 @@ ApplyProgress::ApplyProgress(QLabel& picture, const std::filesystem::path& skinF
                              QObject* parent)
     : QObject(parent), picture_(picture) {
     for (int n = 1; n <= skin::kProgressPictureCount; ++n)
-        pictures_.emplace_back(
-            QString::fromStdString((skinFolder / skin::ProgressPicture(n)).string()));
+        pictures_.push_back(LoadSkinPixmap(skinFolder / skin::ProgressPicture(n)));
     if (!pictures_.front().isNull()) {
-        picture_.resize(pictures_.front().size());
+        picture_.resize(pictures_.front().deviceIndependentSize().toSize());
         picture_.setPixmap(pictures_.front());
     }
     picture_.hide();

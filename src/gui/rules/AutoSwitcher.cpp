@@ -77,8 +77,34 @@ void AutoSwitcher::FollowFolder() {
 }
 
 void AutoSwitcher::ReloadRules() {
+    session_.Worker().Post(
+        DeviceWorker::Kind::Part, this, [file = keeper_.File()] { return LoadRules(file); },
+        [this](RulesLoad load) { TakeRules(std::move(load)); });
+}
+
+void AutoSwitcher::ChangeRules(std::function<void(AppRules&)> change, std::function<void()> saved) {
+    session_.Worker().Post(
+        DeviceWorker::Kind::Part, this,
+        [file = keeper_.File(), change = std::move(change)] {
+            return EditRules(file, [&](AppRules& rules, std::string&) {
+                change(rules);
+                return true;
+            });
+        },
+        [this, saved = std::move(saved)](RulesEdit edit) {
+            if (!edit.Ok()) {
+                emit rulesSaveFailed(QString::fromStdString(edit.error));
+                return;
+            }
+            // Seen at once here; the file's watch tells the rest.
+            TakeRules({std::move(edit.rules), {}});
+            if (saved) saved();
+        });
+}
+
+void AutoSwitcher::TakeRules(RulesLoad load) {
     const std::string before = keeper_.Error();
-    const bool changed = keeper_.Reload();
+    const bool changed = keeper_.Take(std::move(load));
     if (!keeper_.Error().empty() && keeper_.Error() != before)
         std::fprintf(stderr, "t740lmx: %s\n", keeper_.Error().c_str());
     if (changed) policy_.SetRules(keeper_.Rules());

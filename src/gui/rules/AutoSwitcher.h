@@ -1,5 +1,6 @@
 // The desktop program's automatic profile switching: the rules file, read
-// again whenever t740ctl or the rules window changes it, the front window
+// again whenever t740ctl or the rules window changes it (the reads and
+// writes run on the device worker: a write waits for fsync and a lock), the front window
 // from the session's backend (or D-Bus), and the policy that decides. A
 // switch is the same job as a switch from the window's profile buttons,
 // posted to the device worker; nothing waits here.
@@ -63,7 +64,13 @@ public slots:
     void Recheck();
     void ReloadRules();
 
+public:
+    // Applies `change` to the file's rules on the device worker; `saved`
+    // runs here once they are on disk, else rulesSaveFailed says why.
+    void ChangeRules(std::function<void(AppRules&)> change, std::function<void()> saved = {});
+
 signals:
+    void rulesSaveFailed(const QString& error);
     // The state, the waiting reason or the rules changed.
     void stateChanged();
     void rulesChanged();
@@ -72,6 +79,7 @@ signals:
 
 private:
     void OnSwitched(const SwitchOutcome& outcome);
+    void TakeRules(RulesLoad load);
     void FollowFolder();
 
     DeviceSession& session_;

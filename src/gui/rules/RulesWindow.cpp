@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -131,6 +132,7 @@ RulesWindow::RulesWindow(AutoSwitcher& switcher, QWidget* parent)
     layout->addLayout(bottom);
 
     connect(&switcher_, &AutoSwitcher::rulesChanged, this, &RulesWindow::Refresh);
+    connect(&switcher_, &AutoSwitcher::rulesSaveFailed, this, &RulesWindow::SaveFailed);
     connect(&switcher_, &AutoSwitcher::stateChanged, this, &RulesWindow::Refresh);
     OnLanguage(0);
 }
@@ -215,28 +217,25 @@ void RulesWindow::UpdateButtons() {
     pick_->setVisible(switcher_.Source() && switcher_.Source()->Direct());
 }
 
-bool RulesWindow::Change(const std::function<void(AppRules&)>& change) {
-    const RulesEdit edit = EditRules(switcher_.RulesFile(), [&](AppRules& rules, std::string&) {
-        change(rules);
-        return true;
+void RulesWindow::Change(std::function<void(AppRules&)> change, std::function<void()> saved) {
+    switcher_.ChangeRules(std::move(change), [window = QPointer<RulesWindow>(this),
+                                              saved = std::move(saved)] {
+        if (window && saved) saved();
     });
-    if (!edit.Ok()) {
-        QMessageBox::warning(this, windowTitle(),
-                             QString::fromStdString(FormatText(
-                                 LookupText(TextKey("APP_PROFILES_SAVE_FAILED"), language_),
-                                 edit.error)));
-        return false;
-    }
-    // Seen at once here; the file's watch tells the rest.
-    switcher_.ReloadRules();
-    return true;
+}
+
+void RulesWindow::SaveFailed(const QString& error) {
+    QMessageBox::warning(this, windowTitle(),
+                         QString::fromStdString(FormatText(
+                             LookupText(TextKey("APP_PROFILES_SAVE_FAILED"), language_),
+                             error.toStdString())));
 }
 
 void RulesWindow::Add() {
     AppRule rule;
     if (!editRule_(this, rule, language_)) return;
-    if (Change([&](AppRules& rules) { rules.rules.push_back(rule); }))
-        list_->setCurrentItem(list_->topLevelItem(list_->topLevelItemCount() - 1));
+    Change([rule](AppRules& rules) { rules.rules.push_back(rule); },
+           [this] { list_->setCurrentItem(list_->topLevelItem(list_->topLevelItemCount() - 1)); });
 }
 
 void RulesWindow::EditSelected() {
@@ -247,7 +246,7 @@ void RulesWindow::EditSelected() {
     if (!editRule_(this, rule, language_)) return;
     // The rule is found again by what it was: another program may have
     // moved it meanwhile.
-    Change([&](AppRules& rules) {
+    Change([before, rule](AppRules& rules) {
         auto it = std::find(rules.rules.begin(), rules.rules.end(), before);
         if (it != rules.rules.end()) *it = rule;
     });
@@ -257,7 +256,7 @@ void RulesWindow::RemoveSelected() {
     const int n = Selected();
     if (n < 0 || size_t(n) >= switcher_.Rules().rules.size()) return;
     const AppRule gone = switcher_.Rules().rules[size_t(n)];
-    Change([&](AppRules& rules) {
+    Change([gone](AppRules& rules) {
         auto it = std::find(rules.rules.begin(), rules.rules.end(), gone);
         if (it != rules.rules.end()) rules.rules.erase(it);
     });
@@ -268,14 +267,15 @@ void RulesWindow::MoveSelected(int by) {
     const int to = n + by;
     if (n < 0 || to < 0 || size_t(to) >= switcher_.Rules().rules.size()) return;
     const AppRule moved = switcher_.Rules().rules[size_t(n)];
-    if (Change([&](AppRules& rules) {
+    Change(
+        [moved, by](AppRules& rules) {
             auto it = std::find(rules.rules.begin(), rules.rules.end(), moved);
             if (it == rules.rules.end()) return;
             const auto from = it - rules.rules.begin();
             const auto target = std::clamp<long>(from + by, 0, long(rules.rules.size()) - 1);
             std::swap(rules.rules[size_t(from)], rules.rules[size_t(target)]);
-        }))
-        list_->setCurrentItem(list_->topLevelItem(to));
+        },
+        [this, to] { list_->setCurrentItem(list_->topLevelItem(to)); });
 }
 
 void RulesWindow::ChooseFallback(int index) {
@@ -291,7 +291,7 @@ void RulesWindow::PickFromWindow() {
     AppRule rule;
     rule.app = picked.appId.toStdString();
     if (!editRule_(this, rule, language_)) return;
-    Change([&](AppRules& rules) { rules.rules.push_back(rule); });
+    Change([rule](AppRules& rules) { rules.rules.push_back(rule); });
 }
 
 bool EditRuleDialog(QWidget* parent, AppRule& rule, int language) {

@@ -49,8 +49,10 @@ public slots:
     void Refresh();
 
 private:
-    // Applies `change` to the file's rules; a failure is shown, nothing lost.
-    bool Change(const std::function<void(AppRules&)>& change);
+    // Applies `change` to the file's rules, off this thread; `saved` runs
+    // once they are on disk. A failure is shown, nothing lost.
+    void Change(std::function<void(AppRules&)> change, std::function<void()> saved = {});
+    void SaveFailed(const QString& error);
     void MoveSelected(int by);
     void ChooseFallback(int index);
     void UpdateButtons();

@@ -2,6 +2,7 @@
 
 #include "gui/skin/PictureDecoder.h"
 
+#include <QGuiApplication>
 #include <QPainter>
 #include <condition_variable>
 #include <cstdio>
@@ -20,24 +21,28 @@ QString ToQString(const std::filesystem::path& file) {
     return QString::fromStdString(file.string());
 }
 
-// The part of a picture a sheet of `sheet` pixels shows, as RGB32: what
-// drawing it unscaled on black gives. A JPEG's RGB32 picture that fits is
-// taken as it is, with no copy.
+// The part of a picture a sheet of `sheet` units shows, as RGB32: what
+// drawing it unscaled on black gives, at the picture's pixels to a unit. A
+// JPEG's RGB32 picture that fits is taken as it is, with no copy.
 QImage SheetPicture(QImage picture, QSize sheet) {
     if (picture.isNull()) return picture;
-    // Unscaled: a picture that carries its own resolution must not be
-    // stretched to it.
-    picture.setDevicePixelRatio(1.0);
-    const QSize size = picture.size().boundedTo(sheet);
+    const qreal ratio = picture.devicePixelRatio();
+    const QSize size = picture.size().boundedTo(sheet * ratio);
     if (picture.format() == QImage::Format_RGB32 && size == picture.size()) return picture;
     QImage drawn(size, QImage::Format_RGB32);
     if (drawn.isNull())
         EndForSkinFailure("cannot make a picture sheet of " + std::to_string(size.width()) + " x " +
                           std::to_string(size.height()) + " pixels");
+    drawn.setDevicePixelRatio(ratio);
     drawn.fill(Qt::black);
     QPainter painter(&drawn);
     painter.drawImage(QPoint(0, 0), picture);
     return drawn;
+}
+
+QImage WithRatio(QImage picture, qreal ratio) {
+    picture.setDevicePixelRatio(ratio);
+    return picture;
 }
 
 QSize SheetSize(QSize clientSize) {
@@ -162,9 +167,10 @@ PictureSheet::PictureSheet(QSize size, LazyPicture picture)
 std::shared_ptr<const PictureSheet> PictureSheet::FromFile(const std::filesystem::path& file,
                                                            QSize clientSize) {
     const QSize size = SheetSize(clientSize);
+    const ScaledPicture scaled = ScaledSkinPicture(file);
     return std::shared_ptr<const PictureSheet>(
-        new PictureSheet(size, LazyPicture(file, [size](QImage picture) {
-                             return SheetPicture(std::move(picture), size);
+        new PictureSheet(size, LazyPicture(scaled.file, [size, scaled](QImage picture) {
+                             return SheetPicture(scaled.AtItsRatio(std::move(picture)), size);
                          })));
 }
 
@@ -192,18 +198,47 @@ std::shared_ptr<const PictureSheet> PictureSheet::FromImage(const QImage& pictur
                                                             QSize clientSize) {
     const QSize size = SheetSize(clientSize);
     return std::shared_ptr<const PictureSheet>(
-        new PictureSheet(size, LazyPicture::Of(SheetPicture(picture, size))));
+        new PictureSheet(size, LazyPicture::Of(SheetPicture(WithRatio(picture, 1.0), size))));
 }
 
 void PictureSheet::Draw(QPainter& painter, const QRect& source) const {
     const QRect inSheet = source & QRect(QPoint(0, 0), size_);
     if (inSheet.isEmpty()) return;
     const QImage& picture = Surface();
-    const QRect fromPicture = inSheet & picture.rect();
+    const qreal ratio = picture.devicePixelRatio();
+    const QRect fromPicture =
+        inSheet & QRect(QPoint(0, 0), picture.deviceIndependentSize().toSize());
     const QPoint origin = -source.topLeft();
     if (fromPicture != inSheet) painter.fillRect(inSheet.translated(origin), Qt::black);
+    // A 2x picture on a screen at 1.5 is drawn smaller: smoothly.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     if (!fromPicture.isEmpty())
-        painter.drawImage(fromPicture.topLeft() + origin, picture, fromPicture);
+        painter.drawImage(
+            fromPicture.topLeft() + origin, picture,
+            QRectF(QPointF(fromPicture.topLeft()) * ratio, QSizeF(fromPicture.size()) * ratio));
+}
+
+ScaledPicture ScaledSkinPicture(const std::filesystem::path& file) {
+    // The highest ratio of the screens: a window may move to that one.
+    const auto* app = qobject_cast<const QGuiApplication*>(QCoreApplication::instance());
+    if (!app || app->devicePixelRatio() <= 1.0) return {file, 1.0, file};
+    std::filesystem::path scaled = file;
+    scaled.replace_filename(file.stem().string() + "@2x" + file.extension().string());
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(scaled, ec)) return {file, 1.0, file};
+    return {scaled, 2.0, file};
+}
+
+QImage ScaledPicture::AtItsRatio(QImage decoded) const {
+    if (decoded.isNull() && ratio > 1) return WithRatio(QImage(ToQString(plain)), 1.0);
+    // The ratio of the file chosen, never one the picture carries itself: it
+    // must not be stretched to that.
+    return WithRatio(std::move(decoded), ratio);
+}
+
+QPixmap LoadSkinPixmap(const std::filesystem::path& file) {
+    const ScaledPicture scaled = ScaledSkinPicture(file);
+    return QPixmap::fromImage(scaled.AtItsRatio(QImage(ToQString(scaled.file))));
 }
 
 QImage LoadSkinPictureOrExit(const std::filesystem::path& file) {

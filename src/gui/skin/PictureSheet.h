@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPixmap>
 #include <QSize>
 #include <filesystem>
 #include <functional>
@@ -106,6 +107,24 @@ using SheetRef = std::shared_ptr<const PictureSheet>;
 struct SheetSet {
     SheetRef normal, hover, pressed, disabled, highlighted;
 };
+
+// A skin picture's file for the program's screens: on a scaled screen its 2x
+// picture (name@2x.jpg) when the skin has one, drawn at that ratio so the
+// layout stays in the skin's units; on a plain screen the file itself, and
+// nothing more is looked for.
+struct ScaledPicture {
+    std::filesystem::path file;
+    qreal ratio = 1;
+    std::filesystem::path plain; // the 1x file
+
+    // The picture decoded from `file` at its ratio; a 2x picture that cannot
+    // be read gives way to the 1x one, read here.
+    QImage AtItsRatio(QImage decoded) const;
+};
+ScaledPicture ScaledSkinPicture(const std::filesystem::path& file);
+// The picture ScaledSkinPicture names, read now at its ratio; null when it
+// cannot be read.
+QPixmap LoadSkinPixmap(const std::filesystem::path& file);
 
 // Reads a dialog's background or shape picture; one that cannot be opened,
 // read or decoded ends the program.

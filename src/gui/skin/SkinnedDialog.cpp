@@ -100,12 +100,15 @@ void SkinnedDialog::SetUpControls() {
     // The size is in the background's header; its pixels are decoded away
     // from this thread meanwhile.
     const std::filesystem::path backgroundFile = skinFolder_ / main;
-    background_ = LazyPicture(backgroundFile);
+    // The window's size is the 1x picture's, whichever set is drawn.
+    const ScaledPicture scaled = ScaledSkinPicture(backgroundFile);
+    background_ = LazyPicture(
+        scaled.file, [scaled](QImage picture) { return scaled.AtItsRatio(std::move(picture)); });
     QSize size = QImageReader(QString::fromStdString(backgroundFile.string())).size();
     if (size.isValid())
         background_.DecodeAhead(decoder_);
     else
-        size = BackgroundOrExit().size();
+        size = BackgroundOrExit().deviceIndependentSize().toSize();
     mask_ = LoadSkinPictureOrExit(skinFolder_ / mask);
 
     const QPoint place = pos();
@@ -220,6 +223,7 @@ QRegion SkinnedDialog::RegionFromMask(const QImage& mask) {
 
 void SkinnedDialog::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform); // 2x pictures at 1.25 or 1.5
     if (initialised_) painter.drawImage(QPoint(0, 0), BackgroundOrExit());
 }
 
