@@ -9,32 +9,26 @@
 #include "core/text/TextKeys.h"
 #include "gui/dialogs/AppMessage.h"
 #include "gui/editors/EditorLook.h"
+#include "gui/editors/KeyCapture.h"
 #include "gui/editors/KeyPicker.h"
 #include "gui/editors/MacroPage.h"
 #include "gui/editors/Placement.h"
-#include "gui/editors/ShortcutsInhibitor.h"
+#include "gui/editors/ShortcutsNotice.h"
 #include "gui/skin/Accessible.h"
 #include "gui/skin/ImageButton.h"
 #include "gui/skin/SkinNames.h"
 #include "gui/skin/SkinWords.h"
 
-#include <QApplication>
 #include <QDesktopServices>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
-#include <QTimer>
-#include <QWindow>
 #include <algorithm>
 #include <mutex>
 
 namespace t740 {
 
 namespace {
-
-constexpr int kGrabRetries = 20;
-constexpr int kGrabRetryMs = 50;
 
 EditorPage PageOfKind(uint16_t kind) {
     switch (kind) {
@@ -61,7 +55,11 @@ bool EditorMakes(uint16_t kind) {
 
 KeyEditor::KeyEditor(AppContext& context, SettingsKey profiles, ProgramPaths paths, QWidget* parent)
     : SkinnedDialog(parent, paths.editorSkin, paths.skinFolder), context_(context),
-      profiles_(std::move(profiles)), paths_(std::move(paths)) {
+      profiles_(std::move(profiles)), paths_(std::move(paths)),
+      capture_(std::make_unique<KeyCapture>(*this, shortcutsNotice_, [this] {
+          return openCount_ > 0 &&
+                 ((page_ == EditorPage::Key && choices_->HoldsFocus()) || macroPage_->Recording());
+      })) {
     setStyleSheet(kEditorStyle);
     messageSink_ = [this](const QString& text) { ShowAppMessage(this, text); };
     questionSink_ = [this](const QString& question) {
@@ -71,29 +69,12 @@ KeyEditor::KeyEditor(AppContext& context, SettingsKey profiles, ProgramPaths pat
         return box.exec() == QMessageBox::Yes;
     };
     urlOpener_ = [](const QUrl& url) { QDesktopServices::openUrl(url); };
-    // Keys are captured while the key box holds the focus only.
-    focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this] {
-        if (isVisible()) UpdateCapture();
-    });
+    capture_->WatchFocus();
 }
 
 KeyEditor::~KeyEditor() {
     // The children go after this: their focus changes find no editor.
-    disconnect(focusWatch_);
-    if (keyboardGrabber() == this) releaseKeyboard();
-}
-
-template <typename F> auto KeyEditor::Nested(F&& f) {
-    ++nested_;
-    UpdateCapture();
-    struct Leave {
-        KeyEditor* self;
-        ~Leave() {
-            --self->nested_;
-            self->UpdateCapture();
-        }
-    } leave{this};
-    return f();
+    capture_->Stop();
 }
 
 // ---------------------------------------------------------------- opening
@@ -184,11 +165,7 @@ void KeyEditor::CreateControls() {
     pagePicture_->setEnabled(false);
     title_->setEnabled(false);
     heading_ = MakeLabel(*this, "KEY_SETTING");
-    shortcutsNotice_ = new QLabel(this);
-    shortcutsNotice_->setObjectName(QStringLiteral("DesktopShortcutsNotice"));
-    shortcutsNotice_->setWordWrap(true);
-    shortcutsNotice_->setStyleSheet(QStringLiteral("QLabel { color: #ffb060; }"));
-    shortcutsNotice_->hide();
+    shortcutsNotice_.Make(*this);
 
     connect(ok_, &QAbstractButton::clicked, this, &KeyEditor::Ok);
     connect(cancel_, &QAbstractButton::clicked, this, &KeyEditor::reject);
@@ -214,7 +191,7 @@ void KeyEditor::CreateControls() {
         *this, profiles_, [this](const QString& text) { ShowMessage(text); },
         [this](const QString& question) { return Ask(question); });
     connect(macroPage_, &MacroPage::modified, this, [this] { SetModified(true); });
-    connect(macroPage_, &MacroPage::recordingChanged, this, &KeyEditor::UpdateCapture);
+    connect(macroPage_, &MacroPage::recordingChanged, this, [this] { capture_->Update(); });
 }
 
 void KeyEditor::PlaceControls() {
@@ -245,8 +222,8 @@ void KeyEditor::OnLanguage(int index) {
     const QString heading =
         text(opening_.macroOnly ? TextKey("MACRO_EDIT_TISHI") : TextKey("KEY_SETTING_TISHI"));
     heading_->setText(heading);
-    shortcutsNotice_->setText(text(TextKey("KEY_DESKTOP_SHORTCUTS")));
-    PlaceShortcutsNotice();
+    shortcutsNotice_.SetText(text(TextKey("KEY_DESKTOP_SHORTCUTS")));
+    shortcutsNotice_.Place();
     clear_->SetTooltip(text(TextKey("COMPOSITE_PROMPT_CLEAR")), true);
     keyPicker_->SetTooltip(text(TextKey("COMPOSITE_PROMPT_OSK")), true);
     // The pictures without words are named by their tooltips and the heading.
@@ -271,7 +248,7 @@ void KeyEditor::ShowPage(bool initial) {
     macroPageButton_->SetHighlighted(page_ == EditorPage::Macro);
     mediaPageButton_->SetHighlighted(page_ == EditorPage::Media);
     functionPageButton_->SetHighlighted(page_ == EditorPage::Function);
-    UpdateCapture();
+    capture_->Update();
 }
 
 void KeyEditor::ChoosePage(uint16_t kind) {
@@ -347,8 +324,7 @@ void KeyEditor::CloseEditor() {
     macroPage_->Close();
     SetModified(false);
     openCount_ = 0;
-    captured_ = false;
-    if (keyboardGrabber() == this) releaseKeyboard();
+    capture_->Release();
 }
 
 void KeyEditor::reject() {
@@ -367,7 +343,7 @@ void KeyEditor::closeEvent(QCloseEvent* event) {
 void KeyEditor::showEvent(QShowEvent* event) {
     SkinnedDialog::showEvent(event);
     shownSignalled_ = false;
-    UpdateCapture();
+    capture_->Update();
 }
 
 void KeyEditor::paintEvent(QPaintEvent* event) {
@@ -380,59 +356,7 @@ void KeyEditor::paintEvent(QPaintEvent* event) {
 
 void KeyEditor::hideEvent(QHideEvent* event) {
     SkinnedDialog::hideEvent(event);
-    UpdateCapture();
-}
-
-void KeyEditor::UpdateCapture() {
-    // While a key or a macro is being captured the keyboard belongs to this
-    // dialog: Super, Menu, Print and Alt+Tab reach it instead of the desktop.
-    // On the key page that is while the key box has the focus, so that the
-    // keyboard alone can reach the other controls.
-    const bool wanted =
-        isVisible() && openCount_ > 0 && nested_ == 0 &&
-        ((page_ == EditorPage::Key && choices_->HoldsFocus()) || macroPage_->Recording());
-    captured_ = wanted;
-    // Where the compositor offers it, it hands the desktop's shortcuts over.
-    const bool inhibited = wanted && inhibitor_.Inhibit();
-    if (!wanted) inhibitor_.Release();
-    ShowShortcutsNotice(wanted && !inhibited && DesktopKeepsShortcuts());
-    if (wanted && keyboardGrabber() != this)
-        grabKeyboard();
-    else if (!wanted && keyboardGrabber() == this)
-        releaseKeyboard();
-    // The desktop refuses a grab for a window not yet mapped, or while it
-    // holds the keyboard itself (a window switcher): ask again shortly.
-    if (wanted && windowHandle() && !windowHandle()->setKeyboardGrabEnabled(true) &&
-        grabRetries_ < kGrabRetries) {
-        ++grabRetries_;
-        QTimer::singleShot(kGrabRetryMs, this, [this] { UpdateCapture(); });
-    } else if (!wanted) {
-        grabRetries_ = 0;
-    }
-}
-
-bool KeyEditor::DesktopKeepsShortcuts() {
-    // Qt 6.4's keyboard grab does nothing on Wayland: without the
-    // compositor's shortcuts-inhibit protocol, Super, Alt+Tab and their
-    // like stay the desktop's there.
-    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
-}
-
-void KeyEditor::PlaceShortcutsNotice() {
-    // Below the key page's choices, in line with the key box it speaks of.
-    const auto* box = findChild<QWidget*>(QStringLiteral("FUNC_KEY_INPUT"));
-    const auto* last = findChild<QWidget*>(QStringLiteral("FUNC_MOUSE_SELECT"));
-    if (!shortcutsNotice_ || !box || !last) return;
-    const int width = box->width() * 4 / 3;
-    shortcutsNotice_->setGeometry(box->x(), last->geometry().bottom() + 10, width,
-                                  shortcutsNotice_->heightForWidth(width));
-}
-
-void KeyEditor::ShowShortcutsNotice(bool show) {
-    if (!shortcutsNotice_) return;
-    PlaceShortcutsNotice();
-    if (show) shortcutsNotice_->raise();
-    shortcutsNotice_->setVisible(show);
+    capture_->Update();
 }
 
 bool KeyEditor::event(QEvent* event) {
@@ -441,8 +365,8 @@ bool KeyEditor::event(QEvent* event) {
         auto& key = static_cast<QKeyEvent&>(*event);
         if (event->type() == QEvent::ShortcutOverride) {
             // No shortcut fires while keys are captured.
-            if (captured_) event->accept();
-            return captured_ ? true : SkinnedDialog::event(event);
+            if (capture_->Captured()) event->accept();
+            return capture_->Captured() ? true : SkinnedDialog::event(event);
         }
         if (HandleKeyEvent(key)) return true;
         // Enter and Escape never close the dialog, pressed or released.
@@ -456,7 +380,7 @@ bool KeyEditor::event(QEvent* event) {
 }
 
 bool KeyEditor::HandleKeyEvent(QKeyEvent& event) {
-    if (!captured_) return false;
+    if (!capture_->Captured()) return false;
     // X11 and Wayland both carry the evdev code plus 8 as the native scan code.
     const quint32 native = event.nativeScanCode();
     const KeyCode code = native >= 8 ? KeyCodeOfLinuxKey(native - 8) : 0;
@@ -481,7 +405,7 @@ void KeyEditor::CaptureKey(KeyCode key) {
 }
 
 void KeyEditor::OpenKeyPicker() {
-    Nested([this] {
+    capture_->Nested([this] {
         KeyPicker picker(language_, this);
         picker.setStyleSheet(styleSheet());
         // The list opens on the key the box shows, else on the key edited.
@@ -497,13 +421,13 @@ void KeyEditor::OpenKeyPicker() {
 }
 
 void KeyEditor::ShowMessage(const QString& text) {
-    Nested([&] {
+    capture_->Nested([&] {
         if (messageSink_) messageSink_(text);
     });
 }
 
 bool KeyEditor::Ask(const QString& question) {
-    return Nested([&] { return questionSink_ && questionSink_(question); });
+    return capture_->Nested([&] { return questionSink_ && questionSink_(question); });
 }
 
 void KeyEditor::keyPressEvent(QKeyEvent* event) {

@@ -12,7 +12,7 @@
 #include "core/util/Paths.h"
 #include "core/util/Settings.h"
 #include "gui/editors/ChoicePages.h"
-#include "gui/editors/ShortcutsInhibitor.h"
+#include "gui/editors/ShortcutsNotice.h"
 #include "gui/skin/SkinnedDialog.h"
 
 #include <QRect>
@@ -20,6 +20,7 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <memory>
 
 class QLabel;
 
@@ -27,6 +28,7 @@ namespace t740 {
 
 struct AppContext;
 class ImageButton;
+class KeyCapture;
 class MacroPage;
 
 class KeyEditor : public SkinnedDialog {
@@ -86,9 +88,6 @@ private:
     void PlaceControls();
 
     void ShowPage(bool initial);
-    static bool DesktopKeepsShortcuts();
-    void PlaceShortcutsNotice();
-    void ShowShortcutsNotice(bool show);
     void ChoosePage(uint16_t kind);
     void ChooseKeyPage();
     void SetModified(bool modified);
@@ -100,10 +99,7 @@ private:
 
     bool HandleKeyEvent(QKeyEvent& event);
     void CaptureKey(KeyCode key);
-    void UpdateCapture();
-    // Runs a window of its own (message, question, key picker) with the
-    // keyboard let go meanwhile.
-    template <typename F> auto Nested(F&& f);
+    // Messages, questions and the key picker run with the keyboard let go.
     void ShowMessage(const QString& text);
     bool Ask(const QString& question);
     void OpenKeyPicker();
@@ -140,15 +136,10 @@ private:
     ImageButton* keyPicker_ = nullptr;
     QLabel* heading_ = nullptr;
     // Where the desktop keeps its own shortcuts while keys are captured.
-    QLabel* shortcutsNotice_ = nullptr;
-    ShortcutsInhibitor inhibitor_{*this};
+    ShortcutsNotice shortcutsNotice_;
+    std::unique_ptr<KeyCapture> capture_;
     ChoicePages* choices_ = nullptr;
     MacroPage* macroPage_ = nullptr;
-
-    QMetaObject::Connection focusWatch_;
-    int nested_ = 0;
-    bool captured_ = false;
-    int grabRetries_ = 0;
 
     MessageSink messageSink_;
     QuestionSink questionSink_;

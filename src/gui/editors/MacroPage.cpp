@@ -2,20 +2,19 @@
 
 #include "core/app/AssignmentEdit.h"
 #include "core/model/ImageModel.h"
-#include "core/model/MacroArea.h"
 #include "core/model/MacroText.h"
 #include "core/text/FormatText.h"
 #include "core/text/TextKeys.h"
 #include "core/text/TextTables.h"
 #include "gui/editors/ActionListView.h"
 #include "gui/editors/EditorLook.h"
+#include "gui/editors/MacroActionEdits.h"
+#include "gui/editors/MacroMemoryGauge.h"
 #include "gui/skin/Accessible.h"
 #include "gui/skin/ImageButton.h"
 
 #include <QCheckBox>
-#include <QClipboard>
 #include <QComboBox>
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -54,23 +53,24 @@ MacroPage::MacroPage(QWidget& dialog, SettingsKey profiles, MessageSink tell, Qu
       recordDelaysCheck_(MakeCheck(dialog, "FUNC_MACRO_RECORD_DELAY")),
       macroCombo_(MakeCombo(dialog, "FUNC_MACRO_LIST")),
       cycles_(Named(new QLineEdit(&dialog), "FUNC_MACRO_CYCLES")),
-      actionView_(Named(new ActionListView(actions_, &dialog), "FUNC_MACRO_LIST2")) {
+      actionView_(Named(new ActionListView(actions_, &dialog), "FUNC_MACRO_LIST2")),
+      gauge_(std::make_unique<MacroMemoryGauge>(dialog)),
+      edits_(std::make_unique<MacroActionEdits>(
+          actions_, *actionView_,
+          MacroActionEdits::Hooks{ask_, [this](const std::string& text) { Tell(text); },
+                                  [this] { emit modified(); }})) {
     connect(add_, &QAbstractButton::clicked, this, &MacroPage::AddMacro);
     connect(delete_, &QAbstractButton::clicked, this, &MacroPage::DeleteMacro);
     connect(record_, &QAbstractButton::clicked, this, &MacroPage::ToggleRecording);
-    connect(deleteAction_, &QAbstractButton::clicked, this, &MacroPage::DeleteAction);
-    connect(clearActions_, &QAbstractButton::clicked, this, &MacroPage::ClearActions);
-    connect(moveTop_, &QAbstractButton::clicked, this, [this] { MoveAction(MoveTarget::Top); });
-    connect(moveUp_, &QAbstractButton::clicked, this, [this] { MoveAction(MoveTarget::Up); });
-    connect(moveDown_, &QAbstractButton::clicked, this, [this] { MoveAction(MoveTarget::Down); });
-    connect(moveBottom_, &QAbstractButton::clicked, this,
-            [this] { MoveAction(MoveTarget::Bottom); });
+    connect(deleteAction_, &QAbstractButton::clicked, this, [this] { edits_->DeleteSelected(); });
+    connect(clearActions_, &QAbstractButton::clicked, this, [this] { edits_->Clear(); });
+    for (const auto& [button, target] :
+         {std::pair{moveTop_, MoveTarget::Top}, std::pair{moveUp_, MoveTarget::Up},
+          std::pair{moveDown_, MoveTarget::Down}, std::pair{moveBottom_, MoveTarget::Bottom}})
+        connect(button, &QAbstractButton::clicked, this, [this, t = target] { edits_->Move(t); });
     connect(copy_, &QAbstractButton::clicked, this, &MacroPage::CopyMacro);
     connect(paste_, &QAbstractButton::clicked, this, &MacroPage::PasteMacro);
     record_->installEventFilter(this);
-    memory_ = new QLabel(&dialog);
-    memory_->setObjectName(QStringLiteral("macroMemory"));
-    memory_->setFont(EditorFont(9));
     connect(this, &MacroPage::modified, this, &MacroPage::ShowMemoryUse);
 
     connect(recordDelaysCheck_, &QCheckBox::clicked, this, &MacroPage::ToggleRecordDelays);
@@ -100,6 +100,12 @@ MacroPage::MacroPage(QWidget& dialog, SettingsKey profiles, MessageSink tell, Qu
         Qt::QueuedConnection);
 }
 
+MacroPage::~MacroPage() = default;
+
+void MacroPage::SetCapacity(size_t bytes) {
+    gauge_->SetCapacity(bytes);
+}
+
 void MacroPage::Place(const IniFile& skin, const SheetSet& sheets) {
     for (ImageButton* b : {add_, delete_, record_, deleteAction_, clearActions_, moveTop_, moveUp_,
                            moveDown_, moveBottom_, copy_, paste_})
@@ -110,31 +116,17 @@ void MacroPage::Place(const IniFile& skin, const SheetSet& sheets) {
         PlaceNamed(*w, skin);
     actionView_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     // Beside the repeat count, up to the right edge of the buttons.
-    const QRect beside = cycles_->geometry();
-    const int right = paste_->geometry().right();
-    memory_->setGeometry(beside.right() + 16, beside.top(),
-                         std::max(0, right - beside.right() - 16), beside.height());
+    gauge_->Place(cycles_->geometry(), paste_->geometry().right());
 }
 
 void MacroPage::ShowMemoryUse() {
-    MacroList macros = macros_;
-    if (HasCurrent()) {
-        // The current macro as the page shows it.
-        MacroRecord& m = macros[size_t(currentMacro_)];
-        const auto& rows = actions_.Rows();
-        m.actionCount = uint16_t(rows.size());
-        std::copy(rows.begin(), rows.end(), m.actions.begin());
-    }
-    const size_t used = MacroAreaSizes(macros).withoutNames;
-    const std::string amount = std::to_string(used) + " / " + std::to_string(capacity_);
-    memory_->setText(QString::fromStdString(
-        FormatText(LookupText(TextKey("MACRO_MEMORY_USE"), language_), amount)));
-    memory_->setStyleSheet(used > capacity_ ? QStringLiteral("color: #ff5a4a;")
-                                            : QStringLiteral("color: #9aa0a8;"));
+    // The current macro counts as the page shows it.
+    gauge_->Show(macros_, HasCurrent() ? currentMacro_ : -1, actions_, language_);
 }
 
 void MacroPage::SetLanguage(int language) {
     language_ = language;
+    edits_->SetLanguage(language);
     ShowMemoryUse();
     const std::pair<ImageButton*, std::string_view> captions[] = {
         {add_, TextKey("MACRO_ADD")},
@@ -452,53 +444,14 @@ bool MacroPage::eventFilter(QObject* watched, QEvent* event) {
 
 // ---------------------------------------------------------------- actions
 
-void MacroPage::DeleteAction() {
-    actionView_->EndEdit();
-    if (!actions_.DeleteSelected()) return;
-    actionView_->Refresh();
-    emit modified();
-}
-
-void MacroPage::ClearActions() {
-    if (actions_.Size() == 0) return;
-    if (!ask_(EditorText(TextKey("MACRO_ACTION_CLEAR_CONFIRM"), language_))) return;
-    actions_.Clear();
-    actionView_->Refresh();
-    emit modified();
-}
-
-void MacroPage::MoveAction(MoveTarget target) {
-    actionView_->EndEdit();
-    if (actions_.MoveSelected(target)) actionView_->Refresh();
-    actionView_->setFocus();
-    emit modified();
-}
-
 void MacroPage::CopyMacro() {
-    if (currentMacro_ < 0) return;
-    QGuiApplication::clipboard()->setText(
-        QString::fromStdString(FormatMacroActions(actions_.Rows())));
+    if (currentMacro_ >= 0) edits_->Copy();
 }
 
 void MacroPage::PasteMacro() {
     if (currentMacro_ < 0) return;
     StopRecording();
-    actionView_->EndEdit();
-    MacroTextError error;
-    const auto pasted =
-        ParseMacroActions(QGuiApplication::clipboard()->text().toStdString(), &error);
-    if (pasted && actions_.Size() + pasted->size() > kMaxMacroActions)
-        error.reason = "a macro holds at most " + std::to_string(kMaxMacroActions) + " actions";
-    if (!pasted || !error.reason.empty()) {
-        Tell(FormatText(LookupText(TextKey("MACRO_PASTE_ERROR"), language_), error.reason));
-        return;
-    }
-    // After the selected row, or at the end, with the delays of the text.
-    InsertOptions options;
-    options.afterSelection = options.select = options.ownDelay = true;
-    for (const MacroAction& a : *pasted) actions_.Insert(a, options);
-    actionView_->Refresh();
-    emit modified();
+    edits_->Paste();
 }
 
 void MacroPage::Tell(const std::string& text) const {

@@ -12,6 +12,7 @@
 
 #include <QObject>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QCheckBox;
@@ -26,6 +27,8 @@ struct AssignmentChoice;
 class ActionListView;
 class IniFile;
 class ImageButton;
+class MacroActionEdits;
+class MacroMemoryGauge;
 
 class MacroPage : public QObject {
     Q_OBJECT
@@ -36,13 +39,14 @@ public:
     // The controls go on `dialog`, each named after its skin key; messages
     // and questions go to the dialog's sinks.
     MacroPage(QWidget& dialog, SettingsKey profiles, MessageSink tell, QuestionSink ask);
+    ~MacroPage() override;
 
     void Place(const IniFile& skin, const SheetSet& sheets);
     void SetLanguage(int language);
 
     // The keyboard's macro memory, in bytes, which the page shows the
     // macros' use of while they are edited.
-    void SetCapacity(size_t bytes) { capacity_ = bytes; }
+    void SetCapacity(size_t bytes);
     // A new opening: the working model's macros, none of them current,
     // nothing recorded.
     void Load();
@@ -92,9 +96,6 @@ private:
     void ToggleRecording();
     void SetRecordingLook(bool recording, std::string_view caption);
     void ToggleRecordDelays();
-    void DeleteAction();
-    void ClearActions();
-    void MoveAction(MoveTarget target);
     void CopyMacro();
     void PasteMacro();
     void Tell(const std::string& text) const;
@@ -132,8 +133,8 @@ private:
     QComboBox* macroCombo_;
     QLineEdit* cycles_;
     ActionListView* actionView_;
-    QLabel* memory_ = nullptr;
-    size_t capacity_ = 0;
+    std::unique_ptr<MacroMemoryGauge> gauge_;
+    std::unique_ptr<MacroActionEdits> edits_;
 };
 
 } // namespace t740

@@ -4,10 +4,14 @@ target_sources(t740gui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ActionListView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ChoicePages.cpp
   ${CMAKE_CURRENT_LIST_DIR}/EditorLook.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KeyCapture.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KeyEditor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KeyPicker.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MacroActionEdits.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MacroMemoryGauge.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MacroPage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Placement.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ShortcutsNotice.cpp
 )
 
 # The compositor's keyboard-shortcuts-inhibit protocol for the key capture on

@@ -1,13 +1,12 @@
 #include "gui/main/MainWindow.h"
 
-#include "core/model/ImageModel.h"
 #include "core/text/Language.h"
 #include "core/text/TextKeys.h"
 #include "core/text/TextTables.h"
 #include "gui/device/DeviceSession.h"
-#include "gui/dialogs/ProfileManagerDialog.h"
 #include "gui/dialogs/UserPrompts.h"
 #include "gui/lighting/LightingPanel.h"
+#include "gui/main/ApplyCommands.h"
 #include "gui/main/ApplyProgress.h"
 #include "gui/main/CommandButtons.h"
 #include "gui/main/EditorCommands.h"
@@ -15,8 +14,8 @@
 #include "gui/main/HelpAndLinks.h"
 #include "gui/main/LightingView.h"
 #include "gui/main/MainCommands.h"
+#include "gui/main/ProfileDisplay.h"
 #include "gui/main/ProfileSwitching.h"
-#include "gui/skin/Accessible.h"
 #include "gui/skin/ImageButton.h"
 #include "gui/skin/SkinNames.h"
 #include "gui/skin/SkinReader.h"
@@ -31,17 +30,23 @@ MainWindow::MainWindow(const ProgramPaths& paths, DeviceSession& session,
                        const UserPrompts& prompts, const QIcon& appIcon)
     : SkinnedDialog(nullptr, paths.mainSkin, paths.skinFolder), paths_(paths), session_(session),
       prompts_(prompts), profilesSettings_(SettingsKey::AppSection("PROFILES")), appIcon_(appIcon),
-      opener_(*this), notice_(*this) {
+      opener_(*this), tray_(*this) {
     view_ = new KeyboardView(*this, profilesSettings_);
+    display_ = std::make_unique<ProfileDisplay>(session_, *view_);
     help_ = new HelpAndLinks(paths_.helpFolder, prompts_, appIcon_, this);
     firmware_ = new FirmwareUpdates(paths_, session_, *this);
     connect(firmware_, &FirmwareUpdates::helpRequested, help_, &HelpAndLinks::Help);
 
     mainCommands_ = new MainCommands(*this, session_, paths_);
-    switching_ = new ProfileSwitching(
-        session_, *mainCommands_, [this](const QString& q) { return Ask(q); }, this);
+    switching_ = new ProfileSwitching(session_, *mainCommands_, prompts_, this);
     editorCommands_ = new EditorCommands(*this, session_.Context(), paths_, *view_);
     view_->SetEditor([this](const KeyboardView::EditorRequest& r) { editorCommands_->Open(r); });
+    changes_ = new ApplyCommands(
+        session_, prompts_, [this](std::string_view key) { return Text(key); }, this);
+    connect(changes_, &ApplyCommands::applied, this, [this](bool ok) {
+        UpdateCommandStates();
+        emit applied(ok);
+    });
     ConnectSession();
     ConnectCommands();
 }
@@ -58,7 +63,7 @@ void MainWindow::SetFileChooser(FileChooser chooser) {
 
 void MainWindow::ConnectCommands() {
     MainCommands* c = mainCommands_;
-    connect(c, &MainCommands::profileStateChanged, this, &MainWindow::RefreshProfileState);
+    connect(c, &MainCommands::profileStateChanged, this, [this] { display_->Refresh(); });
     connect(c, &MainCommands::profileChosen, this, &MainWindow::SelectProfile);
     connect(c, &MainCommands::aboutRequested, this, &MainWindow::About);
     connect(c, &MainCommands::exitRequested, this, &MainWindow::ExitAsked);
@@ -79,11 +84,11 @@ void MainWindow::ConnectSession() {
     });
 
     DeviceSession* s = &session_;
-    connect(s, &DeviceSession::keyButtonsChanged, this, &MainWindow::ShowPrompts);
-    connect(s, &DeviceSession::layerChanged, this, &MainWindow::OnLayer);
+    connect(s, &DeviceSession::keyButtonsChanged, this, [this] { display_->ShowPrompts(); });
+    connect(s, &DeviceSession::layerChanged, this, [this](int layer) { display_->OnLayer(layer); });
     // Before the lighting's own: the profile shows first.
     connect(s, &DeviceSession::profileReloaded, this, [this](int profile, const LightingState&) {
-        HighlightProfile(profile);
+        display_->HighlightProfile(profile);
         UpdateNotice();
     });
     connect(s, &DeviceSession::detached, this, &MainWindow::OnDetached);
@@ -94,7 +99,6 @@ void MainWindow::ConnectSession() {
         OnBusy(session_.Worker().Busy());
         UpdateNotice();
     });
-    connect(s, &DeviceSession::applied, this, &MainWindow::OnApplied);
     connect(s, &DeviceSession::profileSwitched, this, &MainWindow::ShowSwitchOutcome);
     connect(&s->Worker(), &DeviceWorker::busyChanged, this, &MainWindow::OnBusy);
 }
@@ -119,7 +123,8 @@ void MainWindow::SetUpControls() {
     LayoutCommandButtons();
     view_->ApplyFlip();
     MakeLightingPanel();
-    SetTabOrder();
+    tabOrder_.Set(*buttons_, view_->TabOrder(), panel_->TabOrder());
+    buttons_->link->setAccessibleDescription(help_->LinkText());
 
     opener_.SetToolWindow(true);
     // The rest once the event loop runs, so that the window is laid out first.
@@ -131,6 +136,7 @@ void MainWindow::SetUpControls() {
 void MainWindow::LayoutCommandButtons() {
     buttons_ = new CommandButtons(
         *this, Skin(), {sheets_.normal, sheets_.hover, sheets_.pressed, sheets_.highlighted});
+    display_->SetButtons(buttons_);
     const CommandButtons& b = *buttons_;
     const auto on = [this](ImageButton* button, auto slot) {
         connect(button, &QAbstractButton::clicked, this, slot);
@@ -143,7 +149,7 @@ void MainWindow::LayoutCommandButtons() {
     on(b.profileManager, &MainWindow::OpenProfileManager);
     on(b.link, &MainWindow::OpenLink);
     on(b.ok, &MainWindow::ApplyAndHide);
-    on(b.cancel, &MainWindow::Withdraw);
+    on(b.cancel, [this] { tray_.Withdraw(); });
     on(b.help, &MainWindow::Help);
     on(b.minimize, &QWidget::showMinimized);
     on(b.close, &MainWindow::ExitAsked);
@@ -155,32 +161,9 @@ void MainWindow::LayoutCommandButtons() {
     UpdateCommandStates();
 }
 
-void MainWindow::SetTabOrder() {
-    // The profiles, the keyboard, the commands under it, the lighting, and
-    // the window's own buttons last.
-    const CommandButtons& b = *buttons_;
-    std::vector<QWidget*>& order = tabOrder_;
-    order.assign(b.profiles.begin(), b.profiles.end());
-    const std::vector<QWidget*> keys = view_->TabOrder();
-    order.insert(order.end(), keys.begin(), keys.end());
-    for (QWidget* w : {b.macro, b.profileManager, b.defaults, b.apply, b.ok, b.cancel})
-        order.push_back(w);
-    const std::vector<QWidget*> lighting = panel_->TabOrder();
-    order.insert(order.end(), lighting.begin(), lighting.end());
-    order.insert(order.end(), b.reportRates.begin(), b.reportRates.end());
-    for (QWidget* w : {b.link, b.help, b.menu, b.minimize, b.close}) order.push_back(w);
-    b.link->setAccessibleDescription(help_->LinkText());
-}
-
 bool MainWindow::focusNextPrevChild(bool next) {
-    QWidget* current = focusWidget();
-    QWidget* to = current ? NextInOrder(tabOrder_, current, next) : nullptr;
-    // With nothing focused yet Tab starts at the first control, Shift+Tab at the last.
-    if (!current && !tabOrder_.empty())
-        to = NextInOrder(tabOrder_, next ? tabOrder_.back() : tabOrder_.front(), next);
-    if (!to) return SkinnedDialog::focusNextPrevChild(next);
-    to->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-    return true;
+    // Tab goes round in the order set up, else as Qt goes.
+    return tabOrder_.Move(focusWidget(), next) || SkinnedDialog::focusNextPrevChild(next);
 }
 
 void MainWindow::MakeLightingPanel() {
@@ -196,7 +179,7 @@ void MainWindow::MakeLightingPanel() {
     connect(panel_, &LightingPanel::viewChanged, this, [this](bool on) {
         SetLightingView(on);
         if (on) return;
-        ShowPrompts();
+        display_->ShowPrompts();
         view_->ApplyFlip();
     });
     connect(panel_, &LightingPanel::writeFailed, this, [this] {
@@ -209,12 +192,11 @@ bool MainWindow::EditorOpen() const {
 }
 
 bool MainWindow::ProfileManagerOpen() const {
-    const ProfileManagerDialog* manager = mainCommands_->ProfileManager();
-    return manager && manager->IsOpen();
+    return switching_->ManagerOpen();
 }
 
 bool MainWindow::ProfileManagerChanged() const {
-    return ProfileManagerOpen() && mainCommands_->ProfileManager()->IsChanged();
+    return switching_->ManagerChanged();
 }
 
 QString MainWindow::Text(std::string_view key) const {
@@ -231,53 +213,23 @@ void MainWindow::FinishStart() {
     buttons_->profileManager->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(buttons_->profileManager, &QWidget::customContextMenuRequested, this,
             &MainWindow::ShowProfileMenu);
-    RefreshProfileState();
+    display_->Refresh();
     session_.SetInitialised();
     hide();
 }
 
 void MainWindow::OnLanguage(int index) {
     languageIndex_ = index;
+    display_->SetLanguage(index);
     help_->OnLanguage(index);
     if (buttons_) buttons_->Retranslate(index);
     view_->OnLanguage(index);
     setWindowTitle(Text(TextKey("MAIN_CAPTION")));
     if (panel_) panel_->OnLanguage(index);
-    notice_.SetText(Text(TextKey("MAIN_NO_KEYBOARD_NOTICE")));
+    tray_.SetNoticeText(Text(TextKey("MAIN_NO_KEYBOARD_NOTICE")));
     // Key names and the prompt texts are in the language too.
-    ShowPrompts();
+    display_->ShowPrompts();
     emit languageChanged(index);
-}
-
-void MainWindow::ShowPrompts() {
-    // ModelLock is never held across the keyboard's I/O: this wait is short.
-    KeyPrompts prompts;
-    {
-        std::lock_guard lock(ModelLock());
-        const AppContext& context = session_.Context();
-        const GLayer layer = context.layer ? GLayer::B : GLayer::A;
-        prompts = CollectKeyPrompts(WorkingModel(), context.currentProfile.load(), layer,
-                                    LanguageTexts(languageIndex_));
-    }
-    view_->ApplyPrompts(prompts);
-}
-
-void MainWindow::OnLayer(int layer) {
-    view_->SetLayer(layer ? GLayer::B : GLayer::A);
-    ShowPrompts();
-}
-
-void MainWindow::HighlightProfile(int profile) {
-    view_->ApplyFlip();
-    const ProfileMenuContent menu = ProfileMenu(session_.Context());
-    if (buttons_)
-        buttons_->ShowProfile(profile, QString::fromStdString(menu.buttonCaption),
-                              QString::fromStdString(menu.buttonTooltip));
-}
-
-void MainWindow::RefreshProfileState() {
-    HighlightProfile(session_.Context().currentProfile.load());
-    ShowPrompts();
 }
 
 void MainWindow::OnDetached() {
@@ -287,7 +239,7 @@ void MainWindow::OnDetached() {
     for (QDialog* d : findChildren<QDialog*>(QString(), Qt::FindDirectChildrenOnly))
         if (d->isVisible() && d != help_->AboutBox() && d != firmware_->Dialog()) d->reject();
     // Without a tray the window stays, and says that the keyboard went.
-    if (trayAvailable_) hide();
+    if (tray_.Available()) hide();
     UpdateNotice();
 }
 
@@ -308,7 +260,7 @@ void MainWindow::SetLightingView(bool on) {
 
 void MainWindow::OpenAndCheckVersion() {
     if (closedForExit_) return; // an exit came while the request waited
-    if (!session_.Present() && trayAvailable_) {
+    if (!session_.Present() && tray_.Available()) {
         // Another start waits for the answer: the message comes after it.
         QMetaObject::invokeMethod(this, &MainWindow::Open, Qt::QueuedConnection);
         return;
@@ -318,7 +270,7 @@ void MainWindow::OpenAndCheckVersion() {
 }
 
 void MainWindow::Open() {
-    if (!session_.Present() && trayAvailable_) {
+    if (!session_.Present() && tray_.Available()) {
         ShowMessage(Text(TextKey("MAIN_NO_DEVICE_PROMPT")), FrontEnd::MessageStyle::Error);
         return;
     }
@@ -330,22 +282,13 @@ void MainWindow::OpenMinimised() {
 }
 
 void MainWindow::SetTrayAvailable(bool available) {
-    trayAvailable_ = available;
+    tray_.SetAvailable(available);
     UpdateNotice();
 }
 
-void MainWindow::Withdraw() {
-    if (trayAvailable_)
-        hide();
-    else
-        showMinimized();
-}
-
 void MainWindow::UpdateNotice() {
-    if (!session_.Present() && !trayAvailable_ && !closedForExit_ && initDone_)
-        notice_.Show(Text(TextKey("MAIN_NO_KEYBOARD_NOTICE")));
-    else
-        notice_.Hide();
+    tray_.ShowNotice(!session_.Present() && !closedForExit_ && initDone_,
+                     Text(TextKey("MAIN_NO_KEYBOARD_NOTICE")));
 }
 
 void MainWindow::ShowWindowed(bool minimised) {
@@ -388,23 +331,7 @@ void MainWindow::OpenProfileManager() {
 }
 
 void MainWindow::ExitAsked() {
-    if (session_.Context().SettingsModified() && !session_.Worker().Busy()) {
-        switch (prompts_.AskExit(
-            {Text(TextKey("MAIN_EXIT_PROMPT")), Text(TextKey("MAIN_EXIT_APPLY")),
-             Text(TextKey("MAIN_EXIT_DISCARD")), Text(TextKey("MAIN_EXIT_STAY"))})) {
-        case UserPrompts::ExitChoice::Apply:
-            Apply();
-            break; // the exit waits for it
-        case UserPrompts::ExitChoice::Discard:
-            // The store is what the keyboard holds once the staged changes go.
-            DropStagedChanges(session_.Context());
-            session_.Context().SetSettingsModified(false);
-            break;
-        case UserPrompts::ExitChoice::Stay:
-            return;
-        }
-    }
-    emit exitRequested();
+    if (changes_->AnswerBeforeExit()) emit exitRequested();
 }
 
 bool MainWindow::RunTransfer(std::function<void()> job, std::function<void()> done) {
@@ -434,68 +361,27 @@ void MainWindow::CloseForExit() {
 }
 
 void MainWindow::Apply() {
-    if (session_.Worker().Busy() || !session_.Connected()) return;
-    session_.Apply();
+    changes_->Apply();
 }
 
 void MainWindow::ApplyAndHide() {
-    if (session_.Worker().Busy()) return;
-    Apply();
-    if (!session_.Worker().Busy()) return Withdraw();
-    afterApply_ = [this] { Withdraw(); };
-}
-
-void MainWindow::ShowResultMessages(const std::vector<std::string>& messages) {
-    for (const std::string& message : messages)
-        ShowMessage(QString::fromStdString(message), FrontEnd::MessageStyle::TopMost);
-}
-
-void MainWindow::OnApplied(const ApplyResult& result) {
-    ShowResultMessages(result.messages);
-    // Macros too large were said already, with what to do.
-    if (!result.Ok() && result.macroOverflow == 0)
-        ShowMessage(Text(TextKey("MAIN_APPLY_FAILED")), FrontEnd::MessageStyle::TopMost);
-    UpdateCommandStates();
-    emit applied(result.Ok());
-    if (auto then = std::move(afterApply_)) {
-        afterApply_ = nullptr;
-        then();
-    }
+    changes_->ApplyAndThen([this] { tray_.Withdraw(); });
 }
 
 void MainWindow::RestoreDefaults() {
-    if (session_.Worker().Busy() || !session_.Connected()) return;
-    if (!Ask(Text(TextKey("MAIN_PROMPT_DEFAULT")))) return;
-    // The worker runs the lighting's writes first, then the assignments'.
-    if (panel_->ViewOn()) panel_->RestoreDefaultLighting();
-    session_.RestoreDefaults();
+    changes_->RestoreDefaults(*panel_);
 }
 
 void MainWindow::SelectProfile(int profile) {
-    if (session_.Worker().Busy() || !session_.Connected()) return;
-    const SwitchRequest request = switching_->Request(profile, editorCommands_->IsOpen());
-    if (request.Refused()) {
-        ShowMessage(QString::fromStdString(request.refusal), FrontEnd::MessageStyle::Error);
-        return;
-    }
-    // The profile's lighting is shown again, and the view turned off, even
-    // when the keyboard is on that profile already; a switch reads it once.
-    const bool switching = session_.Context().currentProfile.load() != request.profile;
-    lighting_->ShowProfile(request.profile, switching);
-    if (!switching) return;
-    switching_->Switch(request);
+    switching_->Select(profile, editorCommands_->IsOpen(), *lighting_);
 }
 
 void MainWindow::ShowSwitchOutcome(const SwitchOutcome& outcome) {
-    ShowResultMessages(outcome.messages);
-    if (outcome.profile >= 0) HighlightProfile(outcome.profile);
-    ShowPrompts();
+    changes_->ShowResultMessages(outcome.messages);
+    if (outcome.profile >= 0) display_->HighlightProfile(outcome.profile);
+    display_->ShowPrompts();
     UpdateCommandStates();
-    if (!outcome.switched)
-        ShowMessage(QString::fromStdString(outcome.failure), FrontEnd::MessageStyle::Error);
-    else if (ProfileManagerDialog* manager = mainCommands_->ProfileManager();
-             manager && manager->IsOpen() && !manager->IsChanged())
-        manager->MarkActiveRow(outcome.profile); // the profile manager marks its row
+    switching_->Conclude(outcome);
     emit profileSelected(outcome.switched);
 }
 
@@ -522,11 +408,11 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     // minimises it, with no tray to come back from); the program ends
     // through Exit.
     event->ignore();
-    Withdraw();
+    tray_.Withdraw();
 }
 
 void MainWindow::reject() {
-    Withdraw();
+    tray_.Withdraw();
 }
 
 void MainWindow::showEvent(QShowEvent* event) {

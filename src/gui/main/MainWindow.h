@@ -16,7 +16,8 @@
 #include "gui/dialogs/FirmwarePrompt.h"
 #include "gui/main/CommandHost.h"
 #include "gui/main/KeyboardView.h"
-#include "gui/main/NoKeyboardNotice.h"
+#include "gui/main/TabOrder.h"
+#include "gui/main/TrayPresence.h"
 #include "gui/main/WindowOpener.h"
 #include "gui/skin/SkinnedDialog.h"
 
@@ -30,6 +31,7 @@ class QLabel;
 
 namespace t740 {
 
+class ApplyCommands;
 class ApplyProgress;
 class CommandButtons;
 class DeviceSession;
@@ -40,6 +42,7 @@ class ImageButton;
 class LightingPanel;
 class LightingView;
 class MainCommands;
+class ProfileDisplay;
 class ProfileSwitching;
 class UserPrompts;
 
@@ -71,7 +74,7 @@ public:
     // program's only face: Cancel and closing minimise it instead of hiding,
     // and it opens with no keyboard too, saying so on itself.
     void SetTrayAvailable(bool available);
-    bool TrayAvailable() const { return trayAvailable_; }
+    bool TrayAvailable() const { return tray_.Available(); }
     // The activation token of the start that asked for the window (Wayland's
     // xdg-activation), used by the next opening.
     void SetActivationToken(const QString& token) { opener_.SetActivationToken(token); }
@@ -133,7 +136,6 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void reject() override;
-    // Tab goes round the window in the order SetTabOrder made.
     bool focusNextPrevChild(bool next) override;
 
 private:
@@ -142,28 +144,16 @@ private:
     QWidget* DialogParent() override { return this; }
 
     void ConnectSession();
-    // Hides the window, or minimises it when there is no tray to come back from.
-    void Withdraw();
     void ShowWindowed(bool minimised);
     // The notice over the keyboard picture while no keyboard is there.
     void UpdateNotice();
     void ConnectCommands();
     void LayoutCommandButtons();
-    // Tab's way through the window.
-    void SetTabOrder();
     void FinishStart();
-    void OnApplied(const ApplyResult& result);
     void ShowSwitchOutcome(const SwitchOutcome& outcome);
     void OnBusy(bool busy);
     void UpdateCommandStates();
-    void HighlightProfile(int profile);
-    // After the profile or the whole model changed: the profile buttons, the
-    // key buttons, Flip and the profile manager button.
-    void RefreshProfileState();
-    void ShowPrompts();
-    void OnLayer(int layer);
     void OnDetached();
-    void ShowResultMessages(const std::vector<std::string>& messages);
     QString Text(std::string_view key) const;
     void MakeLightingPanel();
 
@@ -175,19 +165,19 @@ private:
 
     QIcon appIcon_;
     KeyboardView* view_ = nullptr;
+    std::unique_ptr<ProfileDisplay> display_;
     LightingView* lighting_ = nullptr;
     LightingPanel* panel_ = nullptr; // the lighting view's
     KeyboardView::Sheets sheets_;    // loaded once, shared by every button
     CommandButtons* buttons_ = nullptr;
     ApplyProgress* progress_ = nullptr;
     WindowOpener opener_;
-    NoKeyboardNotice notice_;
-    bool trayAvailable_ = true;
+    TrayPresence tray_;
     HelpAndLinks* help_ = nullptr;
     FirmwareUpdates* firmware_ = nullptr;
-    std::vector<QWidget*> tabOrder_;
+    TabOrder tabOrder_;
+    ApplyCommands* changes_ = nullptr;
 
-    std::function<void()> afterApply_;
     bool closedForExit_ = false;
     bool initDone_ = false;
 

@@ -1,4 +1,5 @@
 target_sources(t740gui PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/ApplyCommands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ApplyProgress.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CommandButtons.cpp
   ${CMAKE_CURRENT_LIST_DIR}/EditorCommands.cpp
@@ -11,6 +12,9 @@ target_sources(t740gui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/MainCommands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainWindow.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NoKeyboardNotice.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ProfileDisplay.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ProfileSwitching.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TabOrder.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TrayPresence.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WindowOpener.cpp
 )
