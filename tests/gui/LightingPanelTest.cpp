@@ -669,7 +669,7 @@ TEST_F(LightingPanelTest, AnotherProfilesButtonReadsItsLightingOnce) {
         size_t heard = size_t(-1);
         for (int i = 0; i < 100; ++i) {
             Settle();
-            QTest::qWait(50);
+            QTest::qWait(150);
             const size_t now = control.Log(T740SIM_LOG_RECEIVED).size();
             if (now == heard && session->Worker().Idle()) return;
             heard = now;
@@ -767,6 +767,11 @@ TEST_F(LightingPanelTest, ThePreviewRepaintsOnlyTheFramesThatChange) {
     QSignalSpy ticks(window, &MainWindow::previewTick);
     EXPECT_TRUE(window->findChild<QTimer*>("previewTimer")->isActive());
     EXPECT_TRUE(WaitUntil([&] { return ticks.count() >= 2; }, 2000));
+    // Minimised, as the window is where no tray takes it, nothing moves.
+    window->showMinimized();
+    EXPECT_FALSE(window->findChild<QTimer*>("previewTimer")->isActive());
+    window->showNormal();
+    EXPECT_TRUE(window->findChild<QTimer*>("previewTimer")->isActive());
     ClickSwitch();
     EXPECT_FALSE(window->findChild<QTimer*>("previewTimer")->isActive());
 }

@@ -87,8 +87,9 @@ void LightingView::SetView(bool on) {
 }
 
 void LightingView::UpdatePreviewTimer() {
-    // Hidden in the tray the program sets no timer at all.
-    const bool wanted = window_.isVisible() && view_.LightingView();
+    // Hidden in the tray, or minimised (where there is no tray to hide in),
+    // the program sets no timer at all.
+    const bool wanted = window_.isVisible() && !window_.isMinimized() && view_.LightingView();
     if (!wanted) {
         previewTimer_.stop();
     } else if (!previewTimer_.isActive()) {

@@ -425,4 +425,9 @@ void MainWindow::hideEvent(QHideEvent* event) {
     if (lighting_) lighting_->UpdatePreviewTimer();
 }
 
+void MainWindow::changeEvent(QEvent* event) {
+    SkinnedDialog::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && lighting_) lighting_->UpdatePreviewTimer();
+}
+
 } // namespace t740
