@@ -28,12 +28,14 @@ namespace t740::bench {
 using Clock = std::chrono::steady_clock;
 
 // Starts `program --simulate` with its folders under `dir` and this
-// environment's display and simulator settings (T740LMX_SIM=timing=1000
-// gives the keyboard a real line's pace); 0 when it cannot start.
+// environment's display, session bus (where a tray may be: without one the
+// window minimises instead of hiding) and simulator settings
+// (T740LMX_SIM=timing=1000 gives the keyboard a real line's pace); 0 when it
+// cannot start.
 inline pid_t StartSimulated(const std::filesystem::path& program,
                             const std::filesystem::path& dir) {
     std::vector<std::string> env = t740::testing::IsolatedEnvironment(dir);
-    for (const char* name : {"DISPLAY", "XAUTHORITY", "T740LMX_SIM"})
+    for (const char* name : {"DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS", "T740LMX_SIM"})
         if (const char* v = std::getenv(name)) env.push_back(std::string(name) + "=" + v);
     std::vector<std::string> args = {program.string(), "--simulate"};
     std::vector<char*> argp, envp;

@@ -4,9 +4,12 @@
 // hidden long enough to let its pictures go, and opened again through the
 // instance socket, as a second start does. The median and range of the time
 // from that request to the window mapped and to its skin's pixels shown, and
-// of the resident set while hidden. PROGRAM is another build's t740lmx.
+// of the resident set while hidden. PROGRAM is another build's t740lmx. It
+// needs a tray to hide in (without one the window minimises instead):
 //
-//   xvfb-run -a -s "-screen 0 1400x900x24" build/bin/bench_gui_reopen [RUNS] [PROGRAM]
+//   xvfb-run -a -s "-screen 0 1400x900x24" dbus-run-session --
+//       /usr/bin/python3 bench/gui/with_tray.py build/bin/bench_gui_reopen [RUNS] [PROGRAM]
+//   (one command)
 #include "MainWindowWatch.h"
 #include "RunProgram.h"
 #include "gui/skin/SkinnedDialog.h"

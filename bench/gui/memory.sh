@@ -4,8 +4,9 @@
 # (default 40) after Cancel sent it to the tray; and, in a second start with
 # /Start (the window never shown), after 5 + HIDDEN seconds. Needs a display
 # (DISPLAY, e.g. under `xvfb-run -a -s "-screen 0 1400x900x24"`) and xdotool,
-# which clicks Cancel as a user would.
-# Usage: bench/gui/memory.sh [BUILD_DIR] [HIDDEN]
+# which clicks Cancel as a user would, and a tray to hide in (without one the
+# window minimises): run it under bench/gui/with_tray.py.
+# Usage: dbus-run-session -- /usr/bin/python3 bench/gui/with_tray.py bench/gui/memory.sh [BUILD_DIR] [HIDDEN]
 set -eu
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 BUILD=${1:-$ROOT/build}

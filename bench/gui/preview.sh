@@ -4,6 +4,8 @@
 # and the preview running mode 1 multicolour, then mode 13; and the wake-ups
 # with the same lighting while it waits hidden in the tray (goal: 0). Needs a
 # display (DISPLAY, e.g. under `xvfb-run -a`).
+# The hidden part wants a tray to hide in (bench/gui/with_tray.py); without
+# one the window is minimised and the preview stops there too.
 # Usage: bench/gui/preview.sh [BUILD_DIR] [SECONDS]
 set -eu
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
