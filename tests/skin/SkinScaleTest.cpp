@@ -12,6 +12,8 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <fstream>
+#include <string>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 using namespace t740;
@@ -80,7 +82,10 @@ TEST(SkinScale, LightingPicturesKeepTheirSizeAtTheScreensRatio) {
 // not the picture.
 TEST(SkinScale, ADamaged2xPictureGivesWayToThe1xOne) {
     ExpectedRatio();
-    const fs::path folder = fs::path(::testing::TempDir()) / "skin-scale-damaged";
+    // One folder a process: the plain and the scaled run of this test go at
+    // the same time under ctest -j.
+    const fs::path folder =
+        fs::path(::testing::TempDir()) / ("skin-scale-damaged-" + std::to_string(getpid()));
     fs::create_directories(folder);
     for (const std::string name : {"dengup.bmp", "main_normal.jpg"}) {
         fs::copy_file(kSkins / name, folder / name, fs::copy_options::overwrite_existing);
