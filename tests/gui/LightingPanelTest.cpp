@@ -758,6 +758,22 @@ TEST_F(LightingPanelTest, ThePreviewRepaintsOnlyTheFramesThatChange) {
     EXPECT_GT(moving.frames, 100) << "the whole keyboard changes colour";
     EXPECT_EQ(moving.keys, 0) << "the keys themselves are not repainted";
     EXPECT_EQ(window->grab().toImage().pixel(frame), ToQColor(key->FrameColor()).rgb());
+    // Every frame shows its own colour, the left and right bars and the top
+    // and bottom ones, whichever row of keys it is in.
+    const QImage shown = window->grab().toImage();
+    int framesOn = 0;
+    for (int slot = 0; slot < kPreviewButtonSlots; ++slot) {
+        const ImageButton* b = KeyButton(kPreviewFirstButton + slot);
+        if (!b || !b->isVisible() || !b->FrameOn()) continue;
+        ++framesOn;
+        const QRgb colour = ToQColor(b->FrameColor()).rgb();
+        for (const QPoint bar :
+             {QPoint(1, b->height() / 2), QPoint(b->width() - 2, b->height() / 2),
+              QPoint(b->width() / 2, 1), QPoint(b->width() / 2, b->height() - 2)})
+            EXPECT_EQ(shown.pixel(b->mapTo(window, bar)), colour)
+                << "key " << kPreviewFirstButton + slot << " at " << bar.x() << "," << bar.y();
+    }
+    EXPECT_GT(framesOn, 100);
     ChooseMode(17);
     tick();
     EXPECT_FALSE(KeyButton(1058)->FrameOn());

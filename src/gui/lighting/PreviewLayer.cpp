@@ -83,7 +83,37 @@ void PreviewLayer::UpdateShape() {
         covered_[i] = Covers(*keys_[i]);
         if (covered_[i]) shape += FrameOf(i);
     }
+    MakePieces();
     SetShape(shape);
+}
+
+void PreviewLayer::MakePieces() {
+    // A row starts at a key's top and takes the keys that start less than
+    // this far below it: a row of keys, and the odd key set a little lower.
+    // Its keys go in pieces of a few, left to right: the painter walks the
+    // mask along each line from the clip's left edge.
+    constexpr int kRowRise = 16;
+    constexpr size_t kPieceKeys = 8;
+    const auto byTop = [this](size_t a, size_t b) { return places_[a].top() < places_[b].top(); };
+    const auto byLeft = [this](size_t a, size_t b) {
+        return places_[a].left() < places_[b].left();
+    };
+    std::vector<size_t> order(keys_.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), byTop);
+    pieces_.clear();
+    for (auto row = order.begin(); row != order.end();) {
+        const int top = places_[*row].top();
+        const auto end = std::find_if(
+            row, order.end(), [&](size_t key) { return places_[key].top() >= top + kRowRise; });
+        std::stable_sort(row, end, byLeft);
+        for (auto key = row; key != end; ++key) {
+            if ((key - row) % kPieceKeys == 0) pieces_.push_back({places_[*key], {}});
+            pieces_.back().place |= places_[*key];
+            pieces_.back().keys.push_back(*key);
+        }
+        row = end;
+    }
 }
 
 void PreviewLayer::SetShape(QRegion shape) {
@@ -100,12 +130,16 @@ void PreviewLayer::SetShape(QRegion shape) {
 void PreviewLayer::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     const QRect dirty = event->rect();
-    for (size_t i = 0; i < keys_.size(); ++i) {
-        const QRect& place = places_[i];
-        if (!covered_[i] || !dirty.intersects(place)) continue;
-        // The layer covers only the frames: filling the key's place fills its
-        // frame.
-        painter.fillRect(place, ToQColor(keys_[i]->FrameColor()));
+    for (const Piece& piece : pieces_) {
+        if (!dirty.intersects(piece.place)) continue;
+        painter.setClipRect(piece.place);
+        for (const size_t i : piece.keys) {
+            const QRect& place = places_[i];
+            if (!covered_[i] || !dirty.intersects(place)) continue;
+            // The layer covers only the frames: filling the key's place fills
+            // its frame.
+            painter.fillRect(place, ToQColor(keys_[i]->FrameColor()));
+        }
     }
 }
 

@@ -34,6 +34,7 @@ private:
     void Repaint(const QRect& place);
     // What the layer covers: the frames of the shown keys whose frame is on.
     void UpdateShape();
+    void MakePieces();
     void SetShape(QRegion shape);
     bool Covers(const ImageButton& key) const;
     // The key's frame in the layer's coordinates.
@@ -42,6 +43,14 @@ private:
     std::vector<ImageButton*> keys_;
     std::vector<QRect> places_; // each key's, in the layer's coordinates
     std::vector<bool> covered_;
+    // The keys in pieces of rows, and each piece's place. Painting a piece
+    // at a time under a clip of its own keeps the painter from walking the
+    // whole mask for every frame it fills.
+    struct Piece {
+        QRect place;
+        std::vector<size_t> keys;
+    };
+    std::vector<Piece> pieces_;
     QRegion shape_;
     QRect dirty_;
     bool repaintPosted_ = false;

@@ -6,10 +6,14 @@
 
 namespace t740 {
 
-PreviewPainter::PreviewPainter(QWidget& window, const KeyboardView& view) : view_(view) {
+PreviewPainter::PreviewPainter(QWidget& window, const KeyboardView& view) {
     std::vector<ImageButton*> keys;
-    for (int slot = 0; slot < kPreviewButtonSlots; ++slot)
-        if (ImageButton* b = view_.Button(kPreviewFirstButton + slot)) keys.push_back(b);
+    for (int slot = 0; slot < kPreviewButtonSlots; ++slot) {
+        if (ImageButton* b = view.Button(kPreviewFirstButton + slot)) {
+            keys_.emplace_back(size_t(slot), b);
+            keys.push_back(b);
+        }
+    }
     layer_ = new PreviewLayer(window, std::move(keys));
 }
 
@@ -18,12 +22,10 @@ void PreviewPainter::Tick(const LightingState& state) {
     if (f.action == PreviewFrame::Action::Keep) return;
     // The keys are not repainted: the layer over them draws the frames that
     // changed.
-    for (int slot = 0; slot < kPreviewButtonSlots; ++slot) {
-        ImageButton* b = view_.Button(kPreviewFirstButton + slot);
-        if (!b) continue;
-        const bool on = f.action == PreviewFrame::Action::Paint && f.painted.test(size_t(slot));
+    for (const auto& [slot, b] : keys_) {
+        const bool on = f.action == PreviewFrame::Action::Paint && f.painted.test(slot);
         if (f.action == PreviewFrame::Action::Paint && !on) continue; // keeps its frame
-        const Color c = on ? f.colors[size_t(slot)] : 0;
+        const Color c = on ? f.colors[slot] : 0;
         if (b->FrameOn() == on && (!on || b->FrameColor() == c)) continue;
         b->SetFrame(c, 0, on, false);
     }

@@ -5,10 +5,14 @@
 #include "core/lighting/Lighting.h"
 #include "core/lighting/Preview.h"
 
+#include <utility>
+#include <vector>
+
 class QWidget;
 
 namespace t740 {
 
+class ImageButton;
 class KeyboardView;
 class PreviewLayer;
 
@@ -22,7 +26,8 @@ public:
     void Tick(const LightingState& state);
 
 private:
-    const KeyboardView& view_;
+    // Each slot's key, of those the view has.
+    std::vector<std::pair<size_t, ImageButton*>> keys_;
     PreviewLayer* layer_ = nullptr; // the window's child
     LightingPreview preview_;
 };
