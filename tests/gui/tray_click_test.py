@@ -10,6 +10,7 @@ window. Started again, it must map its window once the watcher ends. Exit
 status 77 skips the test.
 """
 import os
+import re
 import select
 import shutil
 import subprocess
@@ -152,6 +153,17 @@ def main():
         if len(line) != 2:
             fail("the program registered no tray item")
         service, path = line
+
+        # The item shows a picture, at the small sizes trays draw.
+        icons = subprocess.run(
+            ["gdbus", "call", "--session", "--dest", service, "--object-path", path,
+             "--method", "org.freedesktop.DBus.Properties.Get", "org.kde.StatusNotifierItem",
+             "IconPixmap"], env=env, capture_output=True, text=True)
+        sizes = {(int(w), int(h)) for w, h in
+                 re.findall(r"\((\d+), (\d+), \[(?:byte )?0x", icons.stdout)}
+        if icons.returncode != 0 or not {(16, 16), (22, 22)} <= sizes \
+                or max(w for w, _ in sizes) > 64:
+            fail("the tray item's pictures: %r" % (icons.stdout[:200] or icons.stderr))
 
         def window_shown():
             r = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(app.pid)],

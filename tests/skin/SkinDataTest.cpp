@@ -4,15 +4,19 @@
 #include "core/lighting/ColorSetFile.h"
 #include "core/model/KeyButtons.h"
 #include "core/util/IniFile.h"
+#include "gui/skin/PictureFile.h"
 #include "gui/skin/SkinNames.h"
 #include "gui/skin/SkinReader.h"
 
 #include <QImage>
 #include <QRect>
 #include <cstdlib>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <map>
 #include <set>
+#include <unistd.h>
 
 using namespace t740;
 using namespace t740::skin;
@@ -328,6 +332,25 @@ TEST(SkinData, IconsAreSquareWithATransparentCorner) {
         EXPECT_EQ(qAlpha(icon.pixel(0, 0)), 0) << resource;
         EXPECT_EQ(qAlpha(icon.pixel(icon.width() / 2, icon.height() / 2)), 255) << resource;
     }
+}
+
+// The skin's PNG and BMP pictures, which Qt reads itself, load no image
+// plugin: each plugin asked stays loaded with its libraries for the
+// program's life. True when they were read and none came with them.
+bool SkinPicturesReadWithoutAPlugin() {
+    bool read = true;
+    for (const char* name : {"icon128.png", "0.bmp", "0@2x.bmp"})
+        read = read && !ReadPicture(kSkins / name).isNull() && PictureSize(kSkins / name).isValid();
+    std::ifstream maps("/proc/self/maps");
+    const std::string mapped{std::istreambuf_iterator<char>(maps), {}};
+    return read && mapped.find("/imageformats/") == std::string::npos;
+}
+
+// In a process of its own, as other tests here load plugins.
+TEST(SkinPictures, PngAndBmpPicturesLoadNoImagePlugin) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // _exit: the application object outlives the test.
+    EXPECT_EXIT(_exit(SkinPicturesReadWithoutAPlugin() ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

@@ -2,12 +2,14 @@
 
 #include "core/text/TextKeys.h"
 #include "core/text/TextTables.h"
+#include "gui/skin/PictureFile.h"
 #include "gui/skin/SkinNames.h"
 
 #include <QAction>
 #include <QDBusConnection>
 #include <QDBusServiceWatcher>
 #include <QMenu>
+#include <QPixmap>
 #include <QSystemTrayIcon>
 #include <cstdio>
 
@@ -26,12 +28,25 @@ int PictureIndex(TrayIcon icon) {
     }
 }
 
+// The tray and the window's frame show the icon at 16 to 64 pixels (a tray
+// is sent nothing larger): the skin's 256-pixel picture is kept at those
+// sizes only, a twentieth of its memory.
+QIcon TrayPicture(const std::filesystem::path& file) {
+    const QImage picture = ReadPicture(file);
+    QIcon icon;
+    if (picture.isNull()) return icon;
+    for (const int size : {16, 22, 24, 32, 48, 64}) {
+        icon.addPixmap(QPixmap::fromImage(
+            picture.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    }
+    return icon;
+}
+
 } // namespace
 
 SystemTray::SystemTray(const std::filesystem::path& skinFolder, QObject* parent) : QObject(parent) {
     for (int i = 0; i < 3; ++i)
-        pictures_[i] = QIcon(QString::fromStdString(
-            (skinFolder / skin::IconPicture(skin::kIconResources[i])).string()));
+        pictures_[i] = TrayPicture(skinFolder / skin::IconPicture(skin::kIconResources[i]));
     menu_ = new QMenu;
     open_ = menu_->addAction(QString());
     about_ = menu_->addAction(QString());

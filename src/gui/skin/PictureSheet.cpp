@@ -1,6 +1,7 @@
 #include "gui/skin/PictureSheet.h"
 
 #include "gui/skin/PictureDecoder.h"
+#include "gui/skin/PictureFile.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -16,10 +17,6 @@ namespace t740 {
 namespace {
 
 constexpr int kSheetMargin = 100;
-
-QString ToQString(const std::filesystem::path& file) {
-    return QString::fromStdString(file.string());
-}
 
 // The part of a picture a sheet of `sheet` units shows, as RGB32: what
 // drawing it unscaled on black gives, at the picture's pixels to a unit. A
@@ -130,7 +127,7 @@ LazyPicture::~LazyPicture() {
 }
 
 QImage LazyPicture::Decode(const std::filesystem::path& file, const Finish& finish) {
-    QImage picture(ToQString(file));
+    QImage picture = ReadPicture(file);
     return finish ? finish(std::move(picture)) : picture;
 }
 
@@ -230,7 +227,7 @@ ScaledPicture ScaledSkinPicture(const std::filesystem::path& file) {
 }
 
 QImage ScaledPicture::AtItsRatio(QImage decoded) const {
-    if (decoded.isNull() && ratio > 1) return WithRatio(QImage(ToQString(plain)), 1.0);
+    if (decoded.isNull() && ratio > 1) return WithRatio(ReadPicture(plain), 1.0);
     // The ratio of the file chosen, never one the picture carries itself: it
     // must not be stretched to that.
     return WithRatio(std::move(decoded), ratio);
@@ -238,11 +235,11 @@ QImage ScaledPicture::AtItsRatio(QImage decoded) const {
 
 QPixmap LoadSkinPixmap(const std::filesystem::path& file) {
     const ScaledPicture scaled = ScaledSkinPicture(file);
-    return QPixmap::fromImage(scaled.AtItsRatio(QImage(ToQString(scaled.file))));
+    return QPixmap::fromImage(scaled.AtItsRatio(ReadPicture(scaled.file)));
 }
 
 QImage LoadSkinPictureOrExit(const std::filesystem::path& file) {
-    QImage picture(ToQString(file));
+    QImage picture = ReadPicture(file);
     if (picture.isNull()) EndForSkinFailure("cannot load skin picture " + file.string());
     return picture;
 }

@@ -1,11 +1,11 @@
 #include "gui/skin/SkinnedDialog.h"
 
+#include "gui/skin/PictureFile.h"
 #include "gui/skin/SkinNames.h"
 #include "gui/skin/SkinReader.h"
 
 #include <QApplication>
 #include <QFontDatabase>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -104,7 +104,7 @@ void SkinnedDialog::SetUpControls() {
     const ScaledPicture scaled = ScaledSkinPicture(backgroundFile);
     background_ = LazyPicture(
         scaled.file, [scaled](QImage picture) { return scaled.AtItsRatio(std::move(picture)); });
-    QSize size = QImageReader(QString::fromStdString(backgroundFile.string())).size();
+    QSize size = PictureSize(backgroundFile);
     if (size.isValid())
         background_.DecodeAhead(decoder_);
     else
