@@ -4,6 +4,7 @@
 #include "core/text/TextKeys.h"
 #include "core/text/TextTables.h"
 #include "core/util/Settings.h"
+#include "gui/skin/ProgramLook.h"
 
 #include <QActionGroup>
 #include <QMenu>
@@ -23,6 +24,7 @@ constexpr LanguageChoice kLanguageChoices[] = {
 
 LanguageMenu::LanguageMenu(QWidget* parent) {
     menu_ = new QMenu(parent);
+    DressMenu(*menu_);
     auto* group = new QActionGroup(menu_);
     group->setExclusive(true);
     for (const LanguageChoice& l : kLanguageChoices) {

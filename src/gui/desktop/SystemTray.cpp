@@ -3,6 +3,7 @@
 #include "core/text/TextKeys.h"
 #include "core/text/TextTables.h"
 #include "gui/skin/PictureFile.h"
+#include "gui/skin/ProgramLook.h"
 #include "gui/skin/SkinNames.h"
 
 #include <QAction>
@@ -48,6 +49,7 @@ SystemTray::SystemTray(const std::filesystem::path& skinFolder, QObject* parent)
     for (int i = 0; i < 3; ++i)
         pictures_[i] = TrayPicture(skinFolder / skin::IconPicture(skin::kIconResources[i]));
     menu_ = new QMenu;
+    DressMenu(*menu_);
     open_ = menu_->addAction(QString());
     about_ = menu_->addAction(QString());
     exit_ = menu_->addAction(QString());

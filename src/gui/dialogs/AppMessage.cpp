@@ -3,6 +3,7 @@
 #include "core/text/Language.h"
 #include "core/text/TextKeys.h"
 #include "core/text/TextTables.h"
+#include "gui/skin/ProgramLook.h"
 
 #include <QMessageBox>
 
@@ -13,6 +14,7 @@ void ShowAppMessage(QWidget* parent, const QString& text) {
         QMessageBox::NoIcon,
         QString::fromStdString(LookupText(TextKey("MAIN_CAPTION"), CurrentLanguageIndex())), text,
         QMessageBox::Ok, parent);
+    DressMessageBox(box);
     box.exec();
 }
 

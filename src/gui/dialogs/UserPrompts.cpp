@@ -1,5 +1,7 @@
 #include "gui/dialogs/UserPrompts.h"
 
+#include "gui/skin/ProgramLook.h"
+
 #include <QDesktopServices>
 #include <QMessageBox>
 #include <QPushButton>
@@ -10,6 +12,7 @@ UserPrompts::UserPrompts(QIcon icon) : icon_(std::move(icon)) {
     message_ = [this](const QString& text, FrontEnd::MessageStyle style) {
         QMessageBox box(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok);
         box.setWindowIcon(icon_);
+        DressMessageBox(box);
         if (style == FrontEnd::MessageStyle::TopMost)
             box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
         box.exec();
@@ -18,12 +21,14 @@ UserPrompts::UserPrompts(QIcon icon) : icon_(std::move(icon)) {
         QMessageBox box(QMessageBox::Question, QString(), question,
                         QMessageBox::Yes | QMessageBox::No);
         box.setWindowIcon(icon_);
+        DressMessageBox(box);
         box.setDefaultButton(QMessageBox::No);
         return box.exec() == QMessageBox::Yes;
     };
     exitQuestion_ = [this](const ExitTexts& texts) {
         QMessageBox box(QMessageBox::Question, QString(), texts.question, QMessageBox::NoButton);
         box.setWindowIcon(icon_);
+        DressMessageBox(box);
         QPushButton* apply = box.addButton(texts.apply, QMessageBox::AcceptRole);
         QPushButton* discard = box.addButton(texts.discard, QMessageBox::DestructiveRole);
         QPushButton* stay = box.addButton(texts.stay, QMessageBox::RejectRole);
@@ -37,6 +42,7 @@ UserPrompts::UserPrompts(QIcon icon) : icon_(std::move(icon)) {
     choice_ = [this](const QString& question, const QString& first, const QString& second) {
         QMessageBox box(QMessageBox::Question, QString(), question, QMessageBox::NoButton);
         box.setWindowIcon(icon_);
+        DressMessageBox(box);
         QPushButton* one = box.addButton(first, QMessageBox::AcceptRole);
         QPushButton* two = box.addButton(second, QMessageBox::RejectRole);
         box.setDefaultButton(one);

@@ -16,6 +16,7 @@
 #include "gui/editors/ShortcutsNotice.h"
 #include "gui/skin/Accessible.h"
 #include "gui/skin/ImageButton.h"
+#include "gui/skin/ProgramLook.h"
 #include "gui/skin/SkinNames.h"
 #include "gui/skin/SkinWords.h"
 
@@ -65,6 +66,7 @@ KeyEditor::KeyEditor(AppContext& context, SettingsKey profiles, ProgramPaths pat
     questionSink_ = [this](const QString& question) {
         QMessageBox box(QMessageBox::Question, windowTitle(), question,
                         QMessageBox::Yes | QMessageBox::No, this);
+        DressMessageBox(box);
         box.setDefaultButton(QMessageBox::No);
         return box.exec() == QMessageBox::Yes;
     };

@@ -10,6 +10,7 @@
 #include "gui/dialogs/ProfileManagerDialog.h"
 #include "gui/main/CommandHost.h"
 #include "gui/skin/ImageButton.h"
+#include "gui/skin/ProgramLook.h"
 #include "gui/skin/SkinNames.h"
 #include "gui/skin/SkinReader.h"
 
@@ -35,8 +36,10 @@ MainCommands::MainCommands(CommandHost& host, DeviceSession& session, const Prog
     chooseFile_ = [parent](const FileRequest& request) { return ChooseFile(parent, request); };
     buttonMenu_ = new QMenu(parent);
     buttonMenu_->setObjectName(QStringLiteral("buttonMenu"));
+    DressMenu(*buttonMenu_);
     profileMenu_ = new QMenu(parent);
     profileMenu_->setObjectName(QStringLiteral("profileMenu"));
+    DressMenu(*profileMenu_);
     // The profile button's tip would cover the menu it opens: it rests while
     // the menu is open.
     const auto tipWhile = [parent](bool active) {

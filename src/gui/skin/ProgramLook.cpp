@@ -1,26 +1,55 @@
 #include "gui/skin/ProgramLook.h"
 
 #include <QApplication>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
 #include <QPalette>
+#include <QProxyStyle>
 #include <QStyleFactory>
+#include <QStyleOption>
+#include <QToolTip>
 
 namespace t740 {
 
 namespace {
 
-// Tooltips, message boxes and menus in the skin's colours; the palette does
-// the rest.
-constexpr const char* kStyle = R"(
-QToolTip { color: #e8eaed; background: #1c1f24; border: 1px solid #ff8200; padding: 3px; }
+constexpr const char* kMessageBoxStyle = R"(
 QMessageBox { background: #16181c; }
 QMessageBox QLabel { color: #d8dadd; font-size: 10pt; }
 QMessageBox QPushButton { color: #ffffff; background: #2c3037; border: 1px solid #3c424b;
   padding: 5px 18px; min-width: 60px; }
 QMessageBox QPushButton:hover, QMessageBox QPushButton:focus { border-color: #ff8200; }
+)";
+
+constexpr const char* kMenuStyle = R"(
 QMenu { background: #1c1f24; color: #e8eaed; border: 1px solid #3c424b; padding: 4px; }
 QMenu::item { padding: 5px 28px 5px 18px; }
 QMenu::item:selected { background: #ff8200; color: #101010; }
 )";
+
+// Fusion, with tooltips in the skin's colours: a dark panel in an orange
+// line, three pixels clear of the words.
+class ProgramStyle : public QProxyStyle {
+public:
+    ProgramStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        if (element != PE_PanelTipLabel)
+            return QProxyStyle::drawPrimitive(element, option, painter, widget);
+        painter->fillRect(option->rect, QColor(0x1c, 0x1f, 0x24));
+        painter->setPen(QColor(0xff, 0x82, 0x00));
+        painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
+    }
+
+    int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                    const QWidget* widget) const override {
+        // The tip adds one for the line.
+        if (metric == PM_ToolTipLabelFrameWidth) return 3;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
 
 } // namespace
 
@@ -53,9 +82,17 @@ QPalette ProgramPalette() {
 
 void ApplyProgramLook(QApplication& app) {
     // Fusion draws from the palette alone, whatever the desktop's theme.
-    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) app.setStyle(fusion);
+    app.setStyle(new ProgramStyle);
     app.setPalette(ProgramPalette());
-    app.setStyleSheet(kStyle);
+    QToolTip::setPalette(ProgramPalette());
+}
+
+void DressMenu(QMenu& menu) {
+    menu.setStyleSheet(kMenuStyle);
+}
+
+void DressMessageBox(QMessageBox& box) {
+    box.setStyleSheet(kMessageBoxStyle);
 }
 
 } // namespace t740
