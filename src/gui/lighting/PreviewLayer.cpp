@@ -34,7 +34,7 @@ PreviewLayer::PreviewLayer(QWidget& window, std::vector<ImageButton*> keys)
     setFocusPolicy(Qt::NoFocus);
     setGeometry(window.rect());
     for (size_t i = 0; i < keys_.size(); ++i) {
-        connect(keys_[i], &ImageButton::frameChanged, this, [this, i] { OnFrameChanged(i); });
+        connect(keys_[i], &ImageButton::frameChanged, this, [this, i] { OnFrameSet(i); });
         keys_[i]->installEventFilter(this);
     }
     hide();
@@ -50,6 +50,12 @@ QRegion PreviewLayer::FrameOf(size_t key) const {
     for (const QRect& bar : FrameBars(places_[key].size()))
         frame += bar.translated(places_[key].topLeft());
     return frame;
+}
+
+void PreviewLayer::OnFrameSet(size_t key) {
+    // A covered frame that stays on changed its colour: most of a tick.
+    if (covered_[key] && keys_[key]->FrameOn()) return Repaint(places_[key]);
+    OnFrameChanged(key);
 }
 
 void PreviewLayer::OnFrameChanged(size_t key) {

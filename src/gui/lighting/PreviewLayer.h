@@ -30,6 +30,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void OnFrameSet(size_t key);
     void OnFrameChanged(size_t key);
     void Repaint(const QRect& place);
     // What the layer covers: the frames of the shown keys whose frame is on.
