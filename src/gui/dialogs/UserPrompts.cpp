@@ -9,26 +9,28 @@
 namespace t740 {
 
 UserPrompts::UserPrompts(QIcon icon) : icon_(std::move(icon)) {
-    message_ = [this](const QString& text, FrontEnd::MessageStyle style) {
-        QMessageBox box(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok);
+    // The program's icon and look on every box it asks with.
+    const auto dress = [this](QMessageBox& box) {
         box.setWindowIcon(icon_);
         DressMessageBox(box);
+    };
+    message_ = [dress](const QString& text, FrontEnd::MessageStyle style) {
+        QMessageBox box(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok);
+        dress(box);
         if (style == FrontEnd::MessageStyle::TopMost)
             box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
         box.exec();
     };
-    question_ = [this](const QString& question) {
+    question_ = [dress](const QString& question) {
         QMessageBox box(QMessageBox::Question, QString(), question,
                         QMessageBox::Yes | QMessageBox::No);
-        box.setWindowIcon(icon_);
-        DressMessageBox(box);
+        dress(box);
         box.setDefaultButton(QMessageBox::No);
         return box.exec() == QMessageBox::Yes;
     };
-    exitQuestion_ = [this](const ExitTexts& texts) {
+    exitQuestion_ = [dress](const ExitTexts& texts) {
         QMessageBox box(QMessageBox::Question, QString(), texts.question, QMessageBox::NoButton);
-        box.setWindowIcon(icon_);
-        DressMessageBox(box);
+        dress(box);
         QPushButton* apply = box.addButton(texts.apply, QMessageBox::AcceptRole);
         QPushButton* discard = box.addButton(texts.discard, QMessageBox::DestructiveRole);
         QPushButton* stay = box.addButton(texts.stay, QMessageBox::RejectRole);
@@ -39,10 +41,9 @@ UserPrompts::UserPrompts(QIcon icon) : icon_(std::move(icon)) {
                : box.clickedButton() == discard ? ExitChoice::Discard
                                                 : ExitChoice::Stay;
     };
-    choice_ = [this](const QString& question, const QString& first, const QString& second) {
+    choice_ = [dress](const QString& question, const QString& first, const QString& second) {
         QMessageBox box(QMessageBox::Question, QString(), question, QMessageBox::NoButton);
-        box.setWindowIcon(icon_);
-        DressMessageBox(box);
+        dress(box);
         QPushButton* one = box.addButton(first, QMessageBox::AcceptRole);
         QPushButton* two = box.addButton(second, QMessageBox::RejectRole);
         box.setDefaultButton(one);

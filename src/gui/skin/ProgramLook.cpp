@@ -28,8 +28,8 @@ QMenu::item { padding: 5px 28px 5px 18px; }
 QMenu::item:selected { background: #ff8200; color: #101010; }
 )";
 
-// Fusion, with tooltips in the skin's colours: a dark panel in an orange
-// line, three pixels clear of the words.
+// Fusion, with tooltips in the skin's colours: the tooltip palette's dark
+// panel in its orange line, three pixels clear of the words.
 class ProgramStyle : public QProxyStyle {
 public:
     ProgramStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
@@ -38,8 +38,8 @@ public:
                        const QWidget* widget) const override {
         if (element != PE_PanelTipLabel)
             return QProxyStyle::drawPrimitive(element, option, painter, widget);
-        painter->fillRect(option->rect, QColor(0x1c, 0x1f, 0x24));
-        painter->setPen(QColor(0xff, 0x82, 0x00));
+        painter->fillRect(option->rect, option->palette.toolTipBase());
+        painter->setPen(option->palette.color(QPalette::Highlight));
         painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
     }
 
