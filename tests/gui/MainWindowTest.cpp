@@ -735,6 +735,10 @@ TEST_F(MainWindowTest, TabMeetsTheProfilesTheKeyboardAsOneStopThenTheCommands) {
     Start();
     ASSERT_TRUE(Settled(1));
     ASSERT_TRUE(WaitUntil([this] { return window->isVisible(); }));
+    // The profile buttons are off while the first reads run; a slow build can
+    // still be reading when the window shows.
+    ASSERT_TRUE(Idle());
+    ASSERT_TRUE(WaitUntil([this] { return Button("FUNC_PROFILE1")->isEnabled(); }));
     const std::vector<QWidget*> stops = TabStops(*window);
     std::vector<std::string> names;
     for (QWidget* w : stops) names.push_back(w->objectName().toStdString());
