@@ -342,10 +342,12 @@ TEST_F(MainWindowTest, AnotherProgramsChangeOfTheStoreIsLoadedOrAskedAbout) {
     // Yes shows the other program's and drops these.
     answer = true;
     ChangeStoreAsAnotherProgram(options.storeFolder, profile, rowA, {kAssignDisabled});
-    ASSERT_TRUE(WaitUntil([&] { return record(rowB).kind == kAssignDefault; }));
+    // The reload replaces the model, then clears the flag, on the worker.
+    ASSERT_TRUE(WaitUntil([&] {
+        return record(rowB).kind == kAssignDefault && !Context().SettingsModified();
+    }));
     EXPECT_EQ(record(rowA).kind, kAssignDisabled);
     EXPECT_EQ(questions.size(), 2u);
-    EXPECT_FALSE(Context().SettingsModified());
 
     // The window's own Apply is no other program's change.
     Assign(rowB, {kAssignDisabled});
