@@ -492,7 +492,7 @@ TEST_F(MainWindowTest, ApplyWaitsForAnotherProgramsTransfer) {
 
 TEST_F(MainWindowTest, OkAppliesThenHides) {
     Start();
-    ASSERT_TRUE(Settled(1));
+    ASSERT_TRUE(Ready());
     ASSERT_TRUE(WaitUntil([this] { return window->isVisible(); }));
     Assign(KeyRowOfCode(kKeyA), {kAssignDisabled});
     Context().SetSettingsModified(true);
@@ -601,7 +601,7 @@ TEST_F(MainWindowTest, KeyButtonsShowTheirAssignmentsInTheLanguage) {
 
 TEST_F(MainWindowTest, AProfileButtonSwitchesTheKeyboardAndTheKeysShown) {
     Start();
-    ASSERT_TRUE(Settled(1));
+    ASSERT_TRUE(Ready());
     ASSERT_EQ(Profile(), 0);
     {
         std::lock_guard lock(ModelLock());
@@ -737,10 +737,7 @@ TEST_F(MainWindowTest, TabMeetsTheProfilesTheKeyboardAsOneStopThenTheCommands) {
     Start();
     ASSERT_TRUE(Settled(1));
     ASSERT_TRUE(WaitUntil([this] { return window->isVisible(); }));
-    // The profile buttons are off while the first reads run; a slow build can
-    // still be reading when the window shows.
-    ASSERT_TRUE(Idle());
-    ASSERT_TRUE(WaitUntil([this] { return Button("FUNC_PROFILE1")->isEnabled(); }));
+    ASSERT_TRUE(Ready());
     const std::vector<QWidget*> stops = TabStops(*window);
     std::vector<std::string> names;
     for (QWidget* w : stops) names.push_back(w->objectName().toStdString());
@@ -1143,7 +1140,7 @@ TEST_F(MainWindowTest, ApplyWaitsWhileAnotherProgramChangesTheStore) {
 
 TEST_F(SlowKeyboard, AFailedSwitchKeepsTheOldProfileAndSaysSo) {
     Start();
-    ASSERT_TRUE(Settled(1));
+    ASSERT_TRUE(Ready());
     ASSERT_EQ(Profile(), 0);
     QSignalSpy selected(window, &MainWindow::profileSelected);
     control.apply("refuse=1000");

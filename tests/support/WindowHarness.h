@@ -110,6 +110,13 @@ public:
         return idle;
     }
 
+    // Connected, the arrival's reads done and the window taking input: the
+    // profile, Default and OK buttons are off while a job runs.
+    bool Ready() {
+        return Settled(1) && Idle() &&
+               WaitUntil([this] { return Button("FUNC_PROFILE1")->isEnabled(); });
+    }
+
     void Finish() {
         End();
         control.Renew();
