@@ -718,6 +718,12 @@ TEST_F(MainWindowTest, AKeySaysWhatItIsAssignedToAndFollowsChanges) {
               NameOf(kKeyA).toStdString() + FormatText(LookupText("ACC_KEY_ASSIGNED", 3), "B"));
     EXPECT_EQ(AccessibleName(Button("CONTROL_MINIMIZE")).toStdString(),
               LookupText("MAIN_MINIMIZE_PROMPT", 3));
+    // The profile manager's button shows the current profile's name; it is
+    // named for what it opens, not after the profile's own button.
+    ImageButton* manager = Button("FUNC_PROFILES");
+    EXPECT_EQ(AccessibleName(manager).toStdString(), LookupText("PROFILE_MANAGER_TITLE", 3));
+    EXPECT_NE(AccessibleName(manager), AccessibleName(Button("FUNC_PROFILE1")));
+    EXPECT_EQ(manager->accessibleDescription(), manager->Tooltip());
 }
 
 // The controls Tab presses go through, from the first round to it again.
@@ -1473,6 +1479,8 @@ TEST_F(Commands, TheLanguageMenuChangesEveryTextAtOnceAndIsKept) {
     EXPECT_EQ(changed.count(), 1) << "the editor is told";
     EXPECT_EQ(changed.at(0).at(0).toInt(), 3);
     EXPECT_EQ(Button("FUNC_PROFILE1")->text().toStdString(), LookupText("PROFILE_1", 3));
+    EXPECT_EQ(Button("FUNC_PROFILES")->Tooltip().toStdString(),
+              LookupText("PROFILE_TIP", 3) + LookupText("PROFILE_1", 3));
     EXPECT_EQ(AboutBox()->windowTitle().toStdString(), LookupText("LANG_ABOUT_TITLE", 3));
     EXPECT_EQ(Find<ProfileManagerDialog>()
                   ->findChild<QTreeWidget*>("PROGRAM_LIST")

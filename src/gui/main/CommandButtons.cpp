@@ -117,7 +117,11 @@ void CommandButtons::ShowProfile(int profile, const QString& managerCaption,
     // The button shows its picture only; the caption is kept as its text.
     profileManager->setText(managerCaption);
     profileManager->SetTooltip(managerTooltip, true);
-    SetAccessibleText(*profileManager, managerCaption, managerTooltip);
+    // Named for what it opens: its caption is the current profile's name,
+    // which the profile's own button already bears.
+    SetAccessibleText(*profileManager,
+                      QString::fromStdString(LookupText(TextKey("PROFILE_MANAGER_TITLE"), language_)),
+                      managerTooltip);
 }
 
 void CommandButtons::ShowStates(bool idle, bool canApply) {

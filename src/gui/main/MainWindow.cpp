@@ -227,8 +227,9 @@ void MainWindow::OnLanguage(int index) {
     setWindowTitle(Text(TextKey("MAIN_CAPTION")));
     if (panel_) panel_->OnLanguage(index);
     tray_.SetNoticeText(Text(TextKey("MAIN_NO_KEYBOARD_NOTICE")));
-    // Key names and the prompt texts are in the language too.
-    display_->ShowPrompts();
+    // Key names, the prompt texts and the profile manager's button are in
+    // the language too.
+    display_->Refresh();
     emit languageChanged(index);
 }
 
