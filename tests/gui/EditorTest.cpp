@@ -19,6 +19,7 @@
 #include "gui/editors/Placement.h"
 #include "gui/skin/ImageButton.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -467,6 +468,21 @@ TEST_F(Editor, TheMacroOnlyEditorShowsNoBlankPageButtonsAndTitlesItsOwnWork) {
 }
 
 // ---------------------------------------------------------------- macros
+
+TEST_F(Editor, TheMacrosAndTheActionsDeleteButtonsAreToldApart) {
+    const auto name = [this](const char* skinKey) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(&Widget(skinKey));
+        return a ? a->text(QAccessible::Name).toStdString() : std::string();
+    };
+    Open(kRowA, true);
+    // Both captions read "Delete"; one of them takes the whole macro away.
+    EXPECT_EQ(Widget("FUNC_MACRO_DELETE").text(), Widget("FUNC_MACRO_DELETE2").text());
+    for (int language : {0, 3}) {
+        editor->OnLanguage(language);
+        EXPECT_EQ(name("FUNC_MACRO_DELETE"), LookupText("ACC_MACRO_DELETE", language));
+        EXPECT_EQ(name("FUNC_MACRO_DELETE2"), LookupText("ACC_ACTION_DELETE", language));
+    }
+}
 
 TEST_F(Editor, NewMacroNamesPassOverNamesThatBeginWithThem) {
     SetModelMacros({Macro(1, u"Macro 10")});

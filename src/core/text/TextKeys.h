@@ -405,6 +405,8 @@ inline constexpr TextKeyInfo kTextKeys[] = {
     {"ACC_SELECTED", TextUse::Text}, // the description of the chosen one of a group
     {"ACC_NEW_KEY", TextUse::Text},
     {"ACC_MACRO_ACTIONS", TextUse::Text},
+    {"ACC_MACRO_DELETE", TextUse::Text},  // the button that deletes the whole macro
+    {"ACC_ACTION_DELETE", TextUse::Text}, // the one that deletes the chosen actions
     {"ACC_PROFILE_LIST", TextUse::Text},
 
     // Per-application profiles: their window, the tray and the main window's status.

@@ -161,6 +161,9 @@ void MacroPage::SetLanguage(int language) {
     SetAccessibleText(*cycles_, cyclesLabel_->text());
     SetAccessibleText(*recordDelaysCheck_, recordDelaysLabel_->text());
     SetAccessibleText(*actionView_, EditorText(TextKey("ACC_MACRO_ACTIONS"), language));
+    // Both delete buttons read "Delete": a screen reader tells them apart.
+    SetAccessibleText(*delete_, EditorText(TextKey("ACC_MACRO_DELETE"), language));
+    SetAccessibleText(*deleteAction_, EditorText(TextKey("ACC_ACTION_DELETE"), language));
     actionView_->Model().SetLanguage(language);
 }
 
