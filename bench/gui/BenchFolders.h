@@ -7,6 +7,7 @@
 #include "gui/desktop/Application.h"
 #include "gui/dialogs/UserPrompts.h"
 
+#include <QApplication>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +15,16 @@
 #include <unistd.h>
 
 namespace t740::bench {
+
+// The process's one QApplication, made on the first call and left to the end
+// of the process: its teardown after main's would touch windows already gone.
+inline void StartQt(const char* benchName) {
+    static int argc = 1;
+    static std::string name = benchName;
+    static char* argv[] = {name.data(), nullptr};
+    static auto* app = new QApplication(argc, argv);
+    (void)app;
+}
 
 inline std::filesystem::path PrivateFolders(const std::string& tag) {
     namespace fs = std::filesystem;

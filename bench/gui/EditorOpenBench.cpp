@@ -4,6 +4,7 @@
 // resident set once the editor has been open. Run it on a real display or
 // under Xvfb:
 //   xvfb-run -a build/bin/bench_gui_editor_open
+#include "BenchFolders.h"
 #include "core/app/AppContext.h"
 #include "core/device/DeviceLink.h"
 #include "core/model/KeyButtons.h"
@@ -43,13 +44,7 @@ bool WaitUntil(const std::function<bool()>& done) {
 }
 
 void ClickToEditor(benchmark::State& state) {
-    static int argc = 1;
-    static char name[] = "bench_gui_editor_open";
-    static char* argv[] = {name, nullptr};
-    // Left to the end of the process: its teardown after main's would touch
-    // windows already gone.
-    static auto* app = new QApplication(argc, argv);
-    (void)app;
+    bench::StartQt("bench_gui_editor_open");
 
     const fs::path dir =
         fs::temp_directory_path() / ("t740-bench-editor-" + std::to_string(getpid()));

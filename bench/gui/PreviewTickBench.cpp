@@ -27,13 +27,8 @@ namespace fs = std::filesystem;
 using namespace t740;
 
 void PreviewTick(benchmark::State& state) {
-    static int argc = 1;
-    static char name[] = "bench_gui_preview_tick";
-    static char* argv[] = {name, nullptr};
-    // Left to the end of the process: its teardown after main's would touch
-    // windows already gone.
-    static auto* app = new QApplication(argc, argv);
-    (void)app;
+    constexpr const char* name = "bench_gui_preview_tick";
+    bench::StartQt(name);
 
     const int mode = int(state.range(0));
     const bool paced = state.range(1) != 0;
