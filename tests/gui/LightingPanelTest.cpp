@@ -697,6 +697,39 @@ TEST_F(LightingPanelTest, AnotherProfilesButtonReadsItsLightingOnce) {
     EXPECT_EQ(Slider("CONTROL_LightSlider")->Position(), 2) << "the new profile's lighting shows";
 }
 
+TEST_F(LightingPanelTest, ASwitchTheKeyboardRefusesWritesNoLightingAndIsToldOfOnce) {
+    window->Open();
+    const int p = panel->State().currentProfile;
+    ASSERT_GE(p, 0);
+    QSignalSpy selected(window, &MainWindow::profileSelected);
+    const auto switchTo = [&](int profile, bool taken) {
+        control.apply(taken ? "refuse=0" : "refuse=1000");
+        messages.clear();
+        control.clearLog();
+        const int before = int(selected.count());
+        window->findChild<ImageButton*>(QStringLiteral("FUNC_PROFILE%1").arg(profile + 1))->click();
+        ASSERT_TRUE(WaitUntil([&] { return selected.count() == before + 1; }));
+        Settle();
+        ASSERT_EQ(selected.last().at(0).toBool(), taken);
+        EXPECT_FALSE(panel->ViewOn()) << "a profile button turns the view off";
+        if (taken) return;
+        // The lighting it could not read is not chosen again on the
+        // keyboard: the user changed no lighting, and hears of the switch
+        // alone.
+        for (const auto& e : control.Log(T740SIM_LOG_RECEIVED))
+            EXPECT_NE(PacketCommand(e.data), CMD_WRITE_PARAM);
+        EXPECT_EQ(messages, std::vector<std::string>{LookupText("PROFILE_SWITCH_FAILED", 0)});
+    };
+    // The view was on when the last read the keyboard answered was made.
+    ViewOn();
+    switchTo((p + 1) % 3, true);
+    switchTo((p + 2) % 3, false);
+    // And the view on at the refused switch.
+    switchTo(p, true);
+    ViewOn();
+    switchTo((p + 1) % 3, false);
+}
+
 TEST_F(LightingPanelTest, DefaultRestoresTheLightingOnlyInTheLightingView) {
     const int p = panel->State().currentProfile;
     ReportRate(3)->click();

@@ -182,19 +182,23 @@ void LightingPanel::TakeProfileLighting(std::shared_ptr<LightingState> read,
         // The blocks of all three profiles were read; the one shown is
         // the profile chosen, whichever the keyboard has current.
         read->currentProfile = profile;
-        if (*result == kResultOk) DecodeCurrentBlock(*read, false);
+        const bool readOk = *result == kResultOk;
+        if (readOk) DecodeCurrentBlock(*read, false);
+        // A read the keyboard did not answer brings no view flag of its own,
+        // and nothing of the keyboard's to choose again.
+        if (!readOk) read->lightingViewOn = state_.lightingViewOn;
         state_ = *read;
         if (state_.modeTable.Contains(kPerKeyMode)) {
             keys_->FillSetList();
             keys_->LoadColorSet();
         }
-        RefreshLightingControls();
+        RefreshLightingControls(readOk);
         if (state_.lightingViewOn) SetViewOff();
         if (then) then();
     });
 }
 
-void LightingPanel::RefreshLightingControls() {
+void LightingPanel::RefreshLightingControls(bool chooseSetAgain) {
     effects_->Show();
     rates_->Show();
     keys_->ShowSetControls();
@@ -209,7 +213,7 @@ void LightingPanel::RefreshLightingControls() {
         ShowControls(ControlsOfMode(state_.mode));
         if (state_.mode == kPerKeyMode) keys_->ShowKeyColors();
         // The profile's colour set, chosen again.
-        if (state_.colorSet >= 0 && state_.colorSet < kColorSetCount)
+        if (chooseSetAgain && state_.colorSet >= 0 && state_.colorSet < kColorSetCount)
             keys_->SelectSet(state_.colorSet);
     } else {
         ShowControls({});

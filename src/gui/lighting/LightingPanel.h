@@ -101,7 +101,9 @@ private:
     void SetViewOff();
     void WriteViewFlag(bool on);
     void Refresh(const LightingState& state);
-    void RefreshLightingControls();
+    // `chooseSetAgain`: the view's colour set is written to the keyboard
+    // again, after a read it answered.
+    void RefreshLightingControls(bool chooseSetAgain = true);
     void ShowControls(const ModeControls& controls);
     void OnModeSelected(LightingMode mode);
     void Write(std::vector<BlockField> fields);
